@@ -1,7 +1,7 @@
 // The almanac's per-second and per-paint work: a refresh that changes nothing, and the longest first-weekday count.
-#include "almanac/calendar.h"
-#include "almanac/tables.h"
-#include "almanac/todayview.h"
+#include "almanac/core/calendar.h"
+#include "almanac/core/tables.h"
+#include "almanac/core/todayview.h"
 
 #include <benchmark/benchmark.h>
 

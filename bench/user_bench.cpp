@@ -1,6 +1,6 @@
 // The window manager's costs: a full repaint of a main-screen-sized dialog, and
 // an idle window with a one-second timer.
-#include "backend/headless/driver.h"
+#include "testing/driver.h"
 #include "backend/headless/headless_backend.h"
 #include "gdi/gdi.h"
 #include "kernel/resource.h"

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang's libFuzzer under the sanitizers and runs each
-# for a bounded time: fuzz/run.sh [SECONDS]
+# Builds the fuzz targets (fuzz/CMakeLists.txt) with clang's libFuzzer under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and runs each for a bounded
+# time: fuzz/run.sh [SECONDS-EACH]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-30}
 out="$root/build-fuzz"
-mkdir -p "$out/corpus-settings"
-printf 'ControlFontName = Arial\r\nBackRed = 300\r\nDelayTime=5\r\n;x\r\n' > "$out/corpus-settings/seed"
-clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-  -I"$root" -I"$root/platform" \
-  "$root/fuzz/settings_fuzz.cpp" "$root/almanacui/settings.cpp" \
-  "$root/platform/kernel/clock.cpp" "$root/platform/kernel/files.cpp" \
-  -o "$out/settings_fuzz"
-"$out/settings_fuzz" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 "$out/corpus-settings" 2>&1 | tail -5
+cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DW16_FUZZ=ON \
+  -DW16_SANITIZE=address,undefined -DW16_TESTS=OFF -DW16_BENCH=OFF >/dev/null
+cmake --build "$out" --parallel "$(nproc)" --target fuzz_targets
+while read -r name binary seeds; do
+  corpus="$out/corpus-$name"
+  mkdir -p "$corpus"
+  echo "-- $name for $seconds s"
+  "$binary" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 "$corpus" "$seeds" 2>&1 | tail -4
+done < "$out/fuzz-targets.txt"

@@ -1,6 +1,6 @@
 // Fuzzes the settings reader: any bytes in "KELDOWAN.INI" must read without a crash
 // and leave a record whose text is terminated inside its buffer.
-#include "almanacui/settings.h"
+#include "almanac/core/settings.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -3,12 +3,12 @@
 // Sections: argument parsing; the views; RunCli.
 #include "almanac/cli/cli.h"
 
-#include "almanac/calendar.h"
+#include "almanac/core/calendar.h"
 #include "almanac/cli/ics.h"
 #include "almanac/cli/textout.h"
-#include "almanac/datepics.h"
-#include "almanac/tables.h"
-#include "almanac/todayview.h"
+#include "almanac/core/datepics.h"
+#include "almanac/core/tables.h"
+#include "almanac/core/todayview.h"
 #include "kernel/codepage.h"
 
 #include <charconv>

@@ -1,8 +1,8 @@
 // The observances of a year as an iCalendar file.
 #include "almanac/cli/ics.h"
 
-#include "almanac/calendar.h"
-#include "almanac/tables.h"
+#include "almanac/core/calendar.h"
+#include "almanac/core/tables.h"
 #include "kernel/clock.h"
 #include "kernel/codepage.h"
 

@@ -5,6 +5,7 @@
 #include "backend/headless/headless_backend.h"
 #include "backend/sdl/sdl_backend.h"
 #include "gdi/dc.h"
+#include "gdi/surface_dc.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,8 +1,9 @@
 // Device contexts: creation, selection of objects and the drawing state.
 #include "gdi/dc.h"
 
-#include "gdi/dc_object.h"
-#include "gdi/gdi_object.h"
+#include "dc_object.h"
+#include "gdi/surface_dc.h"
+#include "gdi_object.h"
 #include "gdi/objects.h"
 
 #include <cassert>

@@ -3,8 +3,9 @@
 // Headers are copied out byte-wise: a DIB inside a resource need not be aligned.
 #include "gdi/dib.h"
 
-#include "gdi/dc_object.h"
-#include "gdi/gdi_object.h"
+#include "dc_object.h"
+#include "gdi/surface_dc.h"
+#include "gdi_object.h"
 #include "gdi/objects.h"
 #include "kernel/memory.h"
 

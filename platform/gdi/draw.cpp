@@ -3,8 +3,8 @@
 // Sections: raster operations; filling; styled lines; the public calls.
 #include "gdi/draw.h"
 
-#include "gdi/dc_object.h"
-#include "gdi/gdi_object.h"
+#include "dc_object.h"
+#include "gdi_object.h"
 #include "gdi/objects.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 // Logical fonts: creation, metrics and enumeration.
 #include "gdi/font.h"
 
-#include "gdi/dc_object.h"
-#include "gdi/font_engine.h"
-#include "gdi/gdi_object.h"
+#include "dc_object.h"
+#include "font_engine.h"
+#include "gdi_object.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Faces through fontconfig and FreeType: matching, sizing, rasterising and caching.
 //
 // Sections: the engine; matching a logical font; sizing; glyphs; enumeration.
-#include "gdi/font_engine.h"
+#include "font_engine.h"
 
 #include "kernel/codepage.h"
 

@@ -1,8 +1,9 @@
 // Stock objects, brushes, pens, device bitmaps and the calls common to every GDI object.
 #include "gdi/objects.h"
 
-#include "gdi/font_engine.h"
-#include "gdi/gdi_object.h"
+#include "font_engine.h"
+#include "gdi/surface_dc.h"
+#include "gdi_object.h"
 #include "gdi/palette.h"
 
 #include <algorithm>

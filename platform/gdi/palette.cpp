@@ -1,8 +1,8 @@
 // Logical palettes on a true-colour screen: kept and read back, never mapped.
 #include "gdi/palette.h"
 
-#include "gdi/dc_object.h"
-#include "gdi/gdi_object.h"
+#include "dc_object.h"
+#include "gdi_object.h"
 #include "kernel/memory.h"
 
 #include <algorithm>

@@ -3,9 +3,9 @@
 // Sections: painting a run; TextOut and extents; DrawText's layout.
 #include "gdi/text.h"
 
-#include "gdi/dc_object.h"
-#include "gdi/font_engine.h"
-#include "gdi/gdi_object.h"
+#include "dc_object.h"
+#include "font_engine.h"
+#include "gdi_object.h"
 
 #include <algorithm>
 #include <cstring>

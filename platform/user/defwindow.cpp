@@ -1,8 +1,8 @@
 // The platform's default handling of window messages, and minimising, maximising and restoring.
 #include "backend/backend.h"
 #include "gdi/gdi.h"
-#include "user/controls/control.h"
-#include "user/internal.h"
+#include "controls/control.h"
+#include "internal.h"
 #include "user/user.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include "gdi/gdi.h"
 #include "kernel/memory.h"
 #include "user/dialog_template.h"
-#include "user/internal.h"
+#include "internal.h"
 #include "user/user.h"
 
 #include <algorithm>

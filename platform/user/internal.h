@@ -1,7 +1,7 @@
 // Calls between the window manager's own files; not for programs.
 #pragma once
 
-#include "user/window.h"
+#include "window.h"
 
 namespace w16 {
 
@@ -29,7 +29,6 @@ void DrawLine(HDC dc, int x1, int y1, int x2, int y2, COLORREF colour);
 // The non-client area: drawing and hit testing.
 void PaintNonClient(Window* w);
 int HitTestNonClient(Window* w, POINT screen);
-RECT SystemMenuBoxOnScreen(HWND hwnd);
 
 // The system menu opened for a window at a screen point; returns the chosen command or 0.
 UINT TrackSystemMenu(Window* w, POINT screen);

@@ -6,7 +6,7 @@
 #include "backend/backend.h"
 #include "gdi/gdi.h"
 #include "kernel/handles.h"
-#include "user/internal.h"
+#include "internal.h"
 #include "user/user.h"
 
 #include <algorithm>

@@ -4,8 +4,8 @@
 #include "backend/backend.h"
 #include "gdi/gdi.h"
 #include "kernel/icon.h"
-#include "user/controls/control.h"
-#include "user/internal.h"
+#include "controls/control.h"
+#include "internal.h"
 #include "user/user.h"
 
 namespace w16 {

@@ -3,7 +3,8 @@
 #include "backend/backend.h"
 #include "gdi/gdi.h"
 #include "gdi/surface.h"
-#include "user/internal.h"
+#include "gdi/surface_dc.h"
+#include "internal.h"
 #include "user/user.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 // Sections: pointer tokens; the queue; timers; input routing; retrieval; dispatch.
 #include "backend/backend.h"
 #include "kernel/clock.h"
-#include "user/internal.h"
+#include "internal.h"
 #include "user/user.h"
 
 #include <algorithm>

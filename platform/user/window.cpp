@@ -2,11 +2,11 @@
 //
 // Sections: classes; the desktop's stacking; creation and destruction;
 // visibility and enabling; geometry; text, words and relations; rectangles.
-#include "user/window.h"
+#include "window.h"
 
 #include "backend/backend.h"
 #include "gdi/surface.h"
-#include "user/internal.h"
+#include "internal.h"
 #include "user/user.h"
 
 #include <algorithm>

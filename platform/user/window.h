@@ -3,6 +3,7 @@
 #pragma once
 
 #include "kernel/handles.h"
+#include "user/desktop.h"
 #include "user/messages.h"
 #include "user/styles.h"
 
@@ -71,8 +72,6 @@ public:
 Window* WindowOf(HWND hwnd);
 // The top-level window that holds a window (itself when it is one).
 Window* TopLevelOf(Window* w);
-// Top-level windows, topmost first.
-const std::vector<HWND>& TopLevelWindows();
 
 // Client rectangle in the window's own client coordinates (left and top 0).
 RECT ClientRectOf(const Window* w);

@@ -1,5 +1,5 @@
 // Calendar arithmetic: leap years, month lengths, first weekdays, names, the clock reading.
-#include "almanac/calendar.h"
+#include "almanac/core/calendar.h"
 
 #include "kernel/clock.h"
 

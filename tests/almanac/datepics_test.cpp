@@ -1,5 +1,5 @@
 // The date-picture table and its resource names.
-#include "almanac/datepics.h"
+#include "almanac/core/datepics.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The iCalendar output, checked by reading it back as a calendar program would.
 #include "almanac/cli/ics.h"
 
-#include "almanac/calendar.h"
-#include "almanac/tables.h"
+#include "almanac/core/calendar.h"
+#include "almanac/core/tables.h"
 #include "kernel/codepage.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Holds the built-in observance table to its shape, so that an edit of its content cannot break it.
-#include "almanac/calendar.h"
-#include "almanac/observance_data.h"
-#include "almanac/tables.h"
+#include "almanac/core/calendar.h"
+#include "almanac/core/observance_data.h"
+#include "almanac/core/tables.h"
 
 #include <gtest/gtest.h>
 

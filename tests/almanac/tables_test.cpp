@@ -1,5 +1,5 @@
 // Lookups over the observance, tide and weekday-lore tables.
-#include "almanac/tables.h"
+#include "almanac/core/tables.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The today view: the five texts of a clock reading and which of them change.
-#include "almanac/todayview.h"
+#include "almanac/core/todayview.h"
 
-#include "almanac/tables.h"
+#include "almanac/core/tables.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "backend/sdl/sdl_backend.h"
 #include "backend/sdl/sdl_keys.h"
 #include "gdi/surface.h"
-#include "user/keys.h"
+#include "kernel/keys.h"
 
 #include <gtest/gtest.h>
 

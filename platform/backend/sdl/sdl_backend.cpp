@@ -5,11 +5,11 @@
 #include "backend/sdl/sdl_backend.h"
 
 #include "backend/sdl/sdl_keys.h"
-#include "backend/sdl/x11_errors.h"
+#include "x11_errors.h"
 #include "gdi/surface.h"
 #include "kernel/codepage.h"
 #include "kernel/icon.h"
-#include "user/keys.h"
+#include "kernel/keys.h"
 
 #include <algorithm>
 #include <cerrno>

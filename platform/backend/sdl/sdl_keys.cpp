@@ -1,7 +1,7 @@
 // Key mapping between SDL's key names and the layer's virtual keys.
 #include "backend/sdl/sdl_keys.h"
 
-#include "user/keys.h"
+#include "kernel/keys.h"
 
 namespace w16 {
 

@@ -1,5 +1,5 @@
 // Living with X's late errors about windows that have just closed.
-#include "backend/sdl/x11_errors.h"
+#include "x11_errors.h"
 
 #include <X11/Xlib.h>
 

@@ -1,5 +1,5 @@
 // The button control: push and default push buttons, check boxes, radio buttons and group boxes.
-#include "user/controls/control.h"
+#include "control.h"
 
 namespace w16 {
 

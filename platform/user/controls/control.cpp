@@ -1,5 +1,5 @@
 // The built-in control classes and what they share.
-#include "user/controls/control.h"
+#include "control.h"
 
 #include <map>
 

@@ -4,7 +4,7 @@
 
 #include "gdi/gdi.h"
 #include "user/controls.h"
-#include "user/internal.h"
+#include "../internal.h"
 #include "user/user.h"
 
 #include <memory>

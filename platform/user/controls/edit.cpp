@@ -1,7 +1,7 @@
 // The single-line edit control: typing, caret and selection by keys and mouse,
 // upper- and lower-case styles, and its notifications.
 #include "kernel/codepage.h"
-#include "user/controls/control.h"
+#include "control.h"
 
 #include <algorithm>
 

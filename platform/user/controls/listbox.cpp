@@ -1,6 +1,6 @@
 // The list box: single selection, sorted or in order of adding, with its own
 // scroll bar, keyboard and prefix selection, and its notifications.
-#include "user/controls/control.h"
+#include "control.h"
 
 #include <algorithm>
 #include <cctype>

@@ -2,7 +2,7 @@
 // their drawing, and the mouse and keyboard requests they send.
 //
 // Sections: state; geometry; drawing; tracking; the control; the calls.
-#include "user/controls/control.h"
+#include "control.h"
 
 #include <algorithm>
 #include <functional>

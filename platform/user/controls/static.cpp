@@ -1,5 +1,5 @@
 // The static control: text left, centred or right with word wrap, frames and filled rectangles.
-#include "user/controls/control.h"
+#include "control.h"
 
 namespace w16 {
 

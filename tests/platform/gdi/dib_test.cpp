@@ -2,6 +2,7 @@
 // truncated or lying bitmaps without a read out of bounds.
 #include "gdi_test_support.h"
 
+#include "gdi/surface_dc.h"
 #include "kernel/memory.h"
 
 #include <cstring>

@@ -1,5 +1,6 @@
 // Drawing calls, checked pixel by pixel on small memory bitmaps.
 #include "gdi_test_support.h"
+#include "gdi/surface_dc.h"
 
 #include <functional>
 

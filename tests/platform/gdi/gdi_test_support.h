@@ -2,6 +2,7 @@
 #pragma once
 
 #include "gdi/gdi.h"
+#include "gdi/surface_dc.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // GDI objects and DCs: stock objects, selection, deletion rules, refused handles, leaks.
 #include "gdi_test_support.h"
 
+#include "gdi/surface_dc.h"
 #include "kernel/handles.h"
 #include "kernel/memory.h"
 

@@ -2,9 +2,10 @@
 // log, and expected-sequence checks with optional entries.
 #pragma once
 
-#include "backend/headless/driver.h"
+#include "testing/driver.h"
 #include "gdi/gdi.h"
 #include "user/controls.h"
+#include "user/desktop.h"
 #include "user/menu.h"
 #include "user/user.h"
 

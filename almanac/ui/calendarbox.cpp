@@ -1,0 +1,225 @@
+// The calendar dialog.
+//
+// Sections: state; the grid; opening; painting; clicks; scrolling; the procedure.
+#include "almanac/ui/calendarbox.h"
+
+#include "almanac/core/calendar.h"
+#include "almanac/core/datepics.h"
+#include "almanac/core/tables.h"
+#include "almanac/ui/mainscreen.h"
+#include "almanac/ui/pictures.h"
+#include "almanac/core/settings.h"
+#include "common/centre.h"
+#include "gdi/gdi.h"
+#include "user/controls.h"
+
+#include <cstdio>
+#include <cstring>
+
+using namespace w16;
+
+static const int IdHelpText = 101;
+static const int IdObservance = 102;
+static const int IdDayText = 103;
+static const int IdYearBar = 201;
+static const int IdMonthBar = 202;
+static const std::int16_t FirstYear = 1583;
+static const std::int16_t LastYear = 4045;
+
+// --- State ------------------------------------------------------------------------------
+
+struct CalendarView {
+    std::int16_t year;
+    int month;       // month index
+    int selectedDay;
+    CellMetrics metrics;
+    char cachedPicture[9]; // empty: the next paint draws the panel
+    HBRUSH brush;
+};
+
+static CalendarView Calendar;
+
+// --- The grid ------------------------------------------------------------------------------
+
+CellMetrics DrawCalendarGrid(HDC dc, std::int16_t year, int monthIndex, int x0, int y0)
+{
+    const int cw = 7, rh = 16;
+    HBRUSH brush = CreateSolidBrush(GetNearestColor(dc, RoleColour(DarkBack)));
+    HBRUSH oldBrush = SelectObject(dc, brush);
+    HPEN oldPen = SelectObject(dc, HPEN{GetStockObject(NULL_PEN)});
+    Rectangle(dc, x0 + 20, y0 + 20, x0 + 315, y0 + 190);
+    HFONT oldFont{};
+    if (ControlFont)
+        oldFont = SelectObject(dc, ControlFont);
+    SetBkColor(dc, GetNearestColor(dc, RoleColour(DarkBack)));
+    SetBkMode(dc, OPAQUE);
+
+    char text[32];
+    SetTextAlign(dc, TA_LEFT | TA_TOP);
+    int length = std::snprintf(text, sizeof text, "%s %u", MonthName(monthIndex), static_cast<unsigned>(year));
+    TextOut(dc, x0 + 50, y0 + rh + 10, text, length);
+
+    int first = FirstWeekdayOfMonth(year, monthIndex);
+    SetTextAlign(dc, TA_RIGHT | TA_TOP);
+    for (int j = 0; j < 7; ++j)
+        TextOut(dc, x0 + 50 + 6 * cw * j, y0 + 3 * rh + 10, WeekdayAbbreviation(j), 3);
+
+    int rowTop = y0 + 3 * rh + 2 * rh;
+    int column = first;
+    for (int day = 1; day <= DaysInMonth(year, monthIndex); ++day) {
+        if (column >= 7) {
+            rowTop += rh;
+            column = 0;
+        }
+        SetTextColor(dc, RoleColour(IsFestivalDay(monthIndex, day) ? Text : DarkText));
+        length = std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(day));
+        TextOut(dc, x0 + 50 + 6 * cw * column, rowTop + 10, text, length);
+        ++column;
+    }
+    if (ControlFont)
+        SelectObject(dc, oldFont);
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    DeleteObject(brush);
+    return {cw, rh};
+}
+
+// --- Opening ----------------------------------------------------------------------------------
+
+static void OnInitDialog(HWND dialog)
+{
+    Calendar.cachedPicture[0] = '\0';
+    Calendar.brush = MakePureBrush(dialog, RoleColour(DarkBack));
+    if (ControlFont) {
+        for (int id : {IdHelpText, IdObservance, IdDayText})
+            SendDlgItemMessage(dialog, id, WM_SETFONT, HandleWord(ControlFont), FALSE);
+    }
+    ClockReading today = ReadClock();
+    Calendar.year = today.date.year;
+    Calendar.month = today.date.month - 1;
+    SetDlgItemText(dialog, IdObservance, FindObservance(Calendar.month, today.date.day));
+    // The year's bar runs one past the last year: a thumb dropped there comes back.
+    SetScrollRange(GetDlgItem(dialog, IdYearBar), SB_CTL, FirstYear, LastYear + 1, FALSE);
+    SetScrollPos(GetDlgItem(dialog, IdYearBar), SB_CTL, Calendar.year, TRUE);
+    SetScrollRange(GetDlgItem(dialog, IdMonthBar), SB_CTL, 0, 11, FALSE);
+    SetScrollPos(GetDlgItem(dialog, IdMonthBar), SB_CTL, Calendar.month, TRUE);
+    if (ControlFont)
+        SendDlgItemMessage(dialog, IDOK, WM_SETFONT, HandleWord(ControlFont), FALSE);
+    Calendar.selectedDay = today.date.day;
+    // A click before the first paint finds the metrics the grid always has.
+    Calendar.metrics = {7, 16};
+    CentreWindow(dialog);
+}
+
+// --- Painting -----------------------------------------------------------------------------------
+
+static void OnPaint(HWND dialog)
+{
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(dialog, &ps);
+    RECT client;
+    GetClientRect(dialog, &client);
+    Calendar.metrics = DrawCalendarGrid(dc, Calendar.year, Calendar.month, client.left, client.top);
+    CalendarDate shown{Calendar.year, static_cast<std::uint8_t>(Calendar.month + 1),
+        static_cast<std::uint8_t>(Calendar.selectedDay)};
+    char name[9];
+    std::strcpy(name, DatePictureName(shown));
+    if (!Calendar.cachedPicture[0] || std::strcmp(Calendar.cachedPicture, name) != 0)
+        DrawPicturePanel(dc, client.bottom, Calendar.brush, name, false);
+    std::strcpy(Calendar.cachedPicture, name);
+    EndPaint(dialog, &ps);
+}
+
+// --- Clicks ---------------------------------------------------------------------------------------
+
+static void OnClick(HWND dialog, int x, int y)
+{
+    int cw = Calendar.metrics.charWidth, rh = Calendar.metrics.rowHeight;
+    // Integer division truncating toward zero, as the grid was always hit-tested.
+    int column = (x + 6 * cw / 2 - 50) / (6 * cw);
+    int row = (y - 90) / rh;
+    if (column < 0 || column > 6 || row < 0 || row > 5)
+        return;
+    int day = row * 7 + column - FirstWeekdayOfMonth(Calendar.year, Calendar.month) + 1;
+    if (day < 1 || day > DaysInMonth(Calendar.year, Calendar.month))
+        return;
+    SetDlgItemText(dialog, IdObservance, FindObservance(Calendar.month, day));
+    Calendar.selectedDay = day;
+    RECT client;
+    GetClientRect(dialog, &client);
+    RECT panel{0, client.bottom - 158, 156, client.bottom + 1};
+    InvalidateRect(dialog, &panel, FALSE);
+    char text[512];
+    std::snprintf(text, sizeof text, "%s %u, %u\n\n%s", MonthName(Calendar.month), static_cast<unsigned>(day),
+        static_cast<unsigned>(Calendar.year), WeekdayLoreTable[column]);
+    SetDlgItemText(dialog, IdDayText, text);
+}
+
+// --- Scrolling ------------------------------------------------------------------------------------
+
+static void OnScroll(HWND dialog, bool years, WPARAM code, LPARAM lParam)
+{
+    int value = years ? Calendar.year : Calendar.month;
+    int line = 1, page = years ? 10 : 3;
+    switch (code) {
+    case SB_LINEUP: value -= line; break;
+    case SB_LINEDOWN: value += line; break;
+    case SB_PAGEUP: value -= page; break;
+    case SB_PAGEDOWN: value += page; break;
+    case SB_THUMBPOSITION: value = static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam))); break;
+    default: break;
+    }
+    // The month stops at January and December: it does not run into another year.
+    if (years)
+        value = value < FirstYear ? FirstYear : value > LastYear ? LastYear : value;
+    else
+        value = value < 0 ? 0 : value > 11 ? 11 : value;
+    HWND bar = GetDlgItem(dialog, years ? IdYearBar : IdMonthBar);
+    if (GetScrollPos(bar, SB_CTL) != value) {
+        SetScrollPos(bar, SB_CTL, value, TRUE);
+        if (years)
+            Calendar.year = static_cast<std::int16_t>(value);
+        else
+            Calendar.month = value;
+        Calendar.selectedDay = 1;
+        SetDlgItemText(dialog, IdDayText, "");
+        InvalidateRect(dialog, nullptr, FALSE);
+        Calendar.cachedPicture[0] = '\0';
+    }
+    SetDlgItemText(dialog, IdObservance, "");
+}
+
+// --- The procedure --------------------------------------------------------------------------
+
+BOOL CalendarBoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_INITDIALOG: OnInitDialog(dialog); return TRUE;
+    case WM_PAINT: OnPaint(dialog); return TRUE;
+    case WM_ACTIVATE:
+        Calendar.cachedPicture[0] = '\0';
+        return FALSE;
+    case WM_CTLCOLOR:
+        return AnswerDarkColours(dialog, HandleFromWord<HDC>(wParam), HIWORD(static_cast<DWORD>(lParam)), Calendar.brush);
+    case WM_LBUTTONDOWN:
+        OnClick(dialog, static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam))),
+            static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(lParam))));
+        return TRUE;
+    case WM_VSCROLL: OnScroll(dialog, true, wParam, lParam); return TRUE;
+    case WM_HSCROLL: OnScroll(dialog, false, wParam, lParam); return TRUE;
+    case WM_COMMAND:
+        if (wParam == IDOK) {
+            DeleteObject(Calendar.brush);
+            Calendar.brush = nullptr;
+            EndDialog(dialog, 1);
+            return TRUE;
+        }
+        return FALSE;
+    default: return FALSE;
+    }
+}
+
+void ShowCalendarBox(HWND owner)
+{
+    RunAlmanacDialog("CalendarBox", owner, CalendarBoxProc);
+}

@@ -1,0 +1,155 @@
+// The setup dialog: the four colours, the control font and the closing delay.
+#include "almanac/ui/setupbox.h"
+
+#include "almanac/ui/mainscreen.h"
+#include "almanac/ui/pictures.h"
+#include "almanac/core/settings.h"
+#include "common/centre.h"
+#include "gdi/gdi.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+using namespace w16;
+
+static const int IdDelayField = 201;
+static const int IdSeconds = 202;
+static const int IdDelayHelp = 203;
+static const int IdFontButton = 105;
+static const int FirstColourButton = 101;
+
+static HBRUSH SetupBrush;
+static std::vector<HFONT> RetiredFonts;
+
+void ReleaseRetiredControlFonts()
+{
+    for (HFONT font : RetiredFonts)
+        DeleteObject(font);
+    RetiredFonts.clear();
+}
+
+// Which role each colour button sets, and which role's colour it may not take.
+struct ColourButton {
+    int id;
+    ColourRole role;
+    ColourRole partner;
+};
+static const ColourButton ColourButtons[] = {
+    {101, Back, Text},
+    {102, Text, Back},
+    {103, DarkBack, DarkText},
+    {104, DarkText, DarkBack},
+};
+
+static void Initialise(HWND dialog)
+{
+    SetupBrush = MakePureBrush(dialog, RoleColour(DarkBack));
+    if (ControlFont) {
+        // "seconds" keeps the dialog's own font.
+        for (int id : {IDOK, 101, 102, 103, 104, IdFontButton, IdDelayField, IdDelayHelp})
+            SendDlgItemMessage(dialog, id, WM_SETFONT, HandleWord(ControlFont), FALSE);
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "%u", unsigned{Settings.DelayTime});
+    SetDlgItemText(dialog, IdDelayField, text);
+    CentreWindow(dialog);
+}
+
+static void OnColourButton(HWND dialog, const ColourButton& button)
+{
+    COLORREF colour = RoleColour(button.role);
+    char caption[129];
+    GetDlgItemText(dialog, button.id, caption, sizeof caption);
+    if (!PickColour(dialog, &colour, caption))
+        return;
+    // Only the partner role is compared, and with its stored 16-bit values: a
+    // setting above 255 never equals a chosen component.
+    const RoleSettings& partner = RoleOf(button.partner);
+    if (GetRValue(colour) == partner.Red && GetGValue(colour) == partner.Green && GetBValue(colour) == partner.Blue) {
+        MessageBeep(0);
+        return;
+    }
+    RoleSettings& role = RoleOf(button.role);
+    role = {GetRValue(colour), GetGValue(colour), GetBValue(colour)};
+    if (button.role == DarkBack) {
+        DeleteObject(SetupBrush);
+        SetupBrush = MakePureBrush(dialog, RoleColour(DarkBack));
+        InvalidateRect(dialog, nullptr, TRUE);
+    } else if (button.role == DarkText) {
+        InvalidateRect(dialog, nullptr, TRUE);
+    }
+}
+
+static void OnFontButton(HWND dialog)
+{
+    char face[ControlFontNameSize];
+    std::strcpy(face, Settings.ControlFontName);
+    if (!PickFontFace(dialog, face))
+        return;
+    std::strcpy(Settings.ControlFontName, face);
+    if (ControlFont)
+        RetiredFonts.push_back(ControlFont);
+    ControlFont = MakeControlFont();
+    DeleteObject(SetupBrush);
+    // A number typed but not yet confirmed is lost: the field shows DelayTime again.
+    Initialise(dialog);
+    if (!ControlFont) {
+        for (int id : {IDOK, 101, 102, 103, 104, IdFontButton, IdDelayField, IdDelayHelp})
+            SendDlgItemMessage(dialog, id, WM_SETFONT, 0, FALSE);
+    }
+    InvalidateRect(dialog, nullptr, TRUE);
+}
+
+// The delay as the settings file reads numbers, kept to 99 seconds.
+static WORD ReadDelay(HWND dialog)
+{
+    char text[129];
+    GetDlgItemText(dialog, IdDelayField, text, sizeof text);
+    const char* p = text;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-')
+        negative = *p++ == '-';
+    DWORD value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        value = value * 10u + static_cast<DWORD>(*p - '0');
+    WORD delay = LOWORD(negative ? 0u - value : value);
+    return delay > 99 ? 99 : delay;
+}
+
+BOOL SetupBoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_INITDIALOG: Initialise(dialog); return TRUE;
+    case WM_CTLCOLOR:
+        return AnswerDarkColours(dialog, HandleFromWord<HDC>(wParam), HIWORD(static_cast<DWORD>(lParam)), SetupBrush);
+    case WM_COMMAND:
+        for (const ColourButton& button : ColourButtons) {
+            if (static_cast<int>(wParam) == button.id) {
+                OnColourButton(dialog, button);
+                return TRUE;
+            }
+        }
+        if (wParam == IdFontButton) {
+            OnFontButton(dialog);
+            return TRUE;
+        }
+        if (wParam == IDOK) {
+            Settings.DelayTime = ReadDelay(dialog);
+            DeleteObject(SetupBrush);
+            SetupBrush = nullptr;
+            EndDialog(dialog, 1);
+            return TRUE;
+        }
+        // Nothing else, not even Escape's Cancel: OK is the only way out.
+        return TRUE;
+    default: return FALSE;
+    }
+}
+
+bool RunSetupBox(HWND owner)
+{
+    return RunAlmanacDialog("SetupBox", owner, SetupBoxProc) != -1;
+}

@@ -1,0 +1,96 @@
+// The narrow interface between the window manager and the one piece of code
+// that touches a display: events in, finished window pictures out.
+//
+// The window manager keeps every top-level window's picture in a Surface of
+// its own and tells the back end when the set of top-level windows, their
+// places or their pictures change; the back end shows them (a virtual screen
+// in memory, or one native window each) and turns what the user does into
+// InputEvents in screen coordinates.
+#pragma once
+
+#include "kernel/types.h"
+#include "kernel/keys.h"
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace w16 {
+
+class Surface;
+struct IconImage;
+
+struct InputEvent {
+    enum class Type {
+        MouseDown,
+        MouseUp,
+        MouseMove,
+        KeyDown,
+        KeyUp,
+        Char,         // one typed Windows-1252 character
+        CloseRequest, // the desktop asks a top-level window to close
+        Activate,     // the desktop gave a top-level window the focus
+        Minimize,     // the desktop minimised a top-level window (its task bar, a key of its own)
+        Restore,      // the desktop brought a minimised or maximised window back
+        Moved,        // the desktop moved a top-level window; `screen` is its new top-left corner
+        Wake,         // nothing happened; another thread wants the loop to look again
+    };
+    Type type = Type::Wake;
+    POINT screen;      // mouse events
+    int button = 1;    // 1 left, 2 right
+    int clicks = 1;    // 2 for the second press of a double-click, as the desktop counts them
+    UINT key = 0;      // virtual key for key events
+    bool alt = false;  // Alt held with a key
+    bool shift = false;
+    BYTE ch = 0;       // Char
+    WORD window = 0;   // CloseRequest, Activate, Minimize, Restore, Moved: the top-level window
+};
+
+// What the back end may know of one top-level window.
+struct TopLevelView {
+    WORD window = 0;
+    RECT rect;                       // screen coordinates
+    bool visible = false;
+    bool minimized = false;
+    std::shared_ptr<Surface> surface; // the whole window, frame included
+    std::string title;               // Windows-1252
+    const IconImage* icon = nullptr;
+};
+
+enum class CursorShape { Arrow, Wait, IBeam };
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    virtual SIZE ScreenSize() const = 0;
+    // The part of the screen a maximised window fills: the screen less the desktop's panels.
+    virtual RECT WorkArea() const
+    {
+        SIZE size = ScreenSize();
+        return {0, 0, size.cx, size.cy};
+    }
+    // The full list of top-level windows, topmost first, after any change of
+    // membership, place, visibility or stacking.
+    virtual void TopLevelsChanged(const std::vector<TopLevelView>& windows) = 0;
+    // Part of a window's picture has been redrawn (window coordinates).
+    virtual void Present(WORD window, const RECT& dirty) = 0;
+    // Waits for input until `timeout` passes (nullopt: no limit) and appends what arrived.
+    // Returns without waiting when events are already there.
+    virtual void WaitForEvents(std::optional<std::chrono::milliseconds> timeout, std::vector<InputEvent>& out) = 0;
+    // Thread-safe: makes a waiting WaitForEvents return.
+    virtual void Wake() = 0;
+    virtual void Beep() = 0;
+    virtual void SetCursor(CursorShape shape) = 0;
+    // Called once when the program's message loops are over.
+    virtual void Shutdown() {}
+};
+
+// The back end in force; created on first use from W16_BACKEND unless one was installed.
+Backend& ActiveBackend();
+// Installs a back end owned by the window manager from now on (tests, the process's choice).
+void InstallBackend(std::unique_ptr<Backend> backend);
+
+} // namespace w16

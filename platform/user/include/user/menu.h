@@ -1,0 +1,31 @@
+// Menus: popup menus and each window's system menu.
+#pragma once
+
+#include "kernel/types.h"
+
+namespace w16 {
+
+inline constexpr UINT MF_STRING = 0x0000;
+inline constexpr UINT MF_ENABLED = 0x0000;
+inline constexpr UINT MF_GRAYED = 0x0001;
+inline constexpr UINT MF_DISABLED = 0x0002;
+inline constexpr UINT MF_CHECKED = 0x0008;
+inline constexpr UINT MF_UNCHECKED = 0x0000;
+inline constexpr UINT MF_POPUP = 0x0010;
+inline constexpr UINT MF_BYCOMMAND = 0x0000;
+inline constexpr UINT MF_BYPOSITION = 0x0400;
+inline constexpr UINT MF_SEPARATOR = 0x0800;
+
+HMENU CreatePopupMenu();
+BOOL DestroyMenu(HMENU menu);
+BOOL AppendMenu(HMENU menu, UINT flags, UINT id, const char* text);
+// Returns the item's previous MF_GRAYED/MF_DISABLED state, or -1 (as a UINT) when there is no such item.
+UINT EnableMenuItem(HMENU menu, UINT item, UINT flags);
+UINT GetMenuState(HMENU menu, UINT item, UINT flags);
+int GetMenuItemCount(HMENU menu);
+UINT GetMenuItemID(HMENU menu, int position);
+int GetMenuString(HMENU menu, UINT item, char* buffer, int size, UINT flags);
+// The window's own copy of the system menu; with revert, the copy is thrown away and nullptr returned.
+HMENU GetSystemMenu(HWND hwnd, BOOL revert);
+
+} // namespace w16
