@@ -1,9 +1,9 @@
 // The almanac program's costs: start to the first painted main screen, a tick
 // that changes nothing, and the longest calendar month.
-#include "almanac/ui/calendarbox.h"
-#include "almanac/ui/mainscreen.h"
-#include "almanac/ui/pictures.h"
 #include "almanac/core/settings.h"
+#include "almanac/ui/calendarbox.h"
+#include "almanac/ui/look.h"
+#include "almanac/ui/mainscreen.h"
 #include "testing/driver.h"
 #include "gdi/gdi.h"
 #include "kernel/resource.h"
@@ -71,8 +71,10 @@ void CalendarPaintOfDecember4045(benchmark::State& state)
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP bitmap = CreateCompatibleBitmap(dc, 656, 416);
     HBITMAP old = SelectObject(dc, bitmap);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(DrawCalendarGrid(dc, 4045, 11, 0, 0));
+    for (auto _ : state) {
+        DrawCalendarGrid(dc, 4045, 11, 0, 0);
+        benchmark::ClobberMemory();
+    }
     SelectObject(dc, old);
     DeleteObject(bitmap);
     DeleteDC(dc);

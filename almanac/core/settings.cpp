@@ -71,9 +71,7 @@ static bool SettingsPath(char* path, std::size_t size, const char* name)
     return std::snprintf(path, size, "%s%s%s", directory, separator, name) < static_cast<int>(size);
 }
 
-// The run-time library's decimal reading: white space, one sign, digits; formed
-// in 32 bits, of which the caller keeps the low 16.
-static DWORD ReadDecimal(const char* text)
+DWORD ReadDecimal(const char* text)
 {
     while (*text == ' ' || (*text >= '\t' && *text <= '\r'))
         ++text;

@@ -55,3 +55,8 @@ void ReadSettingsFrom(std::FILE* file);
 bool WriteSettingsTo(std::FILE* file);
 // Puts the built-in defaults back.
 void ResetSettings();
+
+// The run-time library's decimal reading, as the file's numbers and the setup
+// dialog's delay are read: white space, one sign, digits up to the first other
+// character; formed in 32 bits, of which callers keep the low 16.
+w16::DWORD ReadDecimal(const char* text);

@@ -1,7 +1,9 @@
 // The About box.
 #include "almanac/ui/aboutbox.h"
 
-#include "almanac/ui/mainscreen.h"
+#include "almanac/core/pictureheader.h"
+#include "almanac/ui/keldowan_ids.h"
+#include "almanac/ui/look.h"
 #include "almanac/ui/pictures.h"
 #include "common/centre.h"
 #include "gdi/gdi.h"
@@ -10,7 +12,6 @@
 
 using namespace w16;
 
-static const int IdVersionText = 101;
 static const char AboutPictureName[] = "AboutPicture";
 static HBRUSH AboutBrush;
 
@@ -20,10 +21,7 @@ static void OnInitDialog(HWND dialog)
     char text[96];
     std::snprintf(text, sizeof text, "Version %u.%u%c\nPublished by Orrindale", 1u, 0u, 'a');
     SetDlgItemText(dialog, IdVersionText, text);
-    if (ControlFont) {
-        SendDlgItemMessage(dialog, IdVersionText, WM_SETFONT, HandleWord(ControlFont), FALSE);
-        SendDlgItemMessage(dialog, IDOK, WM_SETFONT, HandleWord(ControlFont), FALSE);
-    }
+    SetControlFont(dialog, {IdVersionText, IDOK});
     CentreWindow(dialog);
 }
 
@@ -31,12 +29,12 @@ static void OnPaint(HWND dialog)
 {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(dialog, &ps);
-    WORD width = 0, height = 0, bits = 0;
-    if (GetPictureSize(AboutPictureName, &width, &height, &bits)) {
+    PictureSize size{};
+    if (GetPictureSize(AlmanacInstance, AboutPictureName, &size)) {
         RECT client;
         GetClientRect(dialog, &client);
         // Flush with the bottom-left corner; nothing is filled behind it.
-        DrawNamedPicture(dc, 0, client.bottom - height, AboutPictureName, SRCCOPY);
+        DrawNamedPicture(dc, 0, client.bottom - size.height, AboutPictureName, SRCCOPY);
     }
     EndPaint(dialog, &ps);
 }

@@ -5,10 +5,12 @@
 
 #include "almanac/core/calendar.h"
 #include "almanac/core/datepics.h"
-#include "almanac/core/tables.h"
-#include "almanac/ui/mainscreen.h"
-#include "almanac/ui/pictures.h"
+#include "almanac/core/layout.h"
 #include "almanac/core/settings.h"
+#include "almanac/core/tables.h"
+#include "almanac/ui/keldowan_ids.h"
+#include "almanac/ui/look.h"
+#include "almanac/ui/pictures.h"
 #include "common/centre.h"
 #include "gdi/gdi.h"
 #include "user/controls.h"
@@ -18,11 +20,6 @@
 
 using namespace w16;
 
-static const int IdHelpText = 101;
-static const int IdObservance = 102;
-static const int IdDayText = 103;
-static const int IdYearBar = 201;
-static const int IdMonthBar = 202;
 static const std::int16_t FirstYear = 1583;
 static const std::int16_t LastYear = 4045;
 
@@ -32,7 +29,6 @@ struct CalendarView {
     std::int16_t year;
     int month;       // month index
     int selectedDay;
-    CellMetrics metrics;
     char cachedPicture[9]; // empty: the next paint draws the panel
     HBRUSH brush;
 };
@@ -41,13 +37,12 @@ static CalendarView Calendar;
 
 // --- The grid ------------------------------------------------------------------------------
 
-CellMetrics DrawCalendarGrid(HDC dc, std::int16_t year, int monthIndex, int x0, int y0)
+void DrawCalendarGrid(HDC dc, std::int16_t year, int monthIndex, int x0, int y0)
 {
-    const int cw = 7, rh = 16;
     HBRUSH brush = CreateSolidBrush(GetNearestColor(dc, RoleColour(DarkBack)));
     HBRUSH oldBrush = SelectObject(dc, brush);
     HPEN oldPen = SelectObject(dc, HPEN{GetStockObject(NULL_PEN)});
-    Rectangle(dc, x0 + 20, y0 + 20, x0 + 315, y0 + 190);
+    Rectangle(dc, x0 + GridBackLeft, y0 + GridBackTop, x0 + GridBackRight, y0 + GridBackBottom);
     HFONT oldFont{};
     if (ControlFont)
         oldFont = SelectObject(dc, ControlFont);
@@ -57,23 +52,22 @@ CellMetrics DrawCalendarGrid(HDC dc, std::int16_t year, int monthIndex, int x0, 
     char text[32];
     SetTextAlign(dc, TA_LEFT | TA_TOP);
     int length = std::snprintf(text, sizeof text, "%s %u", MonthName(monthIndex), static_cast<unsigned>(year));
-    TextOut(dc, x0 + 50, y0 + rh + 10, text, length);
+    TextOut(dc, x0 + GridNumbersRight, y0 + GridTitleTop, text, length);
 
-    int first = FirstWeekdayOfMonth(year, monthIndex);
     SetTextAlign(dc, TA_RIGHT | TA_TOP);
-    for (int j = 0; j < 7; ++j)
-        TextOut(dc, x0 + 50 + 6 * cw * j, y0 + 3 * rh + 10, WeekdayAbbreviation(j), 3);
+    for (int j = 0; j < GridColumns; ++j)
+        TextOut(dc, x0 + GridColumnRight(j), y0 + GridWeekdaysTop, WeekdayAbbreviation(j), 3);
 
-    int rowTop = y0 + 3 * rh + 2 * rh;
-    int column = first;
+    int row = 0;
+    int column = FirstWeekdayOfMonth(year, monthIndex);
     for (int day = 1; day <= DaysInMonth(year, monthIndex); ++day) {
-        if (column >= 7) {
-            rowTop += rh;
+        if (column >= GridColumns) {
+            ++row;
             column = 0;
         }
         SetTextColor(dc, RoleColour(IsFestivalDay(monthIndex, day) ? Text : DarkText));
         length = std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(day));
-        TextOut(dc, x0 + 50 + 6 * cw * column, rowTop + 10, text, length);
+        TextOut(dc, x0 + GridColumnRight(column), y0 + GridRowTop(row), text, length);
         ++column;
     }
     if (ControlFont)
@@ -81,7 +75,6 @@ CellMetrics DrawCalendarGrid(HDC dc, std::int16_t year, int monthIndex, int x0, 
     SelectObject(dc, oldBrush);
     SelectObject(dc, oldPen);
     DeleteObject(brush);
-    return {cw, rh};
 }
 
 // --- Opening ----------------------------------------------------------------------------------
@@ -90,24 +83,18 @@ static void OnInitDialog(HWND dialog)
 {
     Calendar.cachedPicture[0] = '\0';
     Calendar.brush = MakePureBrush(dialog, RoleColour(DarkBack));
-    if (ControlFont) {
-        for (int id : {IdHelpText, IdObservance, IdDayText})
-            SendDlgItemMessage(dialog, id, WM_SETFONT, HandleWord(ControlFont), FALSE);
-    }
+    SetControlFont(dialog, {IdCalendarHelp, IdCalendarObservance, IdCalendarDay});
     ClockReading today = ReadClock();
     Calendar.year = today.date.year;
     Calendar.month = today.date.month - 1;
-    SetDlgItemText(dialog, IdObservance, FindObservance(Calendar.month, today.date.day));
+    SetDlgItemText(dialog, IdCalendarObservance, FindObservance(Calendar.month, today.date.day));
     // The year's bar runs one past the last year: a thumb dropped there comes back.
     SetScrollRange(GetDlgItem(dialog, IdYearBar), SB_CTL, FirstYear, LastYear + 1, FALSE);
     SetScrollPos(GetDlgItem(dialog, IdYearBar), SB_CTL, Calendar.year, TRUE);
     SetScrollRange(GetDlgItem(dialog, IdMonthBar), SB_CTL, 0, 11, FALSE);
     SetScrollPos(GetDlgItem(dialog, IdMonthBar), SB_CTL, Calendar.month, TRUE);
-    if (ControlFont)
-        SendDlgItemMessage(dialog, IDOK, WM_SETFONT, HandleWord(ControlFont), FALSE);
+    SetControlFont(dialog, {IDOK});
     Calendar.selectedDay = today.date.day;
-    // A click before the first paint finds the metrics the grid always has.
-    Calendar.metrics = {7, 16};
     CentreWindow(dialog);
 }
 
@@ -119,7 +106,7 @@ static void OnPaint(HWND dialog)
     HDC dc = BeginPaint(dialog, &ps);
     RECT client;
     GetClientRect(dialog, &client);
-    Calendar.metrics = DrawCalendarGrid(dc, Calendar.year, Calendar.month, client.left, client.top);
+    DrawCalendarGrid(dc, Calendar.year, Calendar.month, client.left, client.top);
     CalendarDate shown{Calendar.year, static_cast<std::uint8_t>(Calendar.month + 1),
         static_cast<std::uint8_t>(Calendar.selectedDay)};
     char name[9];
@@ -134,25 +121,22 @@ static void OnPaint(HWND dialog)
 
 static void OnClick(HWND dialog, int x, int y)
 {
-    int cw = Calendar.metrics.charWidth, rh = Calendar.metrics.rowHeight;
-    // Integer division truncating toward zero, as the grid was always hit-tested.
-    int column = (x + 6 * cw / 2 - 50) / (6 * cw);
-    int row = (y - 90) / rh;
-    if (column < 0 || column > 6 || row < 0 || row > 5)
+    int column, row;
+    if (!GridCellAt(x, y, &column, &row))
         return;
-    int day = row * 7 + column - FirstWeekdayOfMonth(Calendar.year, Calendar.month) + 1;
+    int day = row * GridColumns + column - FirstWeekdayOfMonth(Calendar.year, Calendar.month) + 1;
     if (day < 1 || day > DaysInMonth(Calendar.year, Calendar.month))
         return;
-    SetDlgItemText(dialog, IdObservance, FindObservance(Calendar.month, day));
+    SetDlgItemText(dialog, IdCalendarObservance, FindObservance(Calendar.month, day));
     Calendar.selectedDay = day;
     RECT client;
     GetClientRect(dialog, &client);
-    RECT panel{0, client.bottom - 158, 156, client.bottom + 1};
+    RECT panel = PicturePanelRect(client.bottom);
     InvalidateRect(dialog, &panel, FALSE);
     char text[512];
     std::snprintf(text, sizeof text, "%s %u, %u\n\n%s", MonthName(Calendar.month), static_cast<unsigned>(day),
         static_cast<unsigned>(Calendar.year), WeekdayLoreTable[column]);
-    SetDlgItemText(dialog, IdDayText, text);
+    SetDlgItemText(dialog, IdCalendarDay, text);
 }
 
 // --- Scrolling ------------------------------------------------------------------------------------
@@ -182,11 +166,11 @@ static void OnScroll(HWND dialog, bool years, WPARAM code, LPARAM lParam)
         else
             Calendar.month = value;
         Calendar.selectedDay = 1;
-        SetDlgItemText(dialog, IdDayText, "");
+        SetDlgItemText(dialog, IdCalendarDay, "");
         InvalidateRect(dialog, nullptr, FALSE);
         Calendar.cachedPicture[0] = '\0';
     }
-    SetDlgItemText(dialog, IdObservance, "");
+    SetDlgItemText(dialog, IdCalendarObservance, "");
 }
 
 // --- The procedure --------------------------------------------------------------------------

@@ -4,12 +4,9 @@
 
 #include "user/user.h"
 
-struct CellMetrics {
-    int charWidth;
-    int rowHeight;
-};
+#include <cstdint>
 
-// The month's grid at the origin (x0, y0) of a surface; returns the metrics (7, 16).
-CellMetrics DrawCalendarGrid(w16::HDC dc, std::int16_t year, int monthIndex, int x0, int y0);
+// The month's grid at the origin (x0, y0) of a surface, laid out as almanac/core/layout.h places it.
+void DrawCalendarGrid(w16::HDC dc, std::int16_t year, int monthIndex, int x0, int y0);
 void ShowCalendarBox(w16::HWND owner);
 w16::BOOL CalendarBoxProc(w16::HWND dialog, w16::UINT message, w16::WPARAM wParam, w16::LPARAM lParam);

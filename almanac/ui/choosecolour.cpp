@@ -1,8 +1,8 @@
 // The colour chooser: the platform's colour dialog with the "ChooseColour" template and the hook.
-#include "almanac/ui/mainscreen.h"
-#include "almanac/ui/pictures.h"
+#include "almanac/ui/choosecolour.h"
+
 #include "almanac/core/settings.h"
-#include "almanac/ui/setupbox.h"
+#include "almanac/ui/look.h"
 #include "commdlg/colordlg.h"
 #include "common/centre.h"
 #include "gdi/gdi.h"
@@ -46,15 +46,9 @@ UINT ColourChooserHook(HWND chooser, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_INITDIALOG:
         ChooserBrush = MakePureBrush(chooser, RoleColour(DarkBack));
         CentreWindow(chooser);
-        if (ControlFont) {
-            SendDlgItemMessage(chooser, IdBasicColourLabel, WM_SETFONT, HandleWord(ControlFont), FALSE);
-            SendDlgItemMessage(chooser, IdCustomColourLabel, WM_SETFONT, HandleWord(ControlFont), FALSE);
-        }
+        SetControlFont(chooser, {IdBasicColourLabel, IdCustomColourLabel});
         ShowWindow(GetDlgItem(chooser, IdDefineCustomColours), SW_HIDE);
-        if (ControlFont) {
-            SendDlgItemMessage(chooser, IDOK, WM_SETFONT, HandleWord(ControlFont), FALSE);
-            SendDlgItemMessage(chooser, IDCANCEL, WM_SETFONT, HandleWord(ControlFont), FALSE);
-        }
+        SetControlFont(chooser, {IDOK, IDCANCEL});
         SetWindowText(chooser, ChooserCaption);
         return 0;
     case WM_CTLCOLOR:

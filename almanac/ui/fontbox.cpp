@@ -1,8 +1,9 @@
 // The font box: the screen's TrueType faces and "System", with a live sample.
-#include "almanac/ui/mainscreen.h"
-#include "almanac/ui/pictures.h"
+#include "almanac/ui/fontbox.h"
+
 #include "almanac/core/settings.h"
-#include "almanac/ui/setupbox.h"
+#include "almanac/ui/keldowan_ids.h"
+#include "almanac/ui/look.h"
 #include "common/centre.h"
 #include "gdi/gdi.h"
 #include "user/controls.h"
@@ -10,10 +11,6 @@
 #include <cstring>
 
 using namespace w16;
-
-static const int IdFaceList = 101;
-static const int IdSampleLabel = 102;
-static const int IdSample = 103;
 
 static char* WorkingFaceName;
 static HFONT SampleFont;
@@ -40,10 +37,7 @@ static void OnInitDialog(HWND dialog)
     EnumFontFamilies(dc, nullptr, AddOfferedFace, MAKELPARAM(list.value, 0));
     ReleaseDC(dialog, dc);
     SendMessage(list, LB_ADDSTRING, 0, LParamFromPointer("System"));
-    if (ControlFont) {
-        for (int id : {IdSampleLabel, IdSample, IDOK, IDCANCEL})
-            SendDlgItemMessage(dialog, id, WM_SETFONT, HandleWord(ControlFont), FALSE);
-    }
+    SetControlFont(dialog, {IdSampleLabel, IdSample, IDOK, IDCANCEL});
     // The list's own case-blind prefix search, from the top; no match selects nothing.
     SendMessage(list, LB_SELECTSTRING, static_cast<WPARAM>(-1), LParamFromPointer(WorkingFaceName));
     CentreWindow(dialog);

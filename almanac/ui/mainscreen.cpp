@@ -1,15 +1,17 @@
 // The almanac's start and its main screen.
 //
-// Sections: shared helpers; opening; the tick; painting and colours; commands; start.
+// Sections: the texts; opening; the tick; painting and colours; commands; start.
 #include "almanac/ui/mainscreen.h"
 
 #include "almanac/core/calendar.h"
 #include "almanac/core/datepics.h"
+#include "almanac/core/settings.h"
+#include "almanac/core/todayview.h"
 #include "almanac/ui/aboutbox.h"
 #include "almanac/ui/calendarbox.h"
 #include "almanac/ui/keldowan_ids.h"
+#include "almanac/ui/look.h"
 #include "almanac/ui/pictures.h"
-#include "almanac/core/settings.h"
 #include "almanac/ui/setupbox.h"
 #include "common/centre.h"
 #include "gdi/gdi.h"
@@ -23,63 +25,12 @@ using namespace w16;
 bool TimeoutEnabled = true;
 WORD ElapsedSeconds = 0;
 char TodayPictureName[9] = "";
-HFONT ControlFont;
 HBRUSH BackBrush;
 
 static TodayView MainTodayView;
 static HICON MainIcon;
 
-// --- Shared helpers ------------------------------------------------------------------
-
-HFONT MakeControlFont()
-{
-    if (!Settings.ControlFontName[0])
-        return nullptr;
-    return CreateFont(16, 0, 0, 0, 0, FALSE, FALSE, FALSE, 0, 0, 0, 0, 0, Settings.ControlFontName);
-}
-
-HBRUSH MakePureBrush(HWND window, COLORREF colour)
-{
-    HDC dc = GetDC(window);
-    COLORREF pure = GetNearestColor(dc, colour);
-    ReleaseDC(window, dc);
-    return CreateSolidBrush(pure);
-}
-
-BOOL AnswerWithBrush(HWND dialog, HDC dc, HBRUSH brush)
-{
-    UnrealizeObject(brush);
-    POINT origin{0, 0};
-    ClientToScreen(dialog, &origin);
-    SetBrushOrg(dc, origin.x, origin.y);
-    return static_cast<BOOL>(HandleWord(brush));
-}
-
-BOOL AnswerDarkColours(HWND dialog, HDC dc, UINT kind, HBRUSH brush)
-{
-    switch (kind) {
-    case CTLCOLOR_DLG:
-    case CTLCOLOR_STATIC:
-        SetBkColor(dc, RoleColour(DarkBack));
-        SetTextColor(dc, RoleColour(DarkText));
-        return AnswerWithBrush(dialog, dc, brush);
-    case CTLCOLOR_BTN:
-        SetBkColor(dc, RoleColour(DarkBack));
-        SetTextColor(dc, RoleColour(DarkBack));
-        return AnswerWithBrush(dialog, dc, brush);
-    default: return FALSE;
-    }
-}
-
-int RunAlmanacDialog(const char* templateName, HWND owner, DLGPROC proc)
-{
-    DLGPROC instance = MakeProcInstance<DLGPROC>(proc, AlmanacInstance);
-    if (!instance)
-        return -1;
-    int result = DialogBox(AlmanacInstance, templateName, owner, instance);
-    FreeProcInstance(instance);
-    return result;
-}
+// --- The texts ---------------------------------------------------------------------------
 
 static void WriteTexts(HWND dialog, const TodayUpdate& update)
 {
@@ -205,9 +156,7 @@ static void OnCommand(HWND dialog, WPARAM command)
 
 static void OnDestroy(HWND dialog)
 {
-    if (ControlFont)
-        DeleteObject(ControlFont);
-    ControlFont = nullptr;
+    DeleteControlFont();
     DeleteObject(BackBrush);
     BackBrush = nullptr;
     if (MainIcon) {

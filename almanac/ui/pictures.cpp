@@ -1,48 +1,18 @@
 // Reading and drawing the almanac's bitmap resources.
 #include "almanac/ui/pictures.h"
 
+#include "almanac/core/layout.h"
+#include "almanac/core/pictureheader.h"
+#include "almanac/ui/look.h"
 #include "gdi/gdi.h"
 #include "kernel/memory.h"
 #include "kernel/resource.h"
 
 #include <cstddef>
-#include <cstring>
 
 using namespace w16;
 
-HINSTANCE AlmanacInstance;
-
 static const int PaletteBlockSize = 1032; // the palette header and 256 entries
-
-static WORD ReadWord(const BYTE* p)
-{
-    return static_cast<WORD>(p[0] | (p[1] << 8));
-}
-
-bool GetPictureSize(const char* name, WORD* width, WORD* height, WORD* bitsPerPixel)
-{
-    HRSRC info = FindResource(AlmanacInstance, name, RT_BITMAP);
-    HGLOBAL resource = info ? LoadResource(AlmanacInstance, info) : HGLOBAL{};
-    if (!resource)
-        return false;
-    const auto* bytes = static_cast<const BYTE*>(LockResource(resource));
-    // The header's fields must lie inside the resource before they are read.
-    if (!bytes || SizeofResource(AlmanacInstance, info) < 16) {
-        if (bytes)
-            GlobalUnlock(resource);
-        FreeResource(resource);
-        return false;
-    }
-    if (width)
-        *width = ReadWord(bytes + 4);
-    if (height)
-        *height = ReadWord(bytes + 8);
-    if (bitsPerPixel)
-        *bitsPerPixel = ReadWord(bytes + 14);
-    GlobalUnlock(resource);
-    FreeResource(resource);
-    return true;
-}
 
 // A palette of the colour table's colours, made through a temporary block as the
 // program did; nullptr when the block or the palette cannot be had.
@@ -80,15 +50,16 @@ void DrawPictureResource(HDC dc, std::int16_t x, std::int16_t y, HGLOBAL resourc
     if (!bytes)
         return;
     std::size_t available = BytesAvailableAt(bytes).value_or(0);
-    WORD bits = available >= 40 ? ReadWord(bytes + 14) : 0;
-    // Pictures of more than 8 bits a pixel have no colour table: their rows follow the header.
-    int colours = bits == 0 ? 0 : bits <= 8 ? 1 << bits : 0;
-    std::size_t rowsAt = 40 + 4 * static_cast<std::size_t>(colours);
-    if (bits == 0 || rowsAt > available) {
+    PictureSize size{};
+    // The whole header and the colour table must be there: CreateDIBitmap reads them all.
+    if (available < sizeof(BITMAPINFOHEADER) || !ReadPictureSize(bytes, available, &size) || size.bitsPerPixel == 0
+        || PictureRowsOffset(size.bitsPerPixel) > available) {
         GlobalUnlock(resource);
         return;
     }
-    HPALETTE palette = colours ? MakePicturePalette(bytes + 40, colours) : HPALETTE{};
+    int colours = PictureColourCount(size.bitsPerPixel);
+    std::size_t rowsAt = PictureRowsOffset(size.bitsPerPixel);
+    HPALETTE palette = colours ? MakePicturePalette(bytes + sizeof(BITMAPINFOHEADER), colours) : HPALETTE{};
     HPALETTE previousPalette;
     if (palette) {
         previousPalette = SelectPalette(dc, palette, FALSE);
@@ -102,7 +73,7 @@ void DrawPictureResource(HDC dc, std::int16_t x, std::int16_t y, HGLOBAL resourc
         if (memory) {
             HBITMAP previous = SelectObject(memory, bitmap);
             if (previous) {
-                BitBlt(dc, x, y, ReadWord(bytes + 4), ReadWord(bytes + 8), memory, 0, 0, rop);
+                BitBlt(dc, x, y, size.width, size.height, memory, 0, 0, rop);
                 SelectObject(memory, previous);
             }
             DeleteDC(memory);
@@ -127,18 +98,24 @@ bool DrawNamedPicture(HDC dc, int x, int y, const char* name, DWORD rop)
     return true;
 }
 
+RECT PicturePanelRect(int clientHeight)
+{
+    return {0, clientHeight - PanelHeight, PanelRight, clientHeight + 1};
+}
+
 void DrawPicturePanel(HDC dc, int clientHeight, HBRUSH brush, const char* pictureName, bool fillOnlyWithPicture)
 {
-    WORD width = 0, height = 0, bits = 0;
-    bool known = GetPictureSize(pictureName, &width, &height, &bits);
+    PictureSize size{};
+    bool known = GetPictureSize(AlmanacInstance, pictureName, &size);
     if (fillOnlyWithPicture && !known)
         return;
     HBRUSH oldBrush = SelectObject(dc, brush);
     HPEN oldPen = SelectObject(dc, HPEN{GetStockObject(NULL_PEN)});
     // Without an outline the fill stops one pixel short of the right and bottom corner given.
-    Rectangle(dc, 0, clientHeight - 158, 156, clientHeight + 1);
+    RECT panel = PicturePanelRect(clientHeight);
+    Rectangle(dc, panel.left, panel.top, panel.right, panel.bottom);
     if (known)
-        DrawNamedPicture(dc, 2, clientHeight - height - 2, pictureName, SRCAND);
+        DrawNamedPicture(dc, PanelInset, clientHeight - size.height - PanelInset, pictureName, SRCAND);
     SelectObject(dc, oldBrush);
     SelectObject(dc, oldPen);
 }

@@ -1,33 +1,20 @@
 // The setup dialog: the four colours, the control font and the closing delay.
 #include "almanac/ui/setupbox.h"
 
-#include "almanac/ui/mainscreen.h"
-#include "almanac/ui/pictures.h"
 #include "almanac/core/settings.h"
+#include "almanac/ui/choosecolour.h"
+#include "almanac/ui/fontbox.h"
+#include "almanac/ui/keldowan_ids.h"
+#include "almanac/ui/look.h"
 #include "common/centre.h"
 #include "gdi/gdi.h"
 
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 using namespace w16;
 
-static const int IdDelayField = 201;
-static const int IdSeconds = 202;
-static const int IdDelayHelp = 203;
-static const int IdFontButton = 105;
-static const int FirstColourButton = 101;
-
 static HBRUSH SetupBrush;
-static std::vector<HFONT> RetiredFonts;
-
-void ReleaseRetiredControlFonts()
-{
-    for (HFONT font : RetiredFonts)
-        DeleteObject(font);
-    RetiredFonts.clear();
-}
 
 // Which role each colour button sets, and which role's colour it may not take.
 struct ColourButton {
@@ -36,18 +23,21 @@ struct ColourButton {
     ColourRole partner;
 };
 static const ColourButton ColourButtons[] = {
-    {101, Back, Text},
-    {102, Text, Back},
-    {103, DarkBack, DarkText},
-    {104, DarkText, DarkBack},
+    {IdBackgroundButton, Back, Text},
+    {IdTextButton, Text, Back},
+    {IdDarkBackgroundButton, DarkBack, DarkText},
+    {IdDarkTextButton, DarkText, DarkBack},
 };
+
+// The controls that wear the control font; "seconds" keeps the dialog's own.
+static const int FontedControls[] = {IDOK, IdBackgroundButton, IdTextButton, IdDarkBackgroundButton,
+    IdDarkTextButton, IdFontButton, IdDelayField, IdDelayHelp};
 
 static void Initialise(HWND dialog)
 {
     SetupBrush = MakePureBrush(dialog, RoleColour(DarkBack));
     if (ControlFont) {
-        // "seconds" keeps the dialog's own font.
-        for (int id : {IDOK, 101, 102, 103, 104, IdFontButton, IdDelayField, IdDelayHelp})
+        for (int id : FontedControls)
             SendDlgItemMessage(dialog, id, WM_SETFONT, HandleWord(ControlFont), FALSE);
     }
     char text[16];
@@ -88,14 +78,12 @@ static void OnFontButton(HWND dialog)
     if (!PickFontFace(dialog, face))
         return;
     std::strcpy(Settings.ControlFontName, face);
-    if (ControlFont)
-        RetiredFonts.push_back(ControlFont);
-    ControlFont = MakeControlFont();
+    RenewControlFont();
     DeleteObject(SetupBrush);
     // A number typed but not yet confirmed is lost: the field shows DelayTime again.
     Initialise(dialog);
     if (!ControlFont) {
-        for (int id : {IDOK, 101, 102, 103, 104, IdFontButton, IdDelayField, IdDelayHelp})
+        for (int id : FontedControls)
             SendDlgItemMessage(dialog, id, WM_SETFONT, 0, FALSE);
     }
     InvalidateRect(dialog, nullptr, TRUE);
@@ -106,16 +94,7 @@ static WORD ReadDelay(HWND dialog)
 {
     char text[129];
     GetDlgItemText(dialog, IdDelayField, text, sizeof text);
-    const char* p = text;
-    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
-        ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-')
-        negative = *p++ == '-';
-    DWORD value = 0;
-    for (; *p >= '0' && *p <= '9'; ++p)
-        value = value * 10u + static_cast<DWORD>(*p - '0');
-    WORD delay = LOWORD(negative ? 0u - value : value);
+    WORD delay = LOWORD(ReadDecimal(text));
     return delay > 99 ? 99 : delay;
 }
 

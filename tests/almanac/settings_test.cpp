@@ -2,50 +2,52 @@
 #include "almanac/core/settings.h"
 
 #include "kernel/clock.h"
-#include "kernel/files.h"
+#include "tests/almanac/fixture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <string>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class SettingsFile : public ::testing::Test {
+// The settings file on a clock that the written file's time stamp reads.
+class SettingsFile : public AlmanacTest {
 protected:
     void SetUp() override
     {
-        dir = fs::path(::testing::TempDir()) / (std::string("keldowan-settings-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-        w16::ResetDriveTable();
-        ResetSettings();
+        AlmanacTest::SetUp();
         w16::InstallClock(&clock);
     }
     void TearDown() override
     {
         w16::InstallClock(nullptr);
-        fs::permissions(dir, fs::perms::owner_all);
-        unsetenv("XDG_CONFIG_HOME");
-        ResetSettings();
+        AlmanacTest::TearDown();
     }
-    void Write(const std::string& content) { std::ofstream(dir / "KELDOWAN.INI", std::ios::binary) << content; }
-    std::string Read()
-    {
-        std::ifstream in(dir / "KELDOWAN.INI", std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    fs::path dir;
     w16::ManualClock clock{{1994, 3, 5, 9, 30, 7, 0}};
 };
+
+TEST(Settings, DecimalsReadAsTheRunTimeLibraryReadsThem)
+{
+    const std::pair<const char*, w16::DWORD> cases[] = {
+        {"42", 42},
+        {"  \t\v\r\n7", 7},            // any white space before the number
+        {"+12", 12},
+        {"-5", 0xFFFFFFFBu},             // a negative number in 32 bits
+        {"12abc", 12},                   // digits up to the first other character
+        {"1 2", 1},
+        {"abc", 0},
+        {"", 0},
+        {"--1", 0},                      // one sign only
+        {"4294967297", 1},               // formed in 32 bits, wrapping
+    };
+    for (auto [text, value] : cases)
+        EXPECT_EQ(ReadDecimal(text), value) << text;
+}
 
 TEST_F(SettingsFile, EachLineReadsAsTheOldProgramReadIt)
 {
@@ -79,7 +81,7 @@ TEST_F(SettingsFile, EachLineReadsAsTheOldProgramReadIt)
     for (const Case& c : cases) {
         ResetSettings();
         Settings.Colours.Back.Red = 0;
-        Write(std::string(c.line) + "\r\n");
+        WriteSettings(std::string(c.line) + "\r\n");
         LoadSettings();
         EXPECT_EQ(Settings.Colours.Back.Red, c.backRed) << c.line;
         EXPECT_STREQ(Settings.ControlFontName, c.font) << c.line;
@@ -90,13 +92,13 @@ TEST_F(SettingsFile, LongLinesNulBytesAndTheLastWordOfATwiceSetKey)
 {
     // A 200-character line is read as 127 characters and the rest as a line of its own.
     std::string longLine = "DelayTime = 7" + std::string(114, ' ') + "BackRed = 9" + std::string(62, 'x');
-    Write(longLine + "\nBackGreen = 1\r\nBackGreen = 2"); // the later line wins; no final line feed needed
+    WriteSettings(longLine + "\nBackGreen = 1\r\nBackGreen = 2"); // the later line wins; no final line feed needed
     LoadSettings();
     EXPECT_EQ(Settings.DelayTime, 7);
     EXPECT_EQ(Settings.Colours.Back.Red, 9);
     EXPECT_EQ(Settings.Colours.Back.Green, 2);
     // A NUL byte ends what the line says; bytes from 0x80 up are ordinary characters.
-    Write(std::string("DelayTime = 3\0 = 8\nTextRed = 4\n\xFF\xFE = 1\n", 34));
+    WriteSettings(std::string("DelayTime = 3\0 = 8\nTextRed = 4\n\xFF\xFE = 1\n", 34));
     LoadSettings();
     EXPECT_EQ(Settings.DelayTime, 3);
     EXPECT_EQ(Settings.Colours.Text.Red, 4);
@@ -104,12 +106,12 @@ TEST_F(SettingsFile, LongLinesNulBytesAndTheLastWordOfATwiceSetKey)
 
 TEST_F(SettingsFile, TheWrittenFileHasItsEighteenLinesAndReadsBack)
 {
-    Write("; a user's comment\r\nUnknown = 1\r\n");
+    WriteSettings("; a user's comment\r\nUnknown = 1\r\n");
     Settings.Colours.Back.Red = 300;
     Settings.DelayTime = 300;
     std::strcpy(Settings.ControlFontName, "Liberation Serif");
     SaveSettings();
-    EXPECT_EQ(Read(), ";Keldowan configuration file\r\n"
+    EXPECT_EQ(ReadSettings(), ";Keldowan configuration file\r\n"
                       ";Last updated Sat Mar 05 09:30:07 1994\r\n"
                       ";\r\n"
                       "[Keldowan]\r\n"
@@ -146,19 +148,19 @@ TEST_F(SettingsFile, NoFileKeepsTheDefaultsAndTheFirstExitWritesThem)
     EXPECT_EQ(RoleColour(DarkText), w16::RGB(0, 0, 0));
     EXPECT_EQ(Settings.DelayTime, 0);
     SaveSettings();
-    std::string written = Read();
+    std::string written = ReadSettings();
     EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 18);
 }
 
 TEST_F(SettingsFile, AFailedWriteLeavesTheOldFileWhole)
 {
-    Write("DelayTime = 42\r\n");
+    WriteSettings("DelayTime = 42\r\n");
     // The new file cannot be made (its name is taken by a directory): this run's
     // changes are lost, silently, and the old file stays as it was.
     fs::create_directories(dir / "KELDOWAN.NEW");
     Settings.DelayTime = 7;
     SaveSettings();
-    EXPECT_EQ(Read(), "DelayTime = 42\r\n");
+    EXPECT_EQ(ReadSettings(), "DelayTime = 42\r\n");
     // No Windows directory at all: nothing is read or written, nothing breaks.
     setenv("XDG_CONFIG_HOME", (dir / "KELDOWAN.INI" / "below-a-file").c_str(), 1);
     ResetSettings();

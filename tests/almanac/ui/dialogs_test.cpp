@@ -1,32 +1,27 @@
 // The almanac's dialogs through the headless driver: the calendar, the setup
 // dialog with its colour chooser and font box, and the About box.
 #include "almanac/core/calendar.h"
+#include "almanac/core/layout.h"
+#include "almanac/core/settings.h"
 #include "almanac/core/tables.h"
 #include "almanac/ui/aboutbox.h"
 #include "almanac/ui/calendarbox.h"
 #include "almanac/ui/keldowan_ids.h"
+#include "almanac/ui/look.h"
 #include "almanac/ui/mainscreen.h"
-#include "almanac/core/settings.h"
-#include "almanac/ui/setupbox.h"
-#include "testing/driver.h"
 #include "commdlg/colordlg.h"
 #include "gdi/gdi.h"
-#include "kernel/files.h"
 #include "kernel/handles.h"
-#include "kernel/resource.h"
+#include "testing/driver.h"
 #include "user/controls.h"
 
 #include "fixture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <strings.h>
-#include <filesystem>
-#include <fstream>
 
-namespace fs = std::filesystem;
 using namespace w16;
 using namespace std::chrono_literals;
 
@@ -34,7 +29,6 @@ namespace {
 
 class Dialogs : public AlmanacTest {
 protected:
-
     // Runs the program with the steps; the last step closes the main screen.
     void Run(LocalDateTime start, std::vector<std::function<void()>> steps, const std::string& settings = "")
     {
@@ -48,13 +42,14 @@ protected:
             if (IsWindow(main))
                 SendMessage(main, WM_COMMAND, CmdClose, 0);
         });
-        KeldowanMain(Instance(), HINSTANCE{}, "", 1);
+        KeldowanMain(KeldowanInstance(), HINSTANCE{}, "", 1);
         driver = nullptr;
     }
     HWND Active() { return GetActiveWindow(); }
-    std::string Item(int id) { return driver->Text(GetDlgItem(Active(), id)); }
+    HWND Item(int id) { return GetDlgItem(Active(), id); }
+    std::string ItemText(int id) { return driver->Text(Item(id)); }
     void ClickClient(POINT p) { driver->ClickClient(Active(), p); }
-    // Opens a dialog from the main screen's system menu and runs `inside` once it is up.
+    // Opens a dialog from the main screen's system menu.
     void Open(const char* item) { driver->ChooseSystemMenu(main, item); }
 
     HWND main;
@@ -63,7 +58,19 @@ protected:
 
 // --- The calendar ---------------------------------------------------------------------------
 
-TEST_F(Dialogs, CalendarOpensOnTodayAndClicksPickDays)
+// A point well inside a cell of the calendar's grid.
+POINT CellPoint(int column, int row)
+{
+    return {GridColumnLeft(column) + 5, GridRowTop(row) + 5};
+}
+
+// What the calendar shows for a picked day.
+std::string DayText(const char* date, int weekday)
+{
+    return std::string(date) + "\n\n" + WeekdayLoreTable[weekday];
+}
+
+TEST_F(Dialogs, CalendarOpensOnTodayAndOnlyOkClosesIt)
 {
     HWND calendar{};
     Run({1994, 3, 5, 9, 30, 0, 0}, {
@@ -71,57 +78,116 @@ TEST_F(Dialogs, CalendarOpensOnTodayAndClicksPickDays)
         [&] {
             calendar = Active();
             EXPECT_EQ(driver->Text(calendar), "Calendar");
-            EXPECT_EQ(Item(102), FindObservance(2, 5));
-            EXPECT_EQ(Item(103), "");
-            EXPECT_EQ(GetScrollPos(GetDlgItem(calendar, 201), SB_CTL), 1994);
-            EXPECT_EQ(GetScrollPos(GetDlgItem(calendar, 202), SB_CTL), 2);
-            // March 1994 begins on a Tuesday: the first cell of the first row is blank.
-            ClickClient({8, 80});
+            EXPECT_EQ(ItemText(IdCalendarObservance), FindObservance(2, 5));
+            EXPECT_EQ(ItemText(IdCalendarDay), "");
+            EXPECT_EQ(GetScrollPos(Item(IdYearBar), SB_CTL), 1994);
+            EXPECT_EQ(GetScrollPos(Item(IdMonthBar), SB_CTL), 2);
+            SendMessage(calendar, WM_COMMAND, IDCANCEL, 0); // Escape's Cancel does nothing
         },
         [&] {
-            EXPECT_EQ(Item(103), "");
-            ClickClient({29 + 42 * 2 + 5, 90 + 5}); // column 2, row 0: March 1
-        },
-        [&] {
-            EXPECT_EQ(Item(102), FindObservance(2, 1));
-            EXPECT_EQ(Item(103), std::string("March 1, 1994\n\n") + WeekdayLoreTable[2]);
+            EXPECT_EQ(Active(), calendar);
             SendMessage(calendar, WM_COMMAND, IDOK, 0);
         },
     });
     EXPECT_FALSE(IsWindow(calendar));
 }
 
-TEST_F(Dialogs, CalendarSixRowsEdgesAndScrollClamps)
+TEST_F(Dialogs, ACalendarClickPicksTheDayUnderIt)
 {
-    Run({1994, 10, 5, 9, 30, 0, 0}, {
+    const struct {
+        LocalDateTime today; // the calendar opens on its month
+        POINT click;
+        const char* date; // nullptr: nothing is picked and the texts stay
+        int weekday;
+        int day;
+    } cases[] = {
+        {{1994, 3, 5}, CellPoint(0, 0), nullptr, 0, 0}, // March 1994 begins on a Tuesday: a blank cell
+        {{1994, 3, 5}, CellPoint(2, 0), "March 1, 1994", 2, 1},
+        {{1994, 10, 5}, CellPoint(1, 5), "October 31, 1994", 1, 31}, // a month of six rows
+        {{2000, 2, 5}, CellPoint(2, 4), "February 29, 2000", 2, 29},
+        {{1994, 5, 5}, {8, 74}, nullptr, 0, 0}, // May 1994 begins on a Sunday: above its first cell
+        {{1994, 5, 5}, {8, 75}, "May 1, 1994", 0, 1},
+    };
+    for (const auto& c : cases) {
+        std::string date = c.date ? c.date : "(none)";
+        int monthIndex = c.today.month - 1;
+        Run(c.today, {
+            [&] {
+                ShowCalendarBox(main);
+            },
+            [&] { ClickClient(c.click); },
+            [&] {
+                EXPECT_EQ(ItemText(IdCalendarDay), c.date ? DayText(c.date, c.weekday) : "") << date;
+                EXPECT_EQ(ItemText(IdCalendarObservance), FindObservance(monthIndex, c.date ? c.day : c.today.day)) << date;
+                SendMessage(Active(), WM_COMMAND, IDOK, 0);
+            },
+        });
+    }
+}
+
+enum class Bar { Years, Months };
+
+TEST_F(Dialogs, TheScrollBarsStopAtTheirEnds)
+{
+    // Each request starts from `from` with a day picked; a request that moves
+    // the bar empties the day's text, and every request empties the observance.
+    const struct {
+        Bar bar;
+        UINT request;
+        int thumbAt; // for SB_THUMBPOSITION
+        int from;
+        int expected;
+    } cases[] = {
+        {Bar::Years, SB_LINEUP, 0, 1583, 1583},
+        {Bar::Years, SB_LINEDOWN, 0, 4045, 4045},
+        {Bar::Years, SB_LINEDOWN, 0, 1994, 1995},
+        {Bar::Years, SB_PAGEUP, 0, 1590, 1583},
+        {Bar::Years, SB_PAGEDOWN, 0, 1994, 2004},
+        {Bar::Years, SB_PAGEDOWN, 0, 4040, 4045},
+        {Bar::Years, SB_THUMBPOSITION, 4046, 2000, 4045}, // the bar's range runs one past the last year
+        {Bar::Years, SB_THUMBPOSITION, 1500, 2000, 1583},
+        {Bar::Months, SB_LINELEFT, 0, 0, 0}, // January and December do not run into another year
+        {Bar::Months, SB_LINERIGHT, 0, 11, 11},
+        {Bar::Months, SB_LINERIGHT, 0, 4, 5},
+        {Bar::Months, SB_PAGELEFT, 0, 1, 0},
+        {Bar::Months, SB_PAGERIGHT, 0, 10, 11},
+        {Bar::Months, SB_THUMBPOSITION, 7, 2, 7},
+    };
+    Run({1994, 3, 5, 9, 30, 0, 0}, {
         [&] { ShowCalendarBox(main); },
         [&] {
-            // October 1994 begins on a Saturday and fills six rows; row 5, column 1 is the 31st.
-            ClickClient({29 + 42 + 3, 90 + 16 * 5 + 3});
+            HWND calendar = Active();
+            for (const auto& c : cases) {
+                bool years = c.bar == Bar::Years;
+                UINT message = years ? WM_VSCROLL : WM_HSCROLL;
+                HWND bar = Item(years ? IdYearBar : IdMonthBar);
+                HWND other = Item(years ? IdMonthBar : IdYearBar);
+                SendMessage(calendar, message, SB_THUMBPOSITION, MAKELONG(c.from, bar.value));
+                // Row 2 holds a day in every month.
+                POINT day = CellPoint(3, 2);
+                SendMessage(calendar, WM_LBUTTONDOWN, 0, MAKELONG(day.x, day.y));
+                std::string dayText = ItemText(IdCalendarDay);
+                ASSERT_FALSE(dayText.empty());
+                int otherAt = GetScrollPos(other, SB_CTL);
+                SendMessage(calendar, message, c.request, MAKELONG(c.thumbAt, bar.value));
+                EXPECT_EQ(GetScrollPos(bar, SB_CTL), c.expected) << c.request << " from " << c.from;
+                EXPECT_EQ(GetScrollPos(other, SB_CTL), otherAt) << c.request << " from " << c.from;
+                EXPECT_EQ(ItemText(IdCalendarObservance), "") << c.request << " from " << c.from;
+                EXPECT_EQ(ItemText(IdCalendarDay), c.expected == c.from ? dayText : "")
+                    << c.request << " from " << c.from;
+            }
+            SendMessage(calendar, WM_COMMAND, IDOK, 0);
         },
+    });
+}
+
+TEST_F(Dialogs, TheYearThumbDraggedPastTheEndStopsAtTheLastYear)
+{
+    Run({1994, 3, 5, 9, 30, 0, 0}, {
+        [&] { ShowCalendarBox(main); },
         [&] {
-            EXPECT_EQ(Item(103), std::string("October 31, 1994\n\n") + WeekdayLoreTable[1]);
-            EXPECT_EQ(Item(102), FindObservance(9, 31));
-            HWND years = GetDlgItem(Active(), 201);
-            SendMessage(Active(), WM_VSCROLL, SB_THUMBPOSITION, MAKELONG(1583, years.value));
-            EXPECT_EQ(Item(103), ""); // a new year empties the day's text
-            ClickClient({29 + 42 * 3 + 5, 90 + 16 + 5});
-        },
-        [&] {
-            // Line up at 1583 changes nothing but emptying the observance: the day's text stays.
-            HWND years = GetDlgItem(Active(), 201);
-            std::string dayText = Item(103);
-            EXPECT_FALSE(dayText.empty());
-            SendMessage(Active(), WM_VSCROLL, SB_LINEUP, MAKELONG(0, years.value));
-            EXPECT_EQ(GetScrollPos(years, SB_CTL), 1583);
-            EXPECT_EQ(Item(102), "");
-            EXPECT_EQ(Item(103), dayText);
-            // Page down from 4040 gives 4045; the thumb dropped at 4046 comes back to 4045.
-            SendMessage(Active(), WM_VSCROLL, SB_THUMBPOSITION, MAKELONG(4040, years.value));
-            SendMessage(Active(), WM_VSCROLL, SB_PAGEDOWN, MAKELONG(0, years.value));
-            EXPECT_EQ(GetScrollPos(years, SB_CTL), 4045);
+            HWND years = Item(IdYearBar);
             SendMessage(Active(), WM_VSCROLL, SB_THUMBPOSITION, MAKELONG(2000, years.value));
-            // Now with the mouse: the thumb dragged to the very end.
             RECT bar;
             GetWindowRect(years, &bar);
             POINT thumb{(bar.left + bar.right) / 2, 0};
@@ -131,27 +197,7 @@ TEST_F(Dialogs, CalendarSixRowsEdgesAndScrollClamps)
             driver->Release({thumb.x, bar.bottom + 50});
         },
         [&] {
-            HWND years = GetDlgItem(Active(), 201);
-            EXPECT_EQ(GetScrollPos(years, SB_CTL), 4045);
-            // The month stops at December; it does not run into the next year.
-            HWND months = GetDlgItem(Active(), 202);
-            SendMessage(Active(), WM_HSCROLL, SB_THUMBPOSITION, MAKELONG(11, months.value));
-            SendMessage(Active(), WM_HSCROLL, SB_LINERIGHT, MAKELONG(0, months.value));
-            EXPECT_EQ(GetScrollPos(months, SB_CTL), 11);
-            EXPECT_EQ(GetScrollPos(years, SB_CTL), 4045);
-            // May 1994 begins on a Sunday: (8, 75) is its first cell, (8, 74) is nothing.
-            SendMessage(Active(), WM_VSCROLL, SB_THUMBPOSITION, MAKELONG(1994, years.value));
-            SendMessage(Active(), WM_HSCROLL, SB_THUMBPOSITION, MAKELONG(4, months.value));
-            ClickClient({8, 74});
-        },
-        [&] {
-            EXPECT_EQ(Item(103), "");
-            ClickClient({8, 75});
-        },
-        [&] {
-            EXPECT_EQ(Item(103).rfind("May 1, 1994\n\n", 0), 0u);
-            SendMessage(Active(), WM_COMMAND, IDCANCEL, 0); // Escape's Cancel does nothing
-            EXPECT_EQ(driver->Text(Active()), "Calendar");
+            EXPECT_EQ(GetScrollPos(Item(IdYearBar), SB_CTL), 4045);
             SendMessage(Active(), WM_COMMAND, IDOK, 0);
         },
     });
@@ -177,11 +223,11 @@ TEST_F(Dialogs, ThePanelIsNotRedrawnForAnotherDayWithTheSamePicture)
         [&] { ShowCalendarBox(main); },
         [&] {
             smudge();
-            ClickClient({29 + 42 * 3 + 5, 90 + 5}); // March 2: the same picture as March 5
+            ClickClient(CellPoint(3, 0)); // March 2: the same picture as March 5
         },
         [&] {
             EXPECT_EQ(spot(), PixelFromColor(RGB(0, 0, 0)));
-            ClickClient({29 + 42 * 1 + 5, 90 + 16 * 2 + 5}); // March 14: a picture of its own
+            ClickClient(CellPoint(1, 2)); // March 14: a picture of its own
         },
         [&] {
             EXPECT_NE(spot(), PixelFromColor(RGB(0, 0, 0)));
@@ -203,17 +249,18 @@ TEST(CalendarGrid, FebruaryIn1900And2000AndTheFestivalColour)
                 n += GetPixel(dc, x, y) == colour;
         return n;
     };
+    // The 20 pixels left of a column's right edge, a row high: where a two-figure number stands.
+    auto numberAt = [](int column, int row) {
+        return RECT{GridColumnRight(column) - 20, GridRowTop(row), GridColumnRight(column), GridRowTop(row) + GridRowHeight};
+    };
     // Day 29 of February 2000 stands in row 4, column 2 (February 2000 began on a Tuesday).
-    RECT cell29In2000{50 + 84 - 20, 90 + 64 + 10, 50 + 84, 90 + 64 + 26};
-    CellMetrics m = DrawCalendarGrid(dc, 2000, 1, 0, 0);
-    EXPECT_EQ(m.charWidth, 7);
-    EXPECT_EQ(m.rowHeight, 16);
-    EXPECT_GT(countIn(cell29In2000, RoleColour(Text)), 5); // February 29 is a festival day
+    DrawCalendarGrid(dc, 2000, 1, 0, 0);
+    EXPECT_GT(countIn(numberAt(2, 4), RoleColour(Text)), 5); // February 29 is a festival day
     // February 1900 began on a Thursday and has no 29th: that cell is plain background.
     DrawCalendarGrid(dc, 1900, 1, 0, 0);
-    RECT cell29In1900{50 + 168 - 20, 90 + 64 + 10, 50 + 168, 90 + 64 + 26};
-    EXPECT_EQ(countIn(cell29In1900, RoleColour(DarkBack)), 20 * 16);
-    EXPECT_EQ(countIn({20, 20, 315, 190}, RGB(255, 255, 255)), 0); // the background covers the grid
+    EXPECT_EQ(countIn(numberAt(4, 4), RoleColour(DarkBack)), 20 * GridRowHeight);
+    RECT back{GridBackLeft, GridBackTop, GridBackRight, GridBackBottom};
+    EXPECT_EQ(countIn(back, RGB(255, 255, 255)), 0); // the background covers the grid
     SelectObject(dc, old);
     DeleteObject(bitmap);
     DeleteDC(dc);
@@ -237,55 +284,53 @@ POINT SwatchOf(COLORREF colour)
 
 TEST_F(Dialogs, ColourButtonsRefuseOnlyThePartnersColour)
 {
+    // One after the other, each starting from what the rows before left.
+    const struct {
+        int button;
+        RoleSettings darkText; // set before the button is pressed
+        COLORREF swatch;
+        int closeWith;
+        ColourRole role;
+        COLORREF expected;
+        int beeps;
+    } cases[] = {
+        {IdBackgroundButton, {0, 0, 0}, RGB(255, 255, 0), IDOK, Back, RGB(0, 128, 0), 1}, // the Text colour
+        {IdBackgroundButton, {0, 0, 0}, RGB(0, 0, 0), IDOK, Back, RGB(0, 0, 0), 0},       // only the partner counts
+        {IdDarkBackgroundButton, {0, 0, 0}, RGB(255, 0, 0), IDCANCEL, DarkBack, RGB(128, 128, 0), 0},
+        {IdDarkBackgroundButton, {0, 0, 0}, RGB(0, 0, 0), IDOK, DarkBack, RGB(128, 128, 0), 1},
+        // A stored partner value above 255 never equals a chosen component.
+        {IdDarkBackgroundButton, {256, 256, 256}, RGB(0, 0, 0), IDOK, DarkBack, RGB(0, 0, 0), 0},
+        {IdTextButton, {0, 0, 0}, RGB(0, 0, 0), IDOK, Text, RGB(255, 255, 0), 1},
+        {IdDarkTextButton, {256, 256, 256}, RGB(0, 0, 255), IDOK, DarkText, RGB(0, 0, 255), 0},
+    };
+    std::vector<std::function<void()>> steps{[&] { Open("Setup"); }};
     int beeps = 0;
-    Run({1994, 3, 5, 9, 30, 0, 0}, {
-        [&] { Open("Setup"); },
-        [&] {
+    std::string caption;
+    for (const auto& c : cases) {
+        steps.push_back([&] {
+            Settings.Colours.DarkText = c.darkText;
             beeps = driver->Screen().Beeps();
-            driver->Click(GetDlgItem(Active(), 101)); // Window Background
-        },
-        [&] {
-            EXPECT_EQ(driver->Text(Active()), "Window Background"); // the chooser carries the button's text
-            EXPECT_FALSE(IsWindowVisible(GetDlgItem(Active(), IdDefineCustomColours)));
-            driver->ClickAt(SwatchOf(RGB(255, 255, 0))); // the Window Text colour
-            driver->Click(GetDlgItem(Active(), IDOK));
-        },
-        [&] {
-            EXPECT_EQ(driver->Screen().Beeps(), beeps + 1);
-            EXPECT_EQ(RoleColour(Back), RGB(0, 128, 0));
-            driver->Click(GetDlgItem(Active(), 101));
-        },
-        [&] {
-            driver->ClickAt(SwatchOf(RGB(0, 0, 0))); // the Other Text colour: only the partner counts
-            driver->Click(GetDlgItem(Active(), IDOK));
-        },
-        [&] {
-            EXPECT_EQ(RoleColour(Back), RGB(0, 0, 0));
-            // Cancel in the chooser changes nothing.
-            driver->Click(GetDlgItem(Active(), 103));
-        },
-        [&] {
-            driver->ClickAt(SwatchOf(RGB(255, 0, 0)));
-            driver->Click(GetDlgItem(Active(), IDCANCEL));
-        },
-        [&] {
-            EXPECT_EQ(RoleColour(DarkBack), RGB(128, 128, 0));
-            // A stored partner value above 255 never equals a chosen component.
-            Settings.Colours.DarkText = {256, 256, 256};
-            driver->Click(GetDlgItem(Active(), 103));
-        },
-        [&] {
-            driver->ClickAt(SwatchOf(RGB(0, 0, 0)));
-            driver->Click(GetDlgItem(Active(), IDOK));
-        },
-        [&] {
-            EXPECT_EQ(RoleColour(DarkBack), RGB(0, 0, 0));
-            // The setup dialog repaints at once in the new Other Background.
-            POINT inside{250, 250};
-            EXPECT_EQ(driver->PixelAtClient(Active(), inside), PixelFromColor(RGB(0, 0, 0)));
-            SendMessage(Active(), WM_COMMAND, IDOK, 0);
-        },
+            caption = ItemText(c.button);
+            driver->Click(Item(c.button));
+        });
+        steps.push_back([&] {
+            // The chooser carries the button's text, and no way to define custom colours.
+            EXPECT_EQ(driver->Text(Active()), caption);
+            EXPECT_FALSE(IsWindowVisible(Item(IdDefineCustomColours)));
+            driver->ClickAt(SwatchOf(c.swatch));
+            driver->Click(Item(c.closeWith));
+        });
+        steps.push_back([&] {
+            EXPECT_EQ(RoleColour(c.role), c.expected) << c.button;
+            EXPECT_EQ(driver->Screen().Beeps(), beeps + c.beeps) << c.button;
+        });
+    }
+    steps.push_back([&] {
+        // The setup dialog repaints at once in the new Other Background.
+        EXPECT_EQ(driver->PixelAtClient(Active(), {250, 250}), PixelFromColor(RoleColour(DarkBack)));
+        SendMessage(Active(), WM_COMMAND, IDOK, 0);
     });
+    Run({1994, 3, 5, 9, 30, 0, 0}, steps);
 }
 
 TEST_F(Dialogs, TheDelayFieldAndEscape)
@@ -300,61 +345,102 @@ TEST_F(Dialogs, TheDelayFieldAndEscape)
             [&] { Open("Setup"); },
             [&] {
                 // The field shows a stored delay above 99 as it is.
-                EXPECT_EQ(Item(201), "300");
-                SetDlgItemText(Active(), 201, c.typed);
+                EXPECT_EQ(ItemText(IdDelayField), "300");
+                SetDlgItemText(Active(), IdDelayField, c.typed);
                 driver->Key(VK_ESCAPE); // nothing: there is no Cancel
             },
             [&] {
                 EXPECT_EQ(driver->Text(Active()), "Setup");
-                driver->Click(GetDlgItem(Active(), IDOK));
+                driver->Click(Item(IDOK));
             },
             [&] { EXPECT_EQ(Settings.DelayTime, c.delay) << c.typed; },
         }, "DelayTime = 300\n");
     }
 }
 
-TEST_F(Dialogs, TheFontBoxOffersTrueTypeFacesAndSystem)
+// --- The font box --------------------------------------------------------------------------------
+
+LRESULT FindFace(HWND list, const char* face)
+{
+    return SendMessage(list, LB_FINDSTRING, static_cast<WPARAM>(-1), LParamFromPointer(face));
+}
+
+std::string ListEntry(HWND list, LRESULT at)
+{
+    char text[64] = {};
+    SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(at), LParamFromPointer(text));
+    return text;
+}
+
+TEST_F(Dialogs, TheFontBoxOffersTrueTypeFacesAndSystemSorted)
 {
     std::size_t fontsBefore = 0;
     Run({1994, 3, 5, 9, 30, 0, 0}, {
         [&] { Open("Setup"); },
         [&] {
-            SetDlgItemText(Active(), 201, "42"); // typed, never confirmed
             fontsBefore = LiveHandleCount(HandleKind::Font);
-            driver->Click(GetDlgItem(Active(), 105));
+            driver->Click(Item(IdFontButton));
         },
         [&] {
-            HWND list = GetDlgItem(Active(), 101);
-            auto find = [&](const char* face) {
-                return SendMessage(list, LB_FINDSTRING, static_cast<WPARAM>(-1), LParamFromPointer(face));
-            };
-            EXPECT_NE(find("System"), LB_ERR);
-            EXPECT_NE(find("Liberation Sans"), LB_ERR);
-            EXPECT_EQ(find("OpenSymbol"), LB_ERR); // a symbol face is not offered
-            // Sorted, and the face in use selected.
-            char first[64], second[64];
-            SendMessage(list, LB_GETTEXT, 0, LParamFromPointer(first));
-            SendMessage(list, LB_GETTEXT, 1, LParamFromPointer(second));
-            EXPECT_LE(strcasecmp(first, second), 0);
-            char selected[64] = {};
-            SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(SendMessage(list, LB_GETCURSEL, 0, 0)),
-                LParamFromPointer(selected));
-            EXPECT_STREQ(selected, "Liberation Sans");
+            HWND list = Item(IdFaceList);
+            EXPECT_NE(FindFace(list, "System"), LB_ERR);
+            EXPECT_NE(FindFace(list, "Liberation Sans"), LB_ERR);
+            EXPECT_EQ(FindFace(list, "OpenSymbol"), LB_ERR); // a symbol face is not offered
+            EXPECT_LE(strcasecmp(ListEntry(list, 0).c_str(), ListEntry(list, 1).c_str()), 0);
             // A selection makes the sample font; Cancel lets it go.
-            SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(find("DejaVu Serif")), 0);
-            SendMessage(Active(), WM_COMMAND, 101, MAKELPARAM(list.value, LBN_SELCHANGE));
+            SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(FindFace(list, "DejaVu Serif")), 0);
+            SendMessage(Active(), WM_COMMAND, IdFaceList, MAKELPARAM(list.value, LBN_SELCHANGE));
             EXPECT_EQ(LiveHandleCount(HandleKind::Font), fontsBefore + 1);
-            driver->Click(GetDlgItem(Active(), IDCANCEL));
+            driver->Click(Item(IDCANCEL));
         },
         [&] {
             EXPECT_EQ(LiveHandleCount(HandleKind::Font), fontsBefore);
             EXPECT_STREQ(Settings.ControlFontName, "Liberation Sans");
-            driver->Click(GetDlgItem(Active(), 105));
+            driver->Click(Item(IDOK));
+        },
+    }, "ControlFontName = Liberation Sans\n");
+}
+
+TEST_F(Dialogs, TheFontBoxSelectsTheFaceInUseAndOkKeepsIt)
+{
+    // With nothing selected, OK is Cancel. The default face, "Arial", is listed
+    // under the metric twin's classic name.
+    const struct {
+        const char* face;
+        const char* selected; // nullptr: nothing
+    } cases[] = {{"Liberation Sans", "Liberation Sans"}, {"Arial", "Arial"}, {"NoSuchFaceAnywhere", nullptr}};
+    std::vector<std::function<void()>> steps{[&] { Open("Setup"); }};
+    for (const auto& c : cases) {
+        steps.push_back([&] {
+            std::strcpy(Settings.ControlFontName, c.face);
+            driver->Click(Item(IdFontButton));
+        });
+        steps.push_back([&] {
+            LRESULT at = SendDlgItemMessage(Active(), IdFaceList, LB_GETCURSEL, 0, 0);
+            if (c.selected) {
+                EXPECT_EQ(ListEntry(Item(IdFaceList), at), c.selected) << c.face;
+            } else {
+                EXPECT_EQ(at, LB_ERR) << c.face;
+            }
+            driver->Click(Item(IDOK));
+        });
+        steps.push_back([&] { EXPECT_STREQ(Settings.ControlFontName, c.face); });
+    }
+    steps.push_back([&] { driver->Click(Item(IDOK)); });
+    Run({1994, 3, 5, 9, 30, 0, 0}, steps);
+}
+
+TEST_F(Dialogs, AFaceDoubleClickedIsWornAtOnce)
+{
+    Run({1994, 3, 5, 9, 30, 0, 0}, {
+        [&] { Open("Setup"); },
+        [&] {
+            SetDlgItemText(Active(), IdDelayField, "42"); // typed, never confirmed
+            driver->Click(Item(IdFontButton));
         },
         [&] {
-            // A double-click on an entry picks it.
-            HWND list = GetDlgItem(Active(), 101);
-            LRESULT at = SendMessage(list, LB_FINDSTRING, static_cast<WPARAM>(-1), LParamFromPointer("DejaVu Serif"));
+            HWND list = Item(IdFaceList);
+            LRESULT at = FindFace(list, "DejaVu Serif");
             SendMessage(list, LB_SETTOPINDEX, static_cast<WPARAM>(at), 0);
             RECT item;
             SendMessage(list, LB_GETITEMRECT, static_cast<WPARAM>(at), LParamFromPointer(&item));
@@ -364,39 +450,20 @@ TEST_F(Dialogs, TheFontBoxOffersTrueTypeFacesAndSystem)
         },
         [&] {
             EXPECT_STREQ(Settings.ControlFontName, "DejaVu Serif");
-            // The setup dialog's controls take the new face at once; the typed delay is gone.
-            EXPECT_EQ(SendDlgItemMessage(Active(), 101, WM_GETFONT, 0, 0), HandleWord(ControlFont));
-            EXPECT_NE(SendDlgItemMessage(Active(), 202, WM_GETFONT, 0, 0), HandleWord(ControlFont));
-            EXPECT_EQ(Item(201), "0");
-            // A font box with nothing selected: OK is Cancel.
-            std::strcpy(Settings.ControlFontName, "NoSuchFaceAnywhere");
-            driver->Click(GetDlgItem(Active(), 105));
+            // The setup dialog's controls take the new face at once, but for "seconds"; the typed delay is gone.
+            EXPECT_EQ(SendDlgItemMessage(Active(), IdBackgroundButton, WM_GETFONT, 0, 0), HandleWord(ControlFont));
+            EXPECT_NE(SendDlgItemMessage(Active(), IdSecondsLabel, WM_GETFONT, 0, 0), HandleWord(ControlFont));
+            EXPECT_EQ(ItemText(IdDelayField), "0");
+            driver->Click(Item(IDOK));
         },
-        [&] {
-            EXPECT_EQ(SendDlgItemMessage(Active(), 101, LB_GETCURSEL, 0, 0), LB_ERR);
-            driver->Click(GetDlgItem(Active(), IDOK));
-        },
-        [&] {
-            EXPECT_STREQ(Settings.ControlFontName, "NoSuchFaceAnywhere");
-            // The default face, "Arial", is in the list as the metric twin's classic name, and selected.
-            std::strcpy(Settings.ControlFontName, "Arial");
-            driver->Click(GetDlgItem(Active(), 105));
-        },
-        [&] {
-            char selected[64] = {};
-            LRESULT at = SendDlgItemMessage(Active(), 101, LB_GETCURSEL, 0, 0);
-            ASSERT_NE(at, LB_ERR);
-            SendDlgItemMessage(Active(), 101, LB_GETTEXT, static_cast<WPARAM>(at), LParamFromPointer(selected));
-            EXPECT_STREQ(selected, "Arial");
-            driver->Click(GetDlgItem(Active(), IDCANCEL));
-        },
-        [&] { driver->Click(GetDlgItem(Active(), IDOK)); },
         [&] {
             // Back on the main screen: its texts wear the new font.
             EXPECT_EQ(SendDlgItemMessage(main, IdDateText, WM_GETFONT, 0, 0), HandleWord(ControlFont));
         },
     }, "ControlFontName = Liberation Sans\n");
 }
+
+// --- The timer behind dialogs ----------------------------------------------------------------
 
 TEST_F(Dialogs, TheTimerStopsDuringSetupAndLowerDelaysCloseAtTheNextTick)
 {
@@ -409,49 +476,17 @@ TEST_F(Dialogs, TheTimerStopsDuringSetupAndLowerDelaysCloseAtTheNextTick)
         },
         [&] {
             driver->Clock().Advance(5s); // no tick while the setup dialog is open
-            SetDlgItemText(Active(), 201, "1");
+            SetDlgItemText(Active(), IdDelayField, "1");
         },
         [&] {
             EXPECT_EQ(ElapsedSeconds, 2);
-            driver->Click(GetDlgItem(Active(), IDOK));
+            driver->Click(Item(IDOK));
         },
         [&] { driver->Clock().Advance(1s); },
     }, "DelayTime = 50\n");
     // The first tick after the dialog found the delay already passed and closed the program.
     EXPECT_EQ(ElapsedSeconds, 3);
     EXPECT_EQ(Settings.DelayTime, 1);
-}
-
-// --- The About box and the timer behind dialogs ---------------------------------------------
-
-TEST_F(Dialogs, AboutIsRedOnBlackAndOnlyOkClosesIt)
-{
-    Run({1994, 3, 5, 9, 30, 0, 0}, {
-        [&] { Open("About"); },
-        [&] {
-            EXPECT_EQ(driver->Text(Active()), "About Keldowan");
-            EXPECT_EQ(Item(101).rfind("Version 1.0a\n", 0), 0u);
-            EXPECT_NE(Item(101).find("Orrindale"), std::string::npos);
-            HWND text = GetDlgItem(Active(), 101);
-            RECT r;
-            GetClientRect(text, &r);
-            EXPECT_EQ(driver->PixelAtClient(text, {2, r.bottom - 2}), PixelFromColor(RGB(0, 0, 0)));
-            Surface screen = driver->Screen().Compose();
-            POINT origin{0, 0};
-            ClientToScreen(text, &origin);
-            int red = 0;
-            for (int y = 0; y < 20; ++y)
-                for (int x = r.right - 200; x < r.right; ++x)
-                    red += screen.At(origin.x + x, origin.y + y) == PixelFromColor(RGB(255, 0, 0));
-            EXPECT_GT(red, 20);
-            driver->Key(VK_ESCAPE);
-        },
-        [&] {
-            EXPECT_EQ(driver->Text(Active()), "About Keldowan");
-            driver->Click(GetDlgItem(Active(), IDOK));
-        },
-        [&] { EXPECT_EQ(Active(), main); },
-    }, "BackRed = 255\nBackGreen = 255\nBackBlue = 255\n");
 }
 
 TEST_F(Dialogs, TheDelayEndsTheProgramWhileTheCalendarIsOpen)
@@ -469,6 +504,38 @@ TEST_F(Dialogs, TheDelayEndsTheProgramWhileTheCalendarIsOpen)
         [&] { driver->Clock().Advance(1s); },
     }, "DelayTime = 3\n");
     EXPECT_FALSE(IsWindow(calendar));
+}
+
+// --- The About box ---------------------------------------------------------------------------
+
+TEST_F(Dialogs, AboutIsRedOnBlackAndOnlyOkClosesIt)
+{
+    Run({1994, 3, 5, 9, 30, 0, 0}, {
+        [&] { Open("About"); },
+        [&] {
+            EXPECT_EQ(driver->Text(Active()), "About Keldowan");
+            EXPECT_EQ(ItemText(IdVersionText).rfind("Version 1.0a\n", 0), 0u);
+            EXPECT_NE(ItemText(IdVersionText).find("Orrindale"), std::string::npos);
+            HWND text = Item(IdVersionText);
+            RECT r;
+            GetClientRect(text, &r);
+            EXPECT_EQ(driver->PixelAtClient(text, {2, r.bottom - 2}), PixelFromColor(RGB(0, 0, 0)));
+            Surface screen = driver->Screen().Compose();
+            POINT origin{0, 0};
+            ClientToScreen(text, &origin);
+            int red = 0;
+            for (int y = 0; y < 20; ++y)
+                for (int x = r.right - 200; x < r.right; ++x)
+                    red += screen.At(origin.x + x, origin.y + y) == PixelFromColor(RGB(255, 0, 0));
+            EXPECT_GT(red, 20);
+            driver->Key(VK_ESCAPE);
+        },
+        [&] {
+            EXPECT_EQ(driver->Text(Active()), "About Keldowan");
+            driver->Click(Item(IDOK));
+        },
+        [&] { EXPECT_EQ(Active(), main); },
+    }, "BackRed = 255\nBackGreen = 255\nBackBlue = 255\n");
 }
 
 } // namespace

@@ -1,25 +1,18 @@
 // The main screen through the headless driver on the virtual clock.
 #include "almanac/ui/mainscreen.h"
 
+#include "almanac/core/settings.h"
 #include "almanac/core/tables.h"
 #include "almanac/ui/keldowan_ids.h"
-#include "almanac/ui/pictures.h"
-#include "almanac/core/settings.h"
 #include "testing/driver.h"
-#include "kernel/files.h"
-#include "kernel/resource.h"
 #include "user/menu.h"
 
 #include "fixture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <algorithm>
 
-namespace fs = std::filesystem;
 using namespace w16;
 using namespace std::chrono_literals;
 
@@ -36,7 +29,7 @@ protected:
 
     int Run(const char* commandLine = "")
     {
-        return KeldowanMain(Instance(), HINSTANCE{}, commandLine, 1);
+        return KeldowanMain(KeldowanInstance(), HINSTANCE{}, commandLine, 1);
     }
     HWND Main() { return GetActiveWindow(); }
     std::string Text(int id) { return driver->Text(GetDlgItem(Main(), id)); }
@@ -112,7 +105,6 @@ TEST_F(MainScreen, AMinuteChangesOnlyTheTimeAndASecondChangesNothing)
 TEST_F(MainScreen, MidnightBringsTheNewDayAndItsPicture)
 {
     driver = std::make_unique<TestDriver>(LocalDateTime{1994, 3, 13, 23, 59, 59, 0});
-    Pixel before = 0;
     driver->Then([&] {
         EXPECT_STREQ(TodayPictureName, "KELDO000");
         Tick();
@@ -123,7 +115,6 @@ TEST_F(MainScreen, MidnightBringsTheNewDayAndItsPicture)
         EXPECT_EQ(Text(IdLoreText), FindWeekdayLore(1));
         EXPECT_EQ(Text(IdObservanceText), FindObservance(2, 14));
         EXPECT_STREQ(TodayPictureName, "KELDO005");
-        (void)before;
         // The whole window was repainted: the panel shows the new, narrower picture,
         // so the panel's right part is plain background.
         EXPECT_EQ(PanelPixel(140, 75), PixelFromColor(RGB(0, 128, 0)));
@@ -134,41 +125,31 @@ TEST_F(MainScreen, MidnightBringsTheNewDayAndItsPicture)
 
 TEST_F(MainScreen, ClosesItselfAtTheFifthTickUnlessToldNotTo)
 {
-    WriteSettings("DelayTime = 5\n");
-    driver = std::make_unique<TestDriver>();
-    int ticks = 0;
-    // Ticks until the window goes, but never past twenty: a window that stays is a failure, not a hang.
-    std::function<void()> tick = [&] {
-        if (!IsWindow(Main()) || ticks == 20)
-            return Close();
-        ++ticks;
-        Tick();
-        driver->Then(tick);
-    };
-    driver->Then(tick);
-    EXPECT_EQ(Run(), 0);
-    EXPECT_EQ(ticks, 5);
-
-    // With /NOTIMEOUT (exactly so) the delay is never reached; the user closes the window.
-    driver = nullptr;
-    driver = std::make_unique<TestDriver>();
-    for (int i = 0; i < 10; ++i)
-        driver->Then([&] { Tick(); });
-    driver->Then([&] {
-        EXPECT_TRUE(IsWindow(Main()));
-        EXPECT_EQ(ElapsedSeconds, 0);
-        Close();
-    });
-    Run("/NOTIMEOUT");
-
-    // The option in small letters, or with more after it, is not the option.
-    for (const char* line : {"/notimeout", "/NOTIMEOUT x"}) {
-        driver = nullptr;
+    // Only /NOTIMEOUT exactly so keeps the window; in small letters or with more after it, it is not the option.
+    const struct {
+        const char* commandLine;
+        int ticksToClose; // 0: still open after twenty ticks
+    } cases[] = {{"", 5}, {"/NOTIMEOUT", 0}, {"/notimeout", 5}, {"/NOTIMEOUT x", 5}};
+    for (const auto& c : cases) {
+        ResetSettings();
+        WriteSettings("DelayTime = 5\n");
         driver = std::make_unique<TestDriver>();
-        ticks = 0;
+        int ticks = 0;
+        // Ticks until the window goes, but never past twenty: a window that stays is a failure, not a hang.
+        std::function<void()> tick = [&] {
+            if (!IsWindow(Main()) || ticks == 20)
+                return Close();
+            ++ticks;
+            Tick();
+            driver->Then(tick);
+        };
         driver->Then(tick);
-        Run(line);
-        EXPECT_EQ(ticks, 5) << line;
+        EXPECT_EQ(Run(c.commandLine), 0) << c.commandLine;
+        EXPECT_EQ(ticks, c.ticksToClose ? c.ticksToClose : 20) << c.commandLine;
+        if (!c.ticksToClose) {
+            EXPECT_EQ(ElapsedSeconds, 0) << c.commandLine;
+        }
+        driver = nullptr;
     }
 }
 
@@ -195,10 +176,7 @@ TEST_F(MainScreen, ClosingFromTheSystemMenuSavesTheSettings)
         driver->ChooseSystemMenu(Main(), "Close");
     });
     EXPECT_EQ(Run(), 0);
-    std::ifstream in(dir / "KELDOWAN.INI", std::ios::binary);
-    std::stringstream stream;
-    stream << in.rdbuf();
-    std::string content = stream.str();
+    std::string content = ReadSettings();
     EXPECT_NE(content.find("BackRed = 7\r\n"), std::string::npos);
     EXPECT_NE(content.find("DelayTime = 300\r\n"), std::string::npos);
     EXPECT_EQ(std::count(content.begin(), content.end(), '\n'), 18);

@@ -2,17 +2,19 @@
 #include "almanac/ui/pictures.h"
 
 #include "almanac/core/datepics.h"
+#include "almanac/core/layout.h"
+#include "almanac/core/pictureheader.h"
+#include "almanac/ui/look.h"
 #include "gdi/gdi.h"
 #include "kernel/handles.h"
 #include "kernel/memory.h"
 #include "kernel/resource.h"
 
+#include "fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
-
-extern const w16::ResourceEntry KeldowanResources[];
-extern const std::size_t KeldowanResourcesCount;
 
 using namespace w16;
 
@@ -20,7 +22,7 @@ namespace {
 
 class Pictures : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { AlmanacInstance = RegisterInstance({KeldowanResources, KeldowanResourcesCount}); }
+    static void SetUpTestSuite() { AlmanacInstance = KeldowanInstance(); }
     void SetUp() override
     {
         dc = CreateCompatibleDC(nullptr);
@@ -50,25 +52,28 @@ TEST_F(Pictures, EveryDatePictureHasItsSizeAndTwoColours)
     for (int i = 0; i < DatePictureCount; ++i) {
         char name[9];
         std::snprintf(name, sizeof name, "KELDO%03d", i);
-        WORD width = 0, height = 0, bits = 0;
-        ASSERT_TRUE(GetPictureSize(name, &width, &height, &bits)) << name;
-        EXPECT_EQ(width, sizes[i][0]) << name;
-        EXPECT_EQ(height, sizes[i][1]) << name;
-        EXPECT_EQ(bits, 1) << name;
-        EXPECT_LE(width, 151);
-        EXPECT_LE(height, 154);
+        PictureSize size{};
+        ASSERT_TRUE(GetPictureSize(AlmanacInstance, name, &size)) << name;
+        EXPECT_EQ(size.width, sizes[i][0]) << name;
+        EXPECT_EQ(size.height, sizes[i][1]) << name;
+        EXPECT_EQ(size.bitsPerPixel, 1) << name;
+        // Every picture fits its panel inside the inset.
+        EXPECT_LE(size.width, PanelRight - 1 - 2 * PanelInset);
+        EXPECT_LE(size.height, PanelHeight - 2 * PanelInset);
         // Black at index 0 and white at index 1, so that AND keeps the background under white.
         HRSRC info = FindResource(AlmanacInstance, name, RT_BITMAP);
         HGLOBAL data = LoadResource(AlmanacInstance, info);
         const auto* bytes = static_cast<const BYTE*>(LockResource(data));
         ASSERT_NE(bytes, nullptr);
-        EXPECT_EQ(bytes[40] | bytes[41] | bytes[42], 0) << name;
-        EXPECT_EQ(bytes[44] & bytes[45] & bytes[46], 255) << name;
+        const auto* colours = reinterpret_cast<const RGBQUAD*>(bytes + sizeof(BITMAPINFOHEADER));
+        EXPECT_EQ(colours[0].rgbRed | colours[0].rgbGreen | colours[0].rgbBlue, 0) << name;
+        EXPECT_EQ(colours[1].rgbRed & colours[1].rgbGreen & colours[1].rgbBlue, 255) << name;
         GlobalUnlock(data);
         FreeResource(data);
     }
-    EXPECT_FALSE(GetPictureSize("KELDO037", nullptr, nullptr, nullptr));
-    EXPECT_FALSE(GetPictureSize("NoSuchPicture", nullptr, nullptr, nullptr));
+    PictureSize size{};
+    EXPECT_FALSE(GetPictureSize(AlmanacInstance, "KELDO037", &size));
+    EXPECT_FALSE(GetPictureSize(AlmanacInstance, "NoSuchPicture", &size));
 }
 
 TEST_F(Pictures, ThePanelFillsItsPixelsAndTheTallestPictureSitsInside)
@@ -78,16 +83,18 @@ TEST_F(Pictures, ThePanelFillsItsPixelsAndTheTallestPictureSitsInside)
     DrawPicturePanel(dc, H, green, "KELDO033", true); // 147 x 154, the tallest
     auto at = [&](int x, int y) { return GetPixel(dc, x, y); };
     COLORREF g = RGB(0, 128, 0), white = RGB(255, 255, 255), black = RGB(0, 0, 0);
-    // Columns 0 to 154, rows H - 158 to H - 1; the right and bottom corners given are left out.
-    EXPECT_EQ(at(0, H - 158), g);
-    EXPECT_EQ(at(154, H - 1), g);
-    EXPECT_EQ(at(155, H - 1), white);
-    EXPECT_EQ(at(0, H - 159), white);
-    EXPECT_EQ(at(1, H - 1), g); // 2 pixels of border below and left of the picture
+    // Without an outline the fill leaves out the right column and the bottom row of its rectangle.
+    RECT panel = PicturePanelRect(H);
+    EXPECT_EQ(panel, (RECT{0, H - 158, 156, H + 1}));
+    EXPECT_EQ(at(0, panel.top), g);
+    EXPECT_EQ(at(panel.right - 2, H - 1), g);
+    EXPECT_EQ(at(panel.right - 1, H - 1), white);
+    EXPECT_EQ(at(0, panel.top - 1), white);
+    EXPECT_EQ(at(PanelInset - 1, H - 1), g); // the border below and left of the picture
     // The picture's pixels are black or the panel's colour: AND keeps green under white.
     int blacks = 0, others = 0;
-    for (int y = H - 156; y < H - 2; ++y) {
-        for (int x = 2; x < 2 + 147; ++x) {
+    for (int y = H - 154 - PanelInset; y < H - PanelInset; ++y) {
+        for (int x = PanelInset; x < PanelInset + 147; ++x) {
             COLORREF c = at(x, y);
             blacks += c == black;
             others += c != black && c != g;
