@@ -1,6 +1,7 @@
 // The main screen through the headless driver on the virtual clock.
 #include "almanac/ui/mainscreen.h"
 
+#include "almanac/core/layout.h"
 #include "almanac/core/settings.h"
 #include "almanac/core/tables.h"
 #include "almanac/ui/keldowan_ids.h"
@@ -66,7 +67,7 @@ TEST_F(MainScreen, OpensWithTheFiveTextsThePictureAndTheColours)
         EXPECT_EQ(window.top, (768 - (window.bottom - window.top)) / 2);
         // The background is the Back colour, and so is the panel where the picture is white.
         EXPECT_EQ(driver->PixelAtClient(main, {400, 200}), PixelFromColor(RGB(0, 128, 0)));
-        EXPECT_EQ(PanelPixel(154, 1), PixelFromColor(RGB(0, 128, 0)));
+        EXPECT_EQ(PanelPixel(PanelRight - 2, 1), PixelFromColor(RGB(0, 128, 0)));
         // The texts are set in the control font.
         EXPECT_NE(SendMessage(GetDlgItem(main, IdDateText), WM_GETFONT, 0, 0), 0);
         // The system menu carries the almanac's own entries.

@@ -85,7 +85,7 @@ TEST_F(Pictures, ThePanelFillsItsPixelsAndTheTallestPictureSitsInside)
     COLORREF g = RGB(0, 128, 0), white = RGB(255, 255, 255), black = RGB(0, 0, 0);
     // Without an outline the fill leaves out the right column and the bottom row of its rectangle.
     RECT panel = PicturePanelRect(H);
-    EXPECT_EQ(panel, (RECT{0, H - 158, 156, H + 1}));
+    EXPECT_EQ(panel, (RECT{0, H - 158, 156, H + 1})); // the panel's place, pinned once here
     EXPECT_EQ(at(0, panel.top), g);
     EXPECT_EQ(at(panel.right - 2, H - 1), g);
     EXPECT_EQ(at(panel.right - 1, H - 1), white);
