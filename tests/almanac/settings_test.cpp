@@ -35,15 +35,15 @@ TEST(Settings, DecimalsReadAsTheRunTimeLibraryReadsThem)
 {
     const std::pair<const char*, w16::DWORD> cases[] = {
         {"42", 42},
-        {"  \t\v\r\n7", 7},            // any white space before the number
+        {"  \t\v\r\n7", 7},  // any white space before the number
         {"+12", 12},
-        {"-5", 0xFFFFFFFBu},             // a negative number in 32 bits
-        {"12abc", 12},                   // digits up to the first other character
+        {"-5", 0xFFFFFFFBu}, // a negative number in 32 bits
+        {"12abc", 12},       // digits up to the first other character
         {"1 2", 1},
         {"abc", 0},
         {"", 0},
-        {"--1", 0},                      // one sign only
-        {"4294967297", 1},               // formed in 32 bits, wrapping
+        {"--1", 0},          // one sign only
+        {"4294967297", 1},   // formed in 32 bits, wrapping
     };
     for (auto [text, value] : cases)
         EXPECT_EQ(ReadDecimal(text), value) << text;
