@@ -1,4 +1,4 @@
-// Reading and drawing the almanac's bitmap resources.
+// Drawing the almanac's bitmap resources: the date pictures, their panel and the About picture.
 #include "almanac/ui/pictures.h"
 
 #include "almanac/core/layout.h"
