@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 using namespace w16;
@@ -109,16 +110,16 @@ TEST_F(Dialogs, ACalendarClickPicksTheDayUnderIt)
         {{1994, 5, 5}, {8, 75}, "May 1, 1994", 0, 1},
     };
     for (const auto& c : cases) {
-        std::string date = c.date ? c.date : "(none)";
+        std::string label = std::to_string(c.today.year) + "-" + std::to_string(c.today.month) + " at "
+            + std::to_string(c.click.x) + ", " + std::to_string(c.click.y);
         int monthIndex = c.today.month - 1;
         Run(c.today, {
-            [&] {
-                ShowCalendarBox(main);
-            },
+            [&] { ShowCalendarBox(main); },
             [&] { ClickClient(c.click); },
             [&] {
-                EXPECT_EQ(ItemText(IdCalendarDay), c.date ? DayText(c.date, c.weekday) : "") << date;
-                EXPECT_EQ(ItemText(IdCalendarObservance), FindObservance(monthIndex, c.date ? c.day : c.today.day)) << date;
+                EXPECT_EQ(ItemText(IdCalendarDay), c.date ? DayText(c.date, c.weekday) : "") << label;
+                EXPECT_EQ(ItemText(IdCalendarObservance), FindObservance(monthIndex, c.date ? c.day : c.today.day))
+                    << label;
                 SendMessage(Active(), WM_COMMAND, IDOK, 0);
             },
         });
