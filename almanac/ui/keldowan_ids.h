@@ -18,3 +18,28 @@ inline constexpr unsigned MenuSetup = 101;
 inline constexpr unsigned MenuCalendar = 102;
 
 inline constexpr unsigned MainScreenTimer = 1;
+
+// The calendar.
+inline constexpr int IdCalendarHelp = 101;
+inline constexpr int IdCalendarObservance = 102;
+inline constexpr int IdCalendarDay = 103;
+inline constexpr int IdYearBar = 201;
+inline constexpr int IdMonthBar = 202;
+
+// The About box.
+inline constexpr int IdVersionText = 101;
+
+// Setup.
+inline constexpr int IdBackgroundButton = 101;
+inline constexpr int IdTextButton = 102;
+inline constexpr int IdDarkBackgroundButton = 103;
+inline constexpr int IdDarkTextButton = 104;
+inline constexpr int IdFontButton = 105;
+inline constexpr int IdDelayField = 201;
+inline constexpr int IdSecondsLabel = 202;
+inline constexpr int IdDelayHelp = 203;
+
+// The font box.
+inline constexpr int IdFaceList = 101;
+inline constexpr int IdSampleLabel = 102;
+inline constexpr int IdSample = 103;

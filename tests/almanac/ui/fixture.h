@@ -13,8 +13,7 @@
 #include <fstream>
 #include <string>
 
-extern const w16::ResourceEntry KeldowanResources[];
-extern const std::size_t KeldowanResourcesCount;
+#include "keldowan_resources.h"
 
 class AlmanacTest : public ::testing::Test {
 protected:

@@ -11,8 +11,7 @@
 
 #include <cstdio>
 
-extern const w16::ResourceEntry KeldowanResources[];
-extern const std::size_t KeldowanResourcesCount;
+#include "keldowan_resources.h"
 
 using namespace w16;
 
