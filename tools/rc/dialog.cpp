@@ -93,27 +93,25 @@ public:
     // A number, or a name of `symbols` standing for one.
     long long NumberOrName(std::string_view what, long long min, long long max, const Symbols& symbols)
     {
-        if (m_ok && m_at < m_tokens.size() && m_tokens[m_at].kind == Token::Kind::Word
-            && !LooksLikeNumber(m_tokens[m_at].text)) {
-            const std::string& name = m_tokens[m_at++].text;
-            const Symbol* symbol = symbols.Find(name);
-            if (!IsIdentifier(name)) {
-                Fail(std::string(what) + ": " + Quoted(name) + " is neither a number nor a name");
-            } else if (!symbol) {
-                Fail(std::string(what) + ": unknown name " + Quoted(name)
-                     + " (neither one of the platform's, such as IDOK, nor in a SYMBOLS header of the script)");
-            } else if (symbol->value < min || symbol->value > max) {
-                Fail(std::string(what) + ": " + name + " is " + std::to_string(symbol->value)
-                     + (symbol->where.line > 0
-                            ? " (" + symbol->where.file + ":" + std::to_string(symbol->where.line) + ")"
-                            : std::string())
-                     + ", out of range " + std::to_string(min) + ".." + std::to_string(max));
-            } else {
-                return symbol->value;
-            }
-            return 0;
-        }
-        return Number(what, min, max);
+        const bool named = m_ok && m_at < m_tokens.size() && m_tokens[m_at].kind == Token::Kind::Word
+            && !LooksLikeNumber(m_tokens[m_at].text);
+        if (!named)
+            return Number(what, min, max);
+        const std::string& name = m_tokens[m_at++].text;
+        const Symbol* symbol = symbols.Find(name);
+        if (!IsIdentifier(name))
+            Fail(std::string(what) + ": " + Quoted(name) + " is neither a number nor a name");
+        else if (!symbol)
+            Fail(std::string(what) + ": unknown name " + Quoted(name)
+                 + " (neither one of the platform's, such as IDOK, nor in a SYMBOLS header of the script)");
+        else if (symbol->value < min || symbol->value > max)
+            // Only a header's names can be out of range: the platform's are small.
+            Fail(std::string(what) + ": " + name + " is " + std::to_string(symbol->value) + " ("
+                 + symbol->where.file + ":" + std::to_string(symbol->where.line) + "), out of range "
+                 + std::to_string(min) + ".." + std::to_string(max));
+        else
+            return symbol->value;
+        return 0;
     }
 
     std::string String(std::string_view what)

@@ -4,7 +4,7 @@
 #include "lexer.h"
 #include "user/user.h"
 
-#include <utility>
+#include <optional>
 #include <vector>
 
 namespace w16rc {
