@@ -65,19 +65,24 @@ std::uint16_t TypeNumber(Type type)
 }
 
 // A file that a script line names: beside the script, else in the first
-// search directory that has it. The name is kept as given when none has it, for
-// the message and for the build's dependency list.
-std::filesystem::path Locate(const std::filesystem::path& script, const std::string& name,
-                             const std::vector<std::filesystem::path>& search)
+// search directory that has it; nullopt when none has.
+std::optional<std::filesystem::path> Locate(const std::filesystem::path& script, const std::string& name,
+                                            const std::vector<std::filesystem::path>& search)
 {
+    std::error_code missing;
     std::filesystem::path file = (script.parent_path() / name).lexically_normal();
-    for (const std::filesystem::path& dir : search) {
-        std::error_code missing;
-        if (std::filesystem::exists(file, missing))
-            break;
-        file = (dir / name).lexically_normal();
-    }
-    return file;
+    if (std::filesystem::exists(file, missing))
+        return file;
+    for (const std::filesystem::path& dir : search)
+        if (std::filesystem::exists(file = (dir / name).lexically_normal(), missing))
+            return file;
+    return std::nullopt;
+}
+
+std::string NotFound(const std::string& name, const std::vector<std::filesystem::path>& search)
+{
+    return "cannot find " + Quoted(name)
+        + (search.empty() ? " beside the script" : " beside the script or in a search directory");
 }
 
 } // namespace
@@ -118,12 +123,16 @@ std::optional<std::vector<CompiledResource>> CompileScript(const std::filesystem
                 fail("SYMBOLS must come before the first resource (line " + std::to_string(firstResourceLine) + ")");
                 continue;
             }
-            const std::filesystem::path file = Locate(script, t[1].text, search);
-            inputs.push_back(file);
-            if (std::optional<std::string> header = ReadWholeFile(file))
-                symbols.ReadHeader(*header, file.string(), diagnostics);
+            const std::optional<std::filesystem::path> file = Locate(script, t[1].text, search);
+            if (!file) {
+                fail(NotFound(t[1].text, search));
+                continue;
+            }
+            inputs.push_back(*file);
+            if (std::optional<std::string> header = ReadWholeFile(*file))
+                symbols.ReadHeader(*header, file->string(), diagnostics);
             else
-                fail("cannot read the SYMBOLS header " + Quoted(file.string()));
+                fail("cannot read " + Quoted(file->string()));
             continue;
         }
         if (!firstResourceLine)
@@ -159,7 +168,12 @@ std::optional<std::vector<CompiledResource>> CompileScript(const std::filesystem
             continue;
         }
 
-        const std::filesystem::path file = Locate(script, t[2].text, search);
+        const std::optional<std::filesystem::path> located = Locate(script, t[2].text, search);
+        if (!located) {
+            fail(NotFound(t[2].text, search));
+            continue;
+        }
+        const std::filesystem::path& file = *located;
         inputs.push_back(file);
         std::optional<std::string> bytes = ReadWholeFile(file);
         if (!bytes) {
