@@ -104,6 +104,7 @@ std::optional<std::vector<CompiledResource>> CompileScript(const std::filesystem
     // (type, number or upper-case name) -> line that defined it
     std::map<std::pair<std::uint16_t, std::string>, int> defined;
     Symbols symbols;
+    std::map<std::filesystem::path, int> symbolHeaders; // -> line that named it
     int firstResourceLine = 0;
     int lineNumber = 0;
     for (std::string_view line : SplitLines(*text)) {
@@ -126,6 +127,13 @@ std::optional<std::vector<CompiledResource>> CompileScript(const std::filesystem
             const std::optional<std::filesystem::path> file = Locate(script, t[1].text, search);
             if (!file) {
                 fail(NotFound(t[1].text, search));
+                continue;
+            }
+            // Read twice, every name of the header would be reported as defined twice.
+            std::error_code error;
+            const std::filesystem::path same = std::filesystem::weakly_canonical(*file, error);
+            if (auto [it, fresh] = symbolHeaders.emplace(error ? *file : same, lineNumber); !fresh) {
+                fail("SYMBOLS " + Quoted(t[1].text) + " is already named on line " + std::to_string(it->second));
                 continue;
             }
             inputs.push_back(*file);

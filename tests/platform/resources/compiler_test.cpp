@@ -369,6 +369,8 @@ TEST(ResourceCompiler, SymbolsMistakesAreReportedWithTheirLine)
         {"", "inline constexpr int ida = 1;\n", uses, "d.dlg:3: control id: unknown name 'IdA'"},
         {"SYMBOLS missing.h\nD DIALOG d.dlg\n", "", uses, "t.rc:1: cannot find 'missing.h' beside the script"},
         {"SYMBOLS\nD DIALOG d.dlg\n", "", uses, "t.rc:1: expected SYMBOLS FILE"},
+        {"SYMBOLS ids.h\nSYMBOLS ./ids.h\nD DIALOG d.dlg\n", "inline constexpr int IdA = 1;\n", uses,
+         "t.rc:2: SYMBOLS './ids.h' is already named on line 1"},
         {"SYMBOLS ids.h ids.h\nD DIALOG d.dlg\n", "", uses, "t.rc:1: expected SYMBOLS FILE"},
         {"D DIALOG d.dlg\nSYMBOLS ids.h\n", "inline constexpr int IdA = 1;\n", uses,
          "t.rc:2: SYMBOLS must come before the first resource (line 1)"},
