@@ -13,8 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-extern const w16::ResourceEntry KeldowanResources[];
-extern const std::size_t KeldowanResourcesCount;
+#include "keldowan_resources.h"
 
 using namespace w16;
 

@@ -2,6 +2,7 @@
 // an idle window with a one-second timer.
 #include "testing/driver.h"
 #include "backend/headless/headless_backend.h"
+#include "bench_resources.h"
 #include "gdi/gdi.h"
 #include "kernel/resource.h"
 #include "user/user.h"
@@ -10,9 +11,6 @@
 
 #include <ctime>
 #include <vector>
-
-extern const w16::ResourceEntry BenchResources[];
-extern const std::size_t BenchResourcesCount;
 
 using namespace w16;
 

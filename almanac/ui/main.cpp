@@ -2,8 +2,7 @@
 #include "almanac/ui/mainscreen.h"
 #include "user/program.h"
 
-extern const w16::ResourceEntry KeldowanResources[];
-extern const std::size_t KeldowanResourcesCount;
+#include "keldowan_resources.h"
 
 int main(int argc, char** argv)
 {

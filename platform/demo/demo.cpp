@@ -1,4 +1,6 @@
 // w16demo: the layer's own demonstration, one dialog with each control.
+#include "demo_ids.h"
+#include "demo_resources.h"
 #include "gdi/gdi.h"
 #include "user/controls.h"
 #include "user/menu.h"
@@ -7,14 +9,10 @@
 
 #include <cstdio>
 
-extern const w16::ResourceEntry DemoResources[];
-extern const std::size_t DemoResourcesCount;
-
 using namespace w16;
 
 namespace {
 
-constexpr UINT DemoAbout = 100;
 HBRUSH DemoBackBrush;
 
 int DemoAddFace(const LOGFONT* font, const TEXTMETRIC*, int type, LPARAM list)
@@ -28,7 +26,7 @@ void DemoShowPosition(HWND dialog, int pos)
 {
     char text[32];
     std::snprintf(text, sizeof text, "Position: %d", pos);
-    SetDlgItemText(dialog, 104, text);
+    SetDlgItemText(dialog, IdPositionText, text);
 }
 
 void DemoOnScroll(HWND dialog, WPARAM code, LPARAM lParam)
@@ -55,13 +53,13 @@ BOOL DemoDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
         DemoBackBrush = CreateSolidBrush(RGB(192, 192, 192));
         HMENU menu = GetSystemMenu(dialog, FALSE);
         AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
-        AppendMenu(menu, MF_STRING, DemoAbout, "&About the demo");
-        for (int id : {202, 203})
+        AppendMenu(menu, MF_STRING, MenuAbout, "&About the demo");
+        for (int id : {IdHorzBar, IdVertBar})
             SetScrollRange(GetDlgItem(dialog, id), SB_CTL, 0, 100, FALSE);
         HDC dc = GetDC(dialog);
-        EnumFontFamilies(dc, nullptr, DemoAddFace, GetDlgItem(dialog, 204).value);
+        EnumFontFamilies(dc, nullptr, DemoAddFace, GetDlgItem(dialog, IdFaceList).value);
         ReleaseDC(dialog, dc);
-        SendDlgItemMessage(dialog, 204, LB_ADDSTRING, 0, LParamFromPointer("System"));
+        SendDlgItemMessage(dialog, IdFaceList, LB_ADDSTRING, 0, LParamFromPointer("System"));
         RECT r;
         GetWindowRect(dialog, &r);
         SetWindowPos(dialog, HWND_TOP, (GetSystemMetrics(SM_CXSCREEN) - (r.right - r.left)) / 2,
@@ -84,8 +82,8 @@ BOOL DemoDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
             SendMessage(dialog, WM_COMMAND, IDCANCEL, 0);
             return TRUE;
         }
-        if (wParam == DemoAbout)
-            SetDlgItemText(dialog, 105, "A demo of the platform layer");
+        if (wParam == MenuAbout)
+            SetDlgItemText(dialog, IdFaceText, "A demo of the platform layer");
         return FALSE;
     case WM_COMMAND:
         switch (wParam) {
@@ -94,13 +92,13 @@ BOOL DemoDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
             DeleteObject(DemoBackBrush);
             EndDialog(dialog, static_cast<int>(wParam));
             return TRUE;
-        case 206: MessageBeep(0); return TRUE;
-        case 204:
+        case IdBeepButton: MessageBeep(0); return TRUE;
+        case IdFaceList:
             if (HIWORD(static_cast<DWORD>(lParam)) == LBN_SELCHANGE) {
                 char face[64] = {};
-                LRESULT at = SendDlgItemMessage(dialog, 204, LB_GETCURSEL, 0, 0);
-                SendDlgItemMessage(dialog, 204, LB_GETTEXT, static_cast<WPARAM>(at), LParamFromPointer(face));
-                SetDlgItemText(dialog, 105, face);
+                LRESULT at = SendDlgItemMessage(dialog, IdFaceList, LB_GETCURSEL, 0, 0);
+                SendDlgItemMessage(dialog, IdFaceList, LB_GETTEXT, static_cast<WPARAM>(at), LParamFromPointer(face));
+                SetDlgItemText(dialog, IdFaceText, face);
             }
             return TRUE;
         default: return FALSE;

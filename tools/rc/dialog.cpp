@@ -5,6 +5,7 @@
 #include "dialog.h"
 
 #include "lexer.h"
+#include "symbols.h"
 #include "user/styles.h"
 
 #include <array>
@@ -20,38 +21,12 @@ using w16::DWORD;
 
 // ---------------------------------------------------------------- style names
 
+// Each name takes its value from styles.h's constant, so the two cannot differ.
 const std::map<std::string_view, DWORD>& StyleNames()
 {
-    using namespace w16;
     static const std::map<std::string_view, DWORD> names = {
-        {"WS_OVERLAPPED", WS_OVERLAPPED}, {"WS_POPUP", WS_POPUP}, {"WS_CHILD", WS_CHILD},
-        {"WS_MINIMIZE", WS_MINIMIZE}, {"WS_VISIBLE", WS_VISIBLE}, {"WS_DISABLED", WS_DISABLED},
-        {"WS_CLIPSIBLINGS", WS_CLIPSIBLINGS}, {"WS_CLIPCHILDREN", WS_CLIPCHILDREN}, {"WS_MAXIMIZE", WS_MAXIMIZE},
-        {"WS_BORDER", WS_BORDER}, {"WS_DLGFRAME", WS_DLGFRAME}, {"WS_CAPTION", WS_CAPTION},
-        {"WS_VSCROLL", WS_VSCROLL}, {"WS_HSCROLL", WS_HSCROLL}, {"WS_SYSMENU", WS_SYSMENU},
-        {"WS_THICKFRAME", WS_THICKFRAME}, {"WS_GROUP", WS_GROUP}, {"WS_TABSTOP", WS_TABSTOP},
-        {"WS_MINIMIZEBOX", WS_MINIMIZEBOX}, {"WS_MAXIMIZEBOX", WS_MAXIMIZEBOX},
-        {"WS_OVERLAPPEDWINDOW", WS_OVERLAPPEDWINDOW}, {"WS_POPUPWINDOW", WS_POPUPWINDOW},
-        {"DS_ABSALIGN", DS_ABSALIGN}, {"DS_SYSMODAL", DS_SYSMODAL}, {"DS_LOCALEDIT", DS_LOCALEDIT},
-        {"DS_SETFONT", DS_SETFONT}, {"DS_MODALFRAME", DS_MODALFRAME}, {"DS_NOIDLEMSG", DS_NOIDLEMSG},
-        {"SS_LEFT", SS_LEFT}, {"SS_CENTER", SS_CENTER}, {"SS_RIGHT", SS_RIGHT}, {"SS_ICON", SS_ICON},
-        {"SS_BLACKRECT", SS_BLACKRECT}, {"SS_GRAYRECT", SS_GRAYRECT}, {"SS_WHITERECT", SS_WHITERECT},
-        {"SS_BLACKFRAME", SS_BLACKFRAME}, {"SS_GRAYFRAME", SS_GRAYFRAME}, {"SS_WHITEFRAME", SS_WHITEFRAME},
-        {"SS_SIMPLE", SS_SIMPLE}, {"SS_LEFTNOWORDWRAP", SS_LEFTNOWORDWRAP}, {"SS_NOPREFIX", SS_NOPREFIX},
-        {"BS_PUSHBUTTON", BS_PUSHBUTTON}, {"BS_DEFPUSHBUTTON", BS_DEFPUSHBUTTON}, {"BS_CHECKBOX", BS_CHECKBOX},
-        {"BS_AUTOCHECKBOX", BS_AUTOCHECKBOX}, {"BS_RADIOBUTTON", BS_RADIOBUTTON}, {"BS_3STATE", BS_3STATE},
-        {"BS_AUTO3STATE", BS_AUTO3STATE}, {"BS_GROUPBOX", BS_GROUPBOX}, {"BS_USERBUTTON", BS_USERBUTTON},
-        {"BS_AUTORADIOBUTTON", BS_AUTORADIOBUTTON}, {"BS_OWNERDRAW", BS_OWNERDRAW}, {"BS_LEFTTEXT", BS_LEFTTEXT},
-        {"ES_LEFT", ES_LEFT}, {"ES_CENTER", ES_CENTER}, {"ES_RIGHT", ES_RIGHT}, {"ES_MULTILINE", ES_MULTILINE},
-        {"ES_UPPERCASE", ES_UPPERCASE}, {"ES_LOWERCASE", ES_LOWERCASE}, {"ES_PASSWORD", ES_PASSWORD},
-        {"ES_AUTOVSCROLL", ES_AUTOVSCROLL}, {"ES_AUTOHSCROLL", ES_AUTOHSCROLL}, {"ES_NOHIDESEL", ES_NOHIDESEL},
-        {"ES_OEMCONVERT", ES_OEMCONVERT}, {"ES_READONLY", ES_READONLY},
-        {"LBS_NOTIFY", LBS_NOTIFY}, {"LBS_SORT", LBS_SORT}, {"LBS_NOREDRAW", LBS_NOREDRAW},
-        {"LBS_MULTIPLESEL", LBS_MULTIPLESEL}, {"LBS_OWNERDRAWFIXED", LBS_OWNERDRAWFIXED},
-        {"LBS_HASSTRINGS", LBS_HASSTRINGS}, {"LBS_USETABSTOPS", LBS_USETABSTOPS},
-        {"LBS_NOINTEGRALHEIGHT", LBS_NOINTEGRALHEIGHT}, {"LBS_WANTKEYBOARDINPUT", LBS_WANTKEYBOARDINPUT},
-        {"LBS_STANDARD", LBS_STANDARD},
-        {"SBS_HORZ", SBS_HORZ}, {"SBS_VERT", SBS_VERT},
+#define W16_STYLE(name, value) {#name, w16::name},
+#include "user/style_list.h"
     };
     return names;
 }
@@ -113,6 +88,30 @@ public:
             return 0;
         }
         return *value;
+    }
+
+    // A number, or a name of `symbols` standing for one.
+    long long NumberOrName(std::string_view what, long long min, long long max, const Symbols& symbols)
+    {
+        const bool named = m_ok && m_at < m_tokens.size() && m_tokens[m_at].kind == Token::Kind::Word
+            && !LooksLikeNumber(m_tokens[m_at].text);
+        if (!named)
+            return Number(what, min, max);
+        const std::string& name = m_tokens[m_at++].text;
+        const Symbol* symbol = symbols.Find(name);
+        if (!IsIdentifier(name))
+            Fail(std::string(what) + ": " + Quoted(name) + " is neither a number nor a name");
+        else if (!symbol)
+            Fail(std::string(what) + ": unknown name " + Quoted(name)
+                 + " (neither one of the platform's, such as IDOK, nor in a SYMBOLS header of the script)");
+        else if (symbol->value < min || symbol->value > max)
+            // Only a header's names can be out of range: the platform's are small.
+            Fail(std::string(what) + ": " + name + " is " + std::to_string(symbol->value) + " ("
+                 + symbol->where.file + ":" + std::to_string(symbol->where.line) + "), out of range "
+                 + std::to_string(min) + ".." + std::to_string(max));
+        else
+            return symbol->value;
+        return 0;
     }
 
     std::string String(std::string_view what)
@@ -360,10 +359,10 @@ void ReadCoordinates(Operands& in, long long& x, long long& y, long long& cx, lo
     cy = in.Number("height", MinCoordinate, MaxCoordinate);
 }
 
-std::optional<Control> ReadControl(Operands& in)
+std::optional<Control> ReadControl(Operands& in, const Symbols& symbols)
 {
     Control c;
-    c.id = in.Number("control id", -1, 0xFFFF);
+    c.id = in.NumberOrName("control id", -1, 0xFFFF, symbols);
     if (const Token* t = in.Next("control class")) {
         if (t->kind == Token::Kind::String) {
             c.className = t->text;
@@ -410,7 +409,7 @@ std::optional<Header> HeaderOf(std::string_view keyword)
 } // namespace
 
 std::optional<std::vector<std::uint8_t>> CompileDialog(std::string_view text, std::string_view file,
-                                                       Diagnostics& diagnostics)
+                                                       const Symbols& symbols, Diagnostics& diagnostics)
 {
     const std::size_t errorsBefore = diagnostics.ErrorCount();
     Dialog dialog;
@@ -450,7 +449,7 @@ std::optional<std::vector<std::uint8_t>> CompileDialog(std::string_view text, st
             continue;
         }
         if (keyword == "CONTROL") {
-            std::optional<Control> control = ReadControl(in);
+            std::optional<Control> control = ReadControl(in, symbols);
             if (control && dialog.controls.size() == MaxControls)
                 in.Fail("more than " + std::to_string(MaxControls) + " controls in one dialog");
             else if (control)

@@ -41,6 +41,10 @@ std::vector<std::uint8_t> Bytes(const std::string& s, std::size_t from)
 
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path)
 {
+    // A directory opens as a stream and reads as empty, which would pass for an empty file.
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return std::nullopt;

@@ -162,6 +162,16 @@ bool LooksLikeNumber(std::string_view word)
     return !word.empty() && word[0] >= '0' && word[0] <= '9';
 }
 
+bool IsIdentifier(std::string_view word)
+{
+    if (word.empty() || (word[0] >= '0' && word[0] <= '9'))
+        return false;
+    for (char c : word)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'))
+            return false;
+    return true;
+}
+
 std::optional<long long> ParseNumber(std::string_view word, long long min, long long max)
 {
     bool negative = false;

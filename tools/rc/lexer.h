@@ -32,6 +32,9 @@ std::optional<std::vector<Token>> LexLine(std::string_view line, StringForm form
 std::optional<long long> ParseNumber(std::string_view word, long long min, long long max);
 bool LooksLikeNumber(std::string_view word);
 
+// A C++ identifier: letters, digits and '_', not starting with a digit.
+bool IsIdentifier(std::string_view word);
+
 // Splits a file into lines, dropping the line ends ("\n" or "\r\n").
 std::vector<std::string_view> SplitLines(std::string_view text);
 

@@ -1,7 +1,13 @@
 // w16rc, the resource compiler: turns a program's resource script and the files
 // it names into a C++ source file holding the program's resource table.
 //
-//   w16rc --symbol NAME --output FILE.cpp [--depfile FILE.d] SCRIPT.rc
+//   w16rc --symbol NAME --output FILE.cpp [--header FILE.h] [--depfile FILE.d]
+//         [--search DIR]... SCRIPT.rc
+//
+// --header also writes the header that declares the table; the source includes
+// it by its file name alone, so its directory must be on the include path of
+// whatever compiles the source. It is rewritten only when its text changes, so
+// that a changed script rebuilds the table and not every file that includes it.
 //
 // Exit status 0 on success, 1 when the script or a file it names has mistakes
 // (each reported as file:line: message), 2 for a wrong command line.
@@ -13,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <system_error>
 
@@ -21,7 +28,8 @@ namespace {
 int Usage(const std::string& problem)
 {
     std::cerr << "w16rc: " << problem << "\n"
-              << "usage: w16rc --symbol NAME --output FILE.cpp [--depfile FILE.d] [--search DIR]... SCRIPT.rc\n";
+              << "usage: w16rc --symbol NAME --output FILE.cpp [--header FILE.h] [--depfile FILE.d] [--search DIR]... "
+                 "SCRIPT.rc\n";
     return 2;
 }
 
@@ -41,12 +49,22 @@ bool WriteFileAtomically(const std::filesystem::path& path, const std::string& c
     return !error;
 }
 
+bool WriteFileIfChanged(const std::filesystem::path& path, const std::string& contents)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (in && std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) == contents)
+        return true;
+    in.close();
+    return WriteFileAtomically(path, contents);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::string symbol;
     std::filesystem::path output;
+    std::filesystem::path header;
     std::filesystem::path depfile;
     std::filesystem::path script;
     std::vector<std::filesystem::path> search;
@@ -66,6 +84,10 @@ int main(int argc, char** argv)
             if (!value(text))
                 return Usage("--output needs a file");
             output = text;
+        } else if (arg == "--header") {
+            if (!value(text))
+                return Usage("--header needs a file");
+            header = text;
         } else if (arg == "--depfile") {
             if (!value(text))
                 return Usage("--depfile needs a file");
@@ -95,10 +117,18 @@ int main(int argc, char** argv)
         // A stale table from an earlier run must not survive a failed one.
         std::error_code ignored;
         std::filesystem::remove(output, ignored);
+        if (!header.empty())
+            std::filesystem::remove(header, ignored);
         std::cerr << "w16rc: " << diagnostics.ErrorCount() << " error(s); nothing written\n";
         return 1;
     }
-    if (!WriteFileAtomically(output, w16rc::GenerateSource(symbol, script.filename().string(), *resources))) {
+    const std::string scriptName = script.filename().string();
+    if (!header.empty() && !WriteFileIfChanged(header, w16rc::GenerateHeader(symbol, scriptName))) {
+        std::cerr << "w16rc: cannot write " << header << "\n";
+        return 1;
+    }
+    if (!WriteFileAtomically(output,
+                             w16rc::GenerateSource(symbol, scriptName, header.filename().string(), *resources))) {
         std::cerr << "w16rc: cannot write " << output << "\n";
         return 1;
     }

@@ -1,22 +1,14 @@
 // Writing the generated resource table and the dependency file.
 #include "output.h"
 
+#include "lexer.h"
+
 #include <cstdio>
 #include <system_error>
 
 namespace w16rc {
 
 namespace {
-
-bool IsIdentifier(std::string_view s)
-{
-    if (s.empty() || (s[0] >= '0' && s[0] <= '9'))
-        return false;
-    for (char c : s)
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'))
-            return false;
-    return true;
-}
 
 std::vector<std::string_view> SplitQualified(std::string_view symbol)
 {
@@ -78,7 +70,26 @@ bool IsSymbol(std::string_view symbol)
     return true;
 }
 
-std::string GenerateSource(std::string_view symbol, std::string_view scriptName,
+std::string GenerateHeader(std::string_view symbol, std::string_view scriptName)
+{
+    std::vector<std::string_view> namespaces = SplitQualified(symbol);
+    const std::string name(namespaces.back());
+    namespaces.pop_back();
+
+    std::string out;
+    out += "// The resource table that w16rc compiles from " + std::string(scriptName)
+        + "; change the script or the build, not this file.\n";
+    out += "#pragma once\n\n#include \"kernel/resource.h\"\n\n#include <cstddef>\n\n";
+    for (std::string_view ns : namespaces)
+        out += "namespace " + std::string(ns) + " {\n";
+    out += "extern const w16::ResourceEntry " + name + "[];\n";
+    out += "extern const std::size_t " + name + "Count;\n";
+    for (std::size_t i = 0; i < namespaces.size(); ++i)
+        out += "}\n";
+    return out;
+}
+
+std::string GenerateSource(std::string_view symbol, std::string_view scriptName, std::string_view header,
                            const std::vector<CompiledResource>& resources)
 {
     std::vector<std::string_view> namespaces = SplitQualified(symbol);
@@ -88,6 +99,9 @@ std::string GenerateSource(std::string_view symbol, std::string_view scriptName,
     std::string out;
     out += "// Program resources compiled by w16rc from " + std::string(scriptName)
         + "; change the script, not this file.\n";
+    // Through the header, the compiler holds the definitions to the declarations that programs see.
+    if (!header.empty())
+        out += "#include " + Literal(header) + "\n\n";
     out += "#include \"kernel/resource.h\"\n\n#include <cstddef>\n\nnamespace {\n\n";
     for (std::size_t i = 0; i < resources.size(); ++i) {
         const std::vector<std::uint8_t>& data = resources[i].data;

@@ -1,5 +1,5 @@
 // What the resource compiler writes: the C++ source holding a program's
-// resource table, and the dependency file the build reads.
+// resource table, the header declaring it, and the dependency file the build reads.
 #pragma once
 
 #include "script.h"
@@ -15,9 +15,13 @@ namespace w16rc {
 bool IsSymbol(std::string_view symbol);
 
 // Defines `extern const w16::ResourceEntry <symbol>[]` and
-// `extern const std::size_t <symbol>Count`.
-std::string GenerateSource(std::string_view symbol, std::string_view scriptName,
+// `extern const std::size_t <symbol>Count`; includes `header` first unless it
+// is empty.
+std::string GenerateSource(std::string_view symbol, std::string_view scriptName, std::string_view header,
                            const std::vector<CompiledResource>& resources);
+
+// The header that declares what GenerateSource defines, for the program's code.
+std::string GenerateHeader(std::string_view symbol, std::string_view scriptName);
 
 // A make-style rule: the output depends on every input.
 std::string GenerateDepfile(const std::filesystem::path& output, const std::vector<std::filesystem::path>& inputs);

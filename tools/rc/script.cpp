@@ -5,6 +5,7 @@
 #include "files.h"
 #include "kernel/resource.h"
 #include "lexer.h"
+#include "symbols.h"
 
 #include <map>
 #include <utility>
@@ -63,6 +64,27 @@ std::uint16_t TypeNumber(Type type)
     return number(w16::RT_RCDATA);
 }
 
+// A file that a script line names: beside the script, else in the first
+// search directory that has it; nullopt when none has.
+std::optional<std::filesystem::path> Locate(const std::filesystem::path& script, const std::string& name,
+                                            const std::vector<std::filesystem::path>& search)
+{
+    std::error_code missing;
+    std::filesystem::path file = (script.parent_path() / name).lexically_normal();
+    if (std::filesystem::exists(file, missing))
+        return file;
+    for (const std::filesystem::path& dir : search)
+        if (std::filesystem::exists(file = (dir / name).lexically_normal(), missing))
+            return file;
+    return std::nullopt;
+}
+
+std::string NotFound(const std::string& name, const std::vector<std::filesystem::path>& search)
+{
+    return "cannot find " + Quoted(name)
+        + (search.empty() ? " beside the script" : " beside the script or in a search directory");
+}
+
 } // namespace
 
 std::optional<std::vector<CompiledResource>> CompileScript(const std::filesystem::path& script,
@@ -81,6 +103,9 @@ std::optional<std::vector<CompiledResource>> CompileScript(const std::filesystem
     std::vector<CompiledResource> out;
     // (type, number or upper-case name) -> line that defined it
     std::map<std::pair<std::uint16_t, std::string>, int> defined;
+    Symbols symbols;
+    std::map<std::filesystem::path, int> symbolHeaders; // -> line that named it
+    int firstResourceLine = 0;
     int lineNumber = 0;
     for (std::string_view line : SplitLines(*text)) {
         const Location where{scriptName, ++lineNumber};
@@ -89,6 +114,37 @@ std::optional<std::vector<CompiledResource>> CompileScript(const std::filesystem
         if (!tokens || tokens->empty())
             continue;
         const std::vector<Token>& t = *tokens;
+        if (t[0].kind == Token::Kind::Word && t[0].text == "SYMBOLS") {
+            if (t.size() != 2 || t[1].kind == Token::Kind::Pipe) {
+                fail("expected SYMBOLS FILE");
+                continue;
+            }
+            // Every dialog of the script sees every name, so the names come first.
+            if (firstResourceLine) {
+                fail("SYMBOLS must come before the first resource (line " + std::to_string(firstResourceLine) + ")");
+                continue;
+            }
+            const std::optional<std::filesystem::path> file = Locate(script, t[1].text, search);
+            if (!file) {
+                fail(NotFound(t[1].text, search));
+                continue;
+            }
+            // Read twice, every name of the header would be reported as defined twice.
+            std::error_code error;
+            const std::filesystem::path same = std::filesystem::weakly_canonical(*file, error);
+            if (auto [it, fresh] = symbolHeaders.emplace(error ? *file : same, lineNumber); !fresh) {
+                fail("SYMBOLS " + Quoted(t[1].text) + " is already named on line " + std::to_string(it->second));
+                continue;
+            }
+            inputs.push_back(*file);
+            if (std::optional<std::string> header = ReadWholeFile(*file))
+                symbols.ReadHeader(*header, file->string(), diagnostics);
+            else
+                fail("cannot read " + Quoted(file->string()));
+            continue;
+        }
+        if (!firstResourceLine)
+            firstResourceLine = lineNumber;
         if (t.size() != 3 || t[0].kind != Token::Kind::Word || t[1].kind != Token::Kind::Word
             || t[2].kind == Token::Kind::Pipe) {
             fail("expected NAME TYPE FILE");
@@ -120,13 +176,12 @@ std::optional<std::vector<CompiledResource>> CompileScript(const std::filesystem
             continue;
         }
 
-        std::filesystem::path file = (script.parent_path() / t[2].text).lexically_normal();
-        for (const std::filesystem::path& dir : search) {
-            std::error_code missing;
-            if (std::filesystem::exists(file, missing))
-                break;
-            file = (dir / t[2].text).lexically_normal();
+        const std::optional<std::filesystem::path> located = Locate(script, t[2].text, search);
+        if (!located) {
+            fail(NotFound(t[2].text, search));
+            continue;
         }
+        const std::filesystem::path& file = *located;
         inputs.push_back(file);
         std::optional<std::string> bytes = ReadWholeFile(file);
         if (!bytes) {
@@ -135,7 +190,7 @@ std::optional<std::vector<CompiledResource>> CompileScript(const std::filesystem
         }
         std::optional<std::vector<std::uint8_t>> data;
         switch (*type) {
-        case Type::Dialog: data = CompileDialog(*bytes, file.string(), diagnostics); break;
+        case Type::Dialog: data = CompileDialog(*bytes, file.string(), symbols, diagnostics); break;
         case Type::Bitmap: data = BitmapResource(*bytes, where, file.string(), diagnostics); break;
         case Type::Icon: data = IconResource(*bytes, where, file.string(), diagnostics); break;
         case Type::RcData: data.emplace(bytes->begin(), bytes->end()); break;

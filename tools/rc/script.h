@@ -1,10 +1,17 @@
-// Reads a resource script (.rc): one resource a line, "NAME TYPE FILE".
+// Reads a resource script (.rc): one statement a line, '#' starting a comment.
+//
+//   SYMBOLS FILE      a header of control numbers (see symbols.h) whose names
+//                     the script's dialog files may use as control ids; any
+//                     number of them, all before the first resource
+//   NAME TYPE FILE    one resource
 //
 // NAME is a number (1..65535) or a name of letters, digits and '_' not starting
-// with a digit; programs find names in any letter case. TYPE is DIALOG (a .dlg
-// file, see dialog.h), BITMAP (a .bmp file), ICON (a .ico file, kept whole as
-// one RT_GROUP_ICON resource) or RCDATA (bytes as they are). FILE is relative to
-// the script, quoted when it holds blanks or '#'. '#' starts a comment.
+// with a digit, other than SYMBOLS; programs find names in any letter case. TYPE
+// is DIALOG (a .dlg file, see dialog.h), BITMAP (a .bmp file), ICON (a .ico
+// file, kept whole as one RT_GROUP_ICON resource) or RCDATA (bytes as they are).
+// FILE is looked for beside the script, then in each search directory in turn
+// (so "SYMBOLS commdlg/colordlg_ids.h" reads as the program's #include does when
+// the include directory is searched), quoted when it holds blanks or '#'.
 #pragma once
 
 #include "diagnostics.h"
@@ -26,8 +33,8 @@ struct CompiledResource {
 
 // Every resource compiled; nullopt when any mistake was reported. `inputs`
 // gets the script and every file it names, for the build's dependency list.
-// A file that is not beside the script is looked for in each of `search` in
-// turn: the build makes some resources (the pictures drawn from vector sources).
+// `search` holds where the build puts the resources it makes (the pictures
+// drawn from vector sources) and where the program's headers live.
 std::optional<std::vector<CompiledResource>> CompileScript(const std::filesystem::path& script,
                                                            Diagnostics& diagnostics,
                                                            std::vector<std::filesystem::path>& inputs,

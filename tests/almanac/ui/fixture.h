@@ -4,8 +4,7 @@
 #include "kernel/resource.h"
 #include "tests/almanac/fixture.h"
 
-extern const w16::ResourceEntry KeldowanResources[];
-extern const std::size_t KeldowanResourcesCount;
+#include "keldowan_resources.h"
 
 // The program's instance with its built-in resources, registered once per test process.
 inline w16::HINSTANCE KeldowanInstance()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "kernel/resource.h"
+#include "test_resources.h"
 
 #include <cstddef>
 #include <fstream>
@@ -10,9 +11,6 @@
 #include <span>
 #include <string>
 #include <vector>
-
-extern const w16::ResourceEntry TestResources[];
-extern const std::size_t TestResourcesCount;
 
 // One instance for the whole test program, as a program has one.
 inline w16::HINSTANCE FixtureInstance()

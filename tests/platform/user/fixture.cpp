@@ -1,12 +1,9 @@
 // Shared pieces of the window manager's tests.
 #include "fixture.h"
 
-#include "kernel/resource.h"
+#include "user_test_resources.h"
 
 #include <sstream>
-
-extern const w16::ResourceEntry UserTestResources[];
-extern const std::size_t UserTestResourcesCount;
 
 namespace w16 {
 

@@ -2,6 +2,7 @@
 // 16 custom colours, with the program's own template and hook.
 #pragma once
 
+#include "commdlg/colordlg_ids.h"
 #include "user/user.h"
 
 namespace w16 {
@@ -13,14 +14,6 @@ inline constexpr DWORD CC_SHOWHELP = 0x0008;
 inline constexpr DWORD CC_ENABLEHOOK = 0x0010;
 inline constexpr DWORD CC_ENABLETEMPLATE = 0x0020;
 inline constexpr DWORD CC_ENABLETEMPLATEHANDLE = 0x0040;
-
-// Control numbers of the colour dialog's template.
-inline constexpr int IdBasicColourLabel = 101;
-inline constexpr int IdCustomColourLabel = 102;
-inline constexpr int IdDefineCustomColours = 719;
-inline constexpr int IdBasicColours = 720;
-inline constexpr int IdCustomColours = 721;
-inline constexpr int IdColourHelp = 1038;
 
 using CCHOOKPROC = UINT (*)(HWND, UINT, WPARAM, LPARAM);
 
