@@ -5,13 +5,14 @@
 // runs; keyboard navigation; item helpers.
 #include "backend/backend.h"
 #include "gdi/gdi.h"
+#include "kernel/codepage.h"
 #include "kernel/memory.h"
+#include "user/controls.h"
 #include "user/dialog_template.h"
 #include "internal.h"
 #include "user/user.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -129,7 +130,17 @@ LRESULT DefDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SETFOCUS: RestoreDialogFocus(d); return 0;
     case WM_GETFONT: return HandleWord(d->dialogFont);
     case DM_GETDEFID: return MAKELONG(d->defaultId, DC_HASDEFID);
-    case DM_SETDEFID: d->defaultId = wParam; return TRUE;
+    case DM_SETDEFID: {
+        // The old default push button loses its thick frame and the new one gains it.
+        HWND before = GetDlgItem(hwnd, d->defaultId);
+        HWND after = GetDlgItem(hwnd, wParam);
+        d->defaultId = wParam;
+        if (before && before != after && (SendMessage(before, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON))
+            SendMessage(before, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+        if (after && (SendMessage(after, WM_GETDLGCODE, 0, 0) & DLGC_UNDEFPUSHBUTTON))
+            SendMessage(after, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+        return TRUE;
+    }
     case WM_NEXTDLGCTL: {
         HWND target = lParam ? HandleFromWord<HWND>(wParam) : GetNextDlgTabItem(hwnd, GetFocus(), wParam != 0);
         if (target)
@@ -219,7 +230,8 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const DialogTemplate* t, HWND 
         }
         if (d->dialogFont)
             SendMessage(control, WM_SETFONT, HandleWord(d->dialogFont), FALSE);
-        if (item.className == "BUTTON" && (item.style & 0x0F) == BS_DEFPUSHBUTTON)
+        // Any class may be a push button (BWCC's are not "BUTTON"): the control says so itself.
+        if (SendMessage(control, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON)
             d->defaultId = item.id;
     }
     HWND first = FirstTabStop(dialog);
@@ -368,7 +380,7 @@ bool Mnemonic(HWND dialog, BYTE ch)
         const std::string& text = c->text;
         for (std::size_t i = 0; i + 1 < text.size(); ++i) {
             if (text[i] == '&' && text[i + 1] != '&'
-                && std::tolower(static_cast<unsigned char>(text[i + 1])) == std::tolower(ch)) {
+                && FoldCase(static_cast<unsigned char>(text[i + 1])) == FoldCase(ch)) {
                 UINT code = DialogCode(h, nullptr);
                 if (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON | DLGC_BUTTON)) {
                     Click(dialog, h, c->id);
