@@ -22,6 +22,13 @@ namespace w16 {
 // --- Procedure instances --------------------------------------------------------------
 
 namespace {
+// The base units of the 16-pixel system font, whatever font a template names: a
+// horizontal dialog unit is a quarter of the first, a vertical one an eighth of the
+// second, two pixels each way.
+constexpr int BaseUnitX = 8;
+constexpr int BaseUnitY = 16;
+int DialogX(int units) { return units * BaseUnitX / 4; }
+int DialogY(int units) { return units * BaseUnitY / 8; }
 int InstanceFailures = 0;
 const char DialogClassName[] = "#32770";
 int ModalDepth = 0;
@@ -193,9 +200,8 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const DialogTemplate* t, HWND 
     const char* className = t->className.empty() ? DialogClassName : t->className.c_str();
     if (!FindWindowClass(className))
         return nullptr;
-    // One dialog unit is two pixels each way: the base units of the 16-pixel system font.
     DWORD style = t->style & ~(WS_VISIBLE | WS_CHILD);
-    RECT rect{t->x * 2, t->y * 2, (t->x + t->cx) * 2, (t->y + t->cy) * 2};
+    RECT rect{DialogX(t->x), DialogY(t->y), DialogX(t->x + t->cx), DialogY(t->y + t->cy)};
     RECT in = NonClientInsets(style, (style & DS_MODALFRAME) != 0);
     if (Window* o = TopLevelOf(WindowOf(owner)); o && !(style & DS_ABSALIGN)) {
         POINT origin = ClientOriginOnScreen(o);
@@ -222,8 +228,8 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const DialogTemplate* t, HWND 
     }
     for (const DialogItemTemplate& item : t->items) {
         DWORD itemStyle = (item.style | WS_CHILD) & ~WS_POPUP;
-        HWND control = CreateWindow(item.className.c_str(), item.text.c_str(), itemStyle, item.x * 2, item.y * 2,
-            item.cx * 2, item.cy * 2, dialog, HMENU{item.id}, instance, nullptr);
+        HWND control = CreateWindow(item.className.c_str(), item.text.c_str(), itemStyle, DialogX(item.x), DialogY(item.y),
+            DialogX(item.cx), DialogY(item.cy), dialog, HMENU{item.id}, instance, nullptr);
         if (!control) {
             DestroyWindow(dialog);
             return nullptr;
@@ -523,10 +529,7 @@ void MapDialogRect(HWND, RECT* rect)
 {
     if (!rect)
         return;
-    rect->left *= 2;
-    rect->top *= 2;
-    rect->right *= 2;
-    rect->bottom *= 2;
+    *rect = {DialogX(rect->left), DialogY(rect->top), DialogX(rect->right), DialogY(rect->bottom)};
 }
 
 } // namespace w16

@@ -393,7 +393,7 @@ static UINT TrackMenu(HWND owner, HMENU menuHandle, POINT at)
         width = std::max(width, extent.cx + TextIndent * 2 + accelerator);
     }
     SelectObject(measure, old);
-    DeleteDC(measure);
+    ReleaseDC(nullptr, measure);
     SIZE screen = ActiveBackend().ScreenSize();
     at.x = std::clamp(at.x, 0, std::max(0, screen.cx - width));
     at.y = std::clamp(at.y, 0, std::max(0, screen.cy - height));
