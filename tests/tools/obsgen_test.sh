@@ -33,11 +33,11 @@ while IFS='|' read -r name line message; do
         failures=$((failures + 1))
     fi
 done <<'CASES'
-days-not-ascending|4|day 3 does not follow day 5
+days-not-ascending|5|day 3 does not follow day 5
 title-too-long|2|title of 128 bytes, more than 127
 paragraph-too-long|2|paragraph of 325 bytes, more than 324
 text-too-long|2|text of 402 bytes, more than 388
-not-in-the-code-page|3|character outside Windows-1252 at column 5
+not-in-the-code-page|4|character outside Windows-1252 at column 5
 CASES
 
 if ! run at-the-limits || ! grep -q 'ObservanceText' "$work/table.cpp"; then
