@@ -1,6 +1,7 @@
 // GDI benchmarks: decoding DIBs into device bitmaps, and drawing text.
 #include "gdi/gdi.h"
 #include "kernel/memory.h"
+#include "testing/canvas.h"
 
 #include <benchmark/benchmark.h>
 
@@ -58,25 +59,21 @@ void DecodeDib(benchmark::State& state, int bitCount, int width, int height)
 void BM_CreateDIBitmap_640x480x8(benchmark::State& state) { DecodeDib(state, 8, 640, 480); }
 void BM_CreateDIBitmap_1920x1080x24(benchmark::State& state) { DecodeDib(state, 24, 1920, 1080); }
 
-struct TextTarget {
-    TextTarget()
+// A canvas with a 12-pixel Arial selected, drawing without a background.
+struct TextTarget : Canvas {
+    TextTarget() : Canvas(640, 200)
     {
-        dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateCompatibleBitmap(dc, 640, 200);
-        SelectObject(dc, bitmap);
         font = CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
-        SelectObject(dc, font);
+        oldFont = SelectObject(dc, font);
         SetBkMode(dc, TRANSPARENT);
     }
     ~TextTarget()
     {
-        DeleteDC(dc);
-        DeleteObject(bitmap);
+        SelectObject(dc, oldFont);
         DeleteObject(font);
     }
-    HDC dc;
-    HBITMAP bitmap;
     HFONT font;
+    HFONT oldFont;
 };
 
 void BM_TextOut_60Chars(benchmark::State& state)

@@ -4,6 +4,7 @@
 #include "commdlg/colordlg.h"
 
 #include "gdi/gdi.h"
+#include "user/controlkit.h"
 #include "user/dialog_template.h"
 
 #include <map>
@@ -73,9 +74,7 @@ RECT CellRect(HWND grid, int cell)
 
 void PaintGrid(HWND grid, HDC dc, const Chooser& c)
 {
-    HWND dialog = GetParent(grid);
-    auto answer = static_cast<WORD>(SendMessage(dialog, WM_CTLCOLOR, HandleWord(dc), MAKELPARAM(grid.value, CTLCOLOR_STATIC)));
-    HBRUSH back = answer ? HBRUSH{answer} : SystemColourBrush(COLOR_WINDOW);
+    HBRUSH back = ControlColours(grid, dc, CTLCOLOR_STATIC);
     RECT client;
     GetClientRect(grid, &client);
     FillRect(dc, &client, back);
@@ -136,8 +135,7 @@ LRESULT GridProc(HWND grid, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
-        POINT p{static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam))),
-            static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(lParam)))};
+        POINT p = PointFromLParam(lParam);
         for (int i = 0; i < 8 * Rows(grid); ++i) {
             RECT r = CellRect(grid, i);
             if (PtInRect(&r, p)) {

@@ -39,7 +39,7 @@ void DemoOnScroll(HWND dialog, WPARAM code, LPARAM lParam)
     case SB_PAGEUP: pos -= 10; break;
     case SB_PAGEDOWN: pos += 10; break;
     case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: pos = static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam))); break;
+    case SB_THUMBPOSITION: pos = PointFromLParam(lParam).x; break;
     default: return;
     }
     SetScrollPos(bar, SB_CTL, pos, TRUE);

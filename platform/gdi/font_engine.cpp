@@ -155,6 +155,12 @@ long Round(double v) { return std::lround(v); }
 RealizedFont::RealizedFont(FT_FaceRec_* face, const FaceChoice& choice, int height, int width)
     : m_face(face), m_choice(choice), m_faceName(choice.family)
 {
+    // fontconfig leaves a face's spacing unset when a few of its glyphs are double width
+    // (Noto Sans Mono); the face's own flag says whether its advances are all one width.
+    if (!m_choice.fixedPitch && FT_IS_FIXED_WIDTH(face)) {
+        m_choice.fixedPitch = true;
+        m_choice.familyBits = FF_MODERN;
+    }
     Size(height, width);
 }
 

@@ -1,6 +1,7 @@
 // Windows-1252 to and from Unicode and UTF-8.
 #include "kernel/codepage.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -95,6 +96,37 @@ std::string AnsiToUtf8(std::string_view ansi)
     for (char c : ansi)
         AppendUtf8(out, AnsiToUnicode(static_cast<unsigned char>(c)));
     return out;
+}
+
+unsigned char FoldCase(unsigned char byte)
+{
+    // A-Z, and the Latin-1 capitals but the multiplication sign (0xD7), which has no pair.
+    if ((byte >= 'A' && byte <= 'Z') || (byte >= 0xC0 && byte <= 0xDE && byte != 0xD7))
+        return static_cast<unsigned char>(byte + 0x20);
+    switch (byte) {
+    case 0x8A: return 0x9A; // S caron
+    case 0x8C: return 0x9C; // OE
+    case 0x8E: return 0x9E; // Z caron
+    case 0x9F: return 0xFF; // Y diaeresis
+    default: return byte;
+    }
+}
+
+bool SameTextIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && CompareTextIgnoringCase(a, b) == 0;
+}
+
+int CompareTextIgnoringCase(std::string_view a, std::string_view b)
+{
+    std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        unsigned char x = FoldCase(static_cast<unsigned char>(a[i]));
+        unsigned char y = FoldCase(static_cast<unsigned char>(b[i]));
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
 AnsiConversion Utf8ToAnsi(std::string_view utf8)

@@ -1,6 +1,8 @@
 // Program paths, the Windows directory and text files.
 #include "kernel/files.h"
 
+#include "kernel/codepage.h"
+
 #include <array>
 #include <cctype>
 #include <cstdlib>
@@ -41,26 +43,20 @@ DriveTable& Drives()
     return table;
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
-
 // Appends one component, taking an existing entry that differs only in case when there is no exact one.
-fs::path Join(const fs::path& base, const std::string& component)
+// A program's component is Windows-1252 and the host's names are UTF-8 (`ansi`); a host path
+// as it stands is compared byte for byte.
+fs::path Join(const fs::path& base, const std::string& component, bool ansi)
 {
-    fs::path exact = base / component;
+    std::string hostName = ansi ? AnsiToUtf8(component) : component;
+    fs::path exact = base / hostName;
     std::error_code error;
     if (component == "." || component == ".." || fs::exists(exact, error))
         return exact;
     for (const fs::directory_entry& entry : fs::directory_iterator(base.empty() ? fs::path(".") : base, error)) {
-        if (EqualNoCase(entry.path().filename().string(), component))
+        std::string name = entry.path().filename().string();
+        AnsiConversion converted = ansi ? Utf8ToAnsi(name) : AnsiConversion{name, true, 0};
+        if (converted.ok && SameTextIgnoringCase(converted.text, component))
             return base / entry.path().filename();
     }
     return exact;
@@ -77,6 +73,7 @@ std::optional<std::string> HostPath(const std::string& programPath)
 {
     std::string path = programPath;
     fs::path base;
+    bool ansi = true;
     if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
         auto& root = Drives().roots[static_cast<std::size_t>(std::tolower(static_cast<unsigned char>(path[0])) - 'a')];
         if (!root)
@@ -85,6 +82,7 @@ std::optional<std::string> HostPath(const std::string& programPath)
         path = path.substr(2);
     } else if (!path.empty() && path[0] == '/') {
         base = "/";
+        ansi = false;
     } else if (!path.empty() && path[0] == '\\') {
         // A rooted path without a drive is on the current directory's drive: the host's root here.
         base = "/";
@@ -104,7 +102,7 @@ std::optional<std::string> HostPath(const std::string& programPath)
         components.push_back(current);
     fs::path result = base;
     for (const std::string& component : components)
-        result = Join(result, component);
+        result = Join(result, component, ansi);
     return result.empty() ? std::string(".") : result.string();
 }
 
@@ -125,7 +123,9 @@ std::string ProgramPath(const std::string& hostPath)
             if (part == ".")
                 continue;
             out += '\\';
-            out += part.string();
+            // Host names are UTF-8; a name the code page cannot carry keeps its bytes.
+            AnsiConversion name = Utf8ToAnsi(part.string());
+            out += name.ok ? name.text : part.string();
         }
         return out.size() == 2 ? out + "\\" : out;
     }

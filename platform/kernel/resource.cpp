@@ -10,6 +10,7 @@
 // unique in the block registry while it is locked.
 #include "kernel/resource.h"
 
+#include "kernel/codepage.h"
 #include "kernel/handles.h"
 #include "kernel/memory.h"
 
@@ -96,37 +97,11 @@ Key KeyOf(LPCSTR p)
     return {std::nullopt, s};
 }
 
-// Upper case of a Windows-1252 letter, as the platform's AnsiUpper folds it.
-unsigned char AnsiUpperChar(unsigned char c)
-{
-    if (c >= 'a' && c <= 'z')
-        return static_cast<unsigned char>(c - 0x20);
-    if (c >= 0xE0 && c <= 0xFE && c != 0xF7)
-        return static_cast<unsigned char>(c - 0x20);
-    switch (c) {
-    case 0x9A: return 0x8A; // s caron
-    case 0x9C: return 0x8C; // oe
-    case 0x9E: return 0x8E; // z caron
-    case 0xFF: return 0x9F; // y diaeresis
-    default: return c;
-    }
-}
-
-bool SameName(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (AnsiUpperChar(static_cast<unsigned char>(a[i])) != AnsiUpperChar(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 bool Matches(const Key& key, WORD id, const char* name)
 {
     if (key.id)
         return !name && id == *key.id;
-    return name && SameName(key.name, name);
+    return name && SameTextIgnoringCase(key.name, name);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace w16 {
 
@@ -27,8 +28,32 @@ TestDriver::TestDriver(const LocalDateTime& start, SIZE screen) : m_clock(start)
     InstallBackend(std::move(backend));
 }
 
+namespace {
+
+void AbortOnFailure(const std::string& message)
+{
+    std::fprintf(stderr, "driver: %s\n", message.c_str());
+    std::abort();
+}
+
+TestDriver::FailureHandler Failure = AbortOnFailure;
+
+} // namespace
+
+void TestDriver::SetFailureHandler(FailureHandler handler)
+{
+    Failure = handler ? handler : AbortOnFailure;
+}
+
 TestDriver::~TestDriver()
 {
+    // A step that never ran holds checks that were never made; the test must not pass for it.
+    if (!m_steps.empty()) {
+        std::size_t left = m_steps.size();
+        m_steps.clear();
+        Failure(std::to_string(left) + (left == 1 ? " scripted step never ran" : " scripted steps never ran")
+            + ": no message loop waited for it");
+    }
     // Windows a test left behind go now, while the back end they talk to is still here.
     std::vector<HWND> left(TopLevelWindows().begin(), TopLevelWindows().end());
     for (HWND h : left)
@@ -165,16 +190,18 @@ void TestDriver::ChooseSystemMenu(HWND window, const std::string& item)
 {
     RECT box = SystemMenuBoxOnScreen(window);
     if (IsRectEmpty(&box)) {
-        std::fprintf(stderr, "driver: the window has no system-menu box\n");
-        std::abort();
+        Failure("the window has no system-menu box");
+        return;
     }
     ClickAt({(box.left + box.right) / 2, (box.top + box.bottom) / 2});
     // The menu opens in a loop of its own, which asks for the next step when it waits.
     Next([this, item] {
         RECT r;
         if (!OpenMenuItemRect(item.c_str(), &r)) {
-            std::fprintf(stderr, "driver: no open menu has an item \"%s\"\n", item.c_str());
-            std::abort();
+            Failure("no open menu has an item \"" + item + "\"");
+            // Escape closes the menu, so the test goes on to its next check.
+            Key(VK_ESCAPE);
+            return;
         }
         ClickAt({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
     });

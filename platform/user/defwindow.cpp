@@ -50,12 +50,6 @@ void DragWindow(Window* w, POINT start)
     ReleaseCapture();
 }
 
-POINT ScreenPointOf(LPARAM lParam)
-{
-    return {static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam))),
-        static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(lParam)))};
-}
-
 } // namespace
 
 void MinimizeWindow(Window* w)
@@ -123,7 +117,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     switch (message) {
     case WM_NCCREATE: return TRUE;
-    case WM_NCHITTEST: return HitTestNonClient(w, ScreenPointOf(lParam));
+    case WM_NCHITTEST: return HitTestNonClient(w, PointFromLParam(lParam));
     case WM_NCPAINT: PaintNonClient(w); return 0;
     case WM_NCACTIVATE:
         if (!w->IsChild()) {
@@ -201,7 +195,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         default: return 0;
         }
     case WM_NCLBUTTONDOWN: {
-        POINT at = ScreenPointOf(lParam);
+        POINT at = PointFromLParam(lParam);
         switch (wParam) {
         case HTCAPTION: DragWindow(TopLevelOf(w), at); return 0;
         case HTSYSMENU: SendMessage(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU, lParam); return 0;

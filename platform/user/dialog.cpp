@@ -5,13 +5,14 @@
 // runs; keyboard navigation; item helpers.
 #include "backend/backend.h"
 #include "gdi/gdi.h"
+#include "kernel/codepage.h"
 #include "kernel/memory.h"
+#include "user/controls.h"
 #include "user/dialog_template.h"
 #include "internal.h"
 #include "user/user.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -21,6 +22,13 @@ namespace w16 {
 // --- Procedure instances --------------------------------------------------------------
 
 namespace {
+// The base units of the 16-pixel system font, whatever font a template names: a
+// horizontal dialog unit is a quarter of the first, a vertical one an eighth of the
+// second, two pixels each way.
+constexpr int BaseUnitX = 8;
+constexpr int BaseUnitY = 16;
+int DialogX(int units) { return units * BaseUnitX / 4; }
+int DialogY(int units) { return units * BaseUnitY / 8; }
 int InstanceFailures = 0;
 const char DialogClassName[] = "#32770";
 int ModalDepth = 0;
@@ -129,7 +137,17 @@ LRESULT DefDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SETFOCUS: RestoreDialogFocus(d); return 0;
     case WM_GETFONT: return HandleWord(d->dialogFont);
     case DM_GETDEFID: return MAKELONG(d->defaultId, DC_HASDEFID);
-    case DM_SETDEFID: d->defaultId = wParam; return TRUE;
+    case DM_SETDEFID: {
+        // The old default push button loses its thick frame and the new one gains it.
+        HWND before = GetDlgItem(hwnd, d->defaultId);
+        HWND after = GetDlgItem(hwnd, wParam);
+        d->defaultId = wParam;
+        if (before && before != after && (SendMessage(before, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON))
+            SendMessage(before, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+        if (after && (SendMessage(after, WM_GETDLGCODE, 0, 0) & DLGC_UNDEFPUSHBUTTON))
+            SendMessage(after, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+        return TRUE;
+    }
     case WM_NEXTDLGCTL: {
         HWND target = lParam ? HandleFromWord<HWND>(wParam) : GetNextDlgTabItem(hwnd, GetFocus(), wParam != 0);
         if (target)
@@ -182,9 +200,8 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const DialogTemplate* t, HWND 
     const char* className = t->className.empty() ? DialogClassName : t->className.c_str();
     if (!FindWindowClass(className))
         return nullptr;
-    // One dialog unit is two pixels each way: the base units of the 16-pixel system font.
     DWORD style = t->style & ~(WS_VISIBLE | WS_CHILD);
-    RECT rect{t->x * 2, t->y * 2, (t->x + t->cx) * 2, (t->y + t->cy) * 2};
+    RECT rect{DialogX(t->x), DialogY(t->y), DialogX(t->x + t->cx), DialogY(t->y + t->cy)};
     RECT in = NonClientInsets(style, (style & DS_MODALFRAME) != 0);
     if (Window* o = TopLevelOf(WindowOf(owner)); o && !(style & DS_ABSALIGN)) {
         POINT origin = ClientOriginOnScreen(o);
@@ -211,15 +228,16 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const DialogTemplate* t, HWND 
     }
     for (const DialogItemTemplate& item : t->items) {
         DWORD itemStyle = (item.style | WS_CHILD) & ~WS_POPUP;
-        HWND control = CreateWindow(item.className.c_str(), item.text.c_str(), itemStyle, item.x * 2, item.y * 2,
-            item.cx * 2, item.cy * 2, dialog, HMENU{item.id}, instance, nullptr);
+        HWND control = CreateWindow(item.className.c_str(), item.text.c_str(), itemStyle, DialogX(item.x), DialogY(item.y),
+            DialogX(item.cx), DialogY(item.cy), dialog, HMENU{item.id}, instance, nullptr);
         if (!control) {
             DestroyWindow(dialog);
             return nullptr;
         }
         if (d->dialogFont)
             SendMessage(control, WM_SETFONT, HandleWord(d->dialogFont), FALSE);
-        if (item.className == "BUTTON" && (item.style & 0x0F) == BS_DEFPUSHBUTTON)
+        // Any class may be a push button (BWCC's are not "BUTTON"): the control says so itself.
+        if (SendMessage(control, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON)
             d->defaultId = item.id;
     }
     HWND first = FirstTabStop(dialog);
@@ -368,7 +386,7 @@ bool Mnemonic(HWND dialog, BYTE ch)
         const std::string& text = c->text;
         for (std::size_t i = 0; i + 1 < text.size(); ++i) {
             if (text[i] == '&' && text[i + 1] != '&'
-                && std::tolower(static_cast<unsigned char>(text[i + 1])) == std::tolower(ch)) {
+                && FoldCase(static_cast<unsigned char>(text[i + 1])) == FoldCase(ch)) {
                 UINT code = DialogCode(h, nullptr);
                 if (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON | DLGC_BUTTON)) {
                     Click(dialog, h, c->id);
@@ -511,10 +529,7 @@ void MapDialogRect(HWND, RECT* rect)
 {
     if (!rect)
         return;
-    rect->left *= 2;
-    rect->top *= 2;
-    rect->right *= 2;
-    rect->bottom *= 2;
+    *rect = {DialogX(rect->left), DialogY(rect->top), DialogX(rect->right), DialogY(rect->bottom)};
 }
 
 } // namespace w16

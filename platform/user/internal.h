@@ -23,9 +23,6 @@ void MinimizeWindow(Window* w);
 void MaximizeWindow(Window* w);
 void RestoreWindow(Window* w);
 
-// A one-pixel solid line in a colour, the end point left out, for the layer's own drawing.
-void DrawLine(HDC dc, int x1, int y1, int x2, int y2, COLORREF colour);
-
 // The non-client area: drawing and hit testing.
 void PaintNonClient(Window* w);
 int HitTestNonClient(Window* w, POINT screen);

@@ -7,10 +7,10 @@
 #include "gdi/gdi.h"
 #include "kernel/handles.h"
 #include "internal.h"
+#include "kernel/codepage.h"
 #include "user/user.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <vector>
 
@@ -306,7 +306,7 @@ void ChooseByLetter(BYTE ch)
         const MenuItem& item = items[static_cast<std::size_t>(i)];
         auto amp = item.text.find('&');
         if (Selectable(item) && amp != std::string::npos && amp + 1 < item.text.size()
-            && std::tolower(static_cast<unsigned char>(item.text[amp + 1])) == std::tolower(ch))
+            && FoldCase(static_cast<unsigned char>(item.text[amp + 1])) == FoldCase(ch))
             matches.push_back(i);
     }
     if (matches.size() == 1) {
@@ -393,7 +393,7 @@ static UINT TrackMenu(HWND owner, HMENU menuHandle, POINT at)
         width = std::max(width, extent.cx + TextIndent * 2 + accelerator);
     }
     SelectObject(measure, old);
-    DeleteDC(measure);
+    ReleaseDC(nullptr, measure);
     SIZE screen = ActiveBackend().ScreenSize();
     at.x = std::clamp(at.x, 0, std::max(0, screen.cx - width));
     at.y = std::clamp(at.y, 0, std::max(0, screen.cy - height));

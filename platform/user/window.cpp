@@ -7,25 +7,20 @@
 #include "backend/backend.h"
 #include "gdi/surface.h"
 #include "internal.h"
+#include "kernel/codepage.h"
 #include "user/user.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 namespace w16 {
 
 namespace {
 
+// Class names are compared without regard to case, with the code page's letters.
 bool SameName(const std::string& a, const char* b)
 {
-    if (!b || a.size() != std::strlen(b))
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
+    return b && SameTextIgnoringCase(a, b);
 }
 
 std::vector<std::unique_ptr<WindowClassRecord>>& Classes()
@@ -287,11 +282,24 @@ HWND CreateWindow(const char* className, const char* windowName, DWORD style, in
         Desktop().insert(Desktop().begin(), w->self);
     }
     HWND self = w->self;
-    if (SendMessage(self, WM_NCCREATE, 0, 0) == 0 || SendMessage(self, WM_CREATE, 0, 0) == -1) {
+    CREATESTRUCT create;
+    create.lpCreateParams = param;
+    create.hInstance = instance;
+    create.hMenu = menuOrId;
+    create.hwndParent = parent;
+    create.cy = height;
+    create.cx = width;
+    create.y = y;
+    create.x = x;
+    create.style = style;
+    create.lpszName = windowName;
+    create.lpszClass = className;
+    // Each message gets a token of its own: a procedure may convert many pointers before it answers.
+    if (SendMessage(self, WM_NCCREATE, 0, LParamFromPointer(&create)) == 0
+        || SendMessage(self, WM_CREATE, 0, LParamFromPointer(&create)) == -1) {
         DestroyWindow(self);
         return nullptr;
     }
-    (void)param;
     if (!IsWindow(self))
         return nullptr;
     if (style & WS_VISIBLE)
@@ -521,15 +529,15 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
     if (!w)
         return TRUE;
     if (moved) {
+        // The client area's origin: in the parent's client area for a child, on the screen otherwise.
         POINT origin{};
         if (w->IsChild()) {
-            RECT client = ClientRectOf(w);
-            origin = {r.left, r.top};
-            (void)client;
+            RECT in = NonClientInsets(w);
+            origin = {r.left + in.left, r.top + in.top};
         } else {
             origin = ClientOriginOnScreen(w);
         }
-        SendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(origin.x), static_cast<WORD>(origin.y)));
+        SendMessage(hwnd, WM_MOVE, 0, LParamFromPoint(origin));
     }
     if ((w = WindowOf(hwnd)) && (moved || sized)) {
         if (w->IsChild()) {

@@ -62,8 +62,6 @@ public:
     int dialogResult = 0;
     LONG dialogMessageResult = 0;
     HFONT dialogFont;
-    int baseUnitX = 8; // pixels per four horizontal dialog units
-    int baseUnitY = 16; // pixels per eight vertical dialog units
     WORD defaultId = 1;
 
     bool IsChild() const { return (style & WS_CHILD) != 0; }

@@ -45,3 +45,27 @@ TEST(CodePage, Utf8ToAnsiRefusesWhatItCannotCarry)
         EXPECT_EQ(r.badOffset, c.badOffset) << c.utf8;
     }
 }
+
+TEST(CodePage, CaseFoldsTheCodePagesLetterPairs)
+{
+    struct Case {
+        unsigned char byte;
+        unsigned char folded;
+    };
+    const Case cases[] = {
+        {'A', 'a'}, {'Z', 'z'}, {'a', 'a'}, {'@', '@'}, {'[', '['},
+        {0xC0, 0xE0}, {0xC9, 0xE9}, {0xDE, 0xFE}, // À, É, Þ
+        {0xD7, 0xD7}, {0xF7, 0xF7},               // × and ÷ are no letters
+        {0xDF, 0xDF}, {0xFF, 0xFF},               // ß has no capital; ÿ is already small
+        {0x8A, 0x9A}, {0x8C, 0x9C}, {0x8E, 0x9E}, {0x9F, 0xFF}, // Š, Œ, Ž, Ÿ
+        {0x9A, 0x9A}, {0x80, 0x80}, {0xB5, 0xB5}, // š, €, µ
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FoldCase(c.byte), c.folded) << int{c.byte};
+    EXPECT_TRUE(SameTextIgnoringCase("\xC9T\xC9.TXT", "\xE9t\xE9.txt"));
+    EXPECT_FALSE(SameTextIgnoringCase("ETE.TXT", "\xE9t\xE9.txt"));
+    EXPECT_FALSE(SameTextIgnoringCase("abc", "ab"));
+    EXPECT_LT(CompareTextIgnoringCase("ab", "ABC"), 0);
+    EXPECT_GT(CompareTextIgnoringCase("\xC9", "z"), 0);
+    EXPECT_EQ(CompareTextIgnoringCase("\x8C" "UVRE", "\x9C" "uvre"), 0);
+}

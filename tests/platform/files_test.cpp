@@ -87,3 +87,23 @@ TEST_F(ProgramPaths, FilesOpenReplaceAndRemove)
     EXPECT_EQ(ProgramFileOpen("c:\\apps\\tool\\a.ini", "r"), nullptr);
     EXPECT_EQ(ProgramFileOpen("c:\\x", "q"), nullptr);
 }
+
+TEST_F(ProgramPaths, ProgramNamesInTheCodePageFindHostNamesInUtf8)
+{
+    fs::create_directories(root / "home" / "Docs");
+    std::ofstream(root / "home" / "Docs" / "\u00E9t\u00E9.txt") << "x"; // été.txt
+    std::ofstream(root / "home" / "Docs" / "\u0152uvre") << "x";         // Œuvre
+    struct Case {
+        const char* program;
+        fs::path host;
+    };
+    const Case cases[] = {
+        {"C:\\DOCS\\\xC9T\xC9.TXT", root / "home" / "Docs" / "\u00E9t\u00E9.txt"}, // ÉTÉ.TXT
+        {"c:\\docs\\\x9Cuvre", root / "home" / "Docs" / "\u0152uvre"},                // œuvre
+        {"c:\\docs\\ete.txt", root / "home" / "Docs" / "ete.txt"},                    // no accent, no match
+        {"c:\\docs\\\xE0 faire", root / "home" / "Docs" / "\u00E0 faire"},           // a new file in UTF-8
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HostPath(c.program), c.host.string()) << c.program;
+    EXPECT_EQ(ProgramPath((root / "home" / "Docs" / "\u00E9t\u00E9.txt").string()), "C:\\Docs\\\xE9t\xE9.txt");
+}

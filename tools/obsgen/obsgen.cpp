@@ -58,16 +58,14 @@ bool ReadMonth(const std::string& path, int monthIndex, std::vector<Entry>& entr
         return Fail(path, "cannot be read");
     std::string raw;
     int lineNumber = 0;
-    std::vector<std::string> paragraph;
+    std::vector<std::string> paragraph; // ANSI lines
     auto finish = [&]() {
         if (entries.empty())
-            return true;
-        Entry& e = entries.back();
-        std::string joined;
+            return;
+        std::string& joined = entries.back().paragraph;
         for (const std::string& part : paragraph)
             joined += (joined.empty() ? "" : " ") + part;
         paragraph.clear();
-        return ToAnsi(path + ":" + std::to_string(e.line), joined, e.paragraph);
     };
     while (std::getline(in, raw)) {
         ++lineNumber;
@@ -76,8 +74,7 @@ bool ReadMonth(const std::string& path, int monthIndex, std::vector<Entry>& entr
         if (line.empty() || line[0] == '#')
             continue;
         if (line.size() > 1 && line[0] == '=' && line[1] == ' ') {
-            if (!finish())
-                return false;
+            finish();
             Entry e;
             e.line = lineNumber;
             std::istringstream number(line.substr(2));
@@ -97,11 +94,14 @@ bool ReadMonth(const std::string& path, int monthIndex, std::vector<Entry>& entr
             if (!ToAnsi(where, line, entries.back().title))
                 return false;
         } else {
-            paragraph.push_back(line);
+            // Each line on its own, so that a refusal names the line and column of the character.
+            std::string ansi;
+            if (!ToAnsi(where, line, ansi))
+                return false;
+            paragraph.push_back(ansi);
         }
     }
-    if (!finish())
-        return false;
+    finish();
     for (const Entry& e : entries) {
         std::string where = path + ":" + std::to_string(e.line);
         std::size_t text = e.title.size() + (e.paragraph.empty() ? 0 : 2 + e.paragraph.size());

@@ -46,6 +46,8 @@ bool Fail(const std::string& what)
 bool ReadPng(const std::string& path, Image& image)
 {
     std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return Fail(path + " cannot be read");
     std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     static const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     if (file.size() < 8 || !std::equal(signature, signature + 8, file.begin()))
@@ -72,8 +74,13 @@ bool ReadPng(const std::string& path, Image& image)
         at += 12 + length;
     }
     int channels = colourType == 0 ? 1 : colourType == 4 ? 2 : colourType == 2 ? 3 : colourType == 6 ? 4 : 0;
-    if (!channels || image.width == 0 || image.height == 0 || image.width > 4096 || image.height > 4096)
-        return Fail(path + ": unsupported picture");
+    if (colourType < 0)
+        return Fail(path + ": no header chunk (IHDR) before the picture data");
+    if (!channels)
+        return Fail(path + ": colour type " + std::to_string(colourType) + " is not taken (grey, RGB, with or without alpha)");
+    if (image.width == 0 || image.height == 0 || image.width > 4096 || image.height > 4096)
+        return Fail(path + ": a size of " + std::to_string(image.width) + " x " + std::to_string(image.height)
+            + " pixels; 1 to 4096 each way are taken");
     std::size_t stride = image.width * static_cast<std::size_t>(channels);
     std::vector<std::uint8_t> raw((stride + 1) * image.height);
     uLongf rawSize = static_cast<uLongf>(raw.size());
@@ -86,6 +93,8 @@ bool ReadPng(const std::string& path, Image& image)
     for (std::uint32_t y = 0; y < image.height; ++y) {
         const std::uint8_t* line = &raw[y * (stride + 1)];
         int filter = line[0];
+        if (filter > 4)
+            return Fail(path + ": row " + std::to_string(y) + " has an unknown filter " + std::to_string(filter));
         for (std::size_t i = 0; i < stride; ++i) {
             int left = i >= static_cast<std::size_t>(channels) ? row[i - static_cast<std::size_t>(channels)] : 0;
             int up = previous[i];

@@ -190,8 +190,7 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         if (s && s->tracking) {
             RECT r;
             GetClientRect(hwnd, &r);
-            POINT p{static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam))),
-                static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(lParam)))};
+            POINT p = PointFromLParam(lParam);
             bool inside = PtInRect(&r, p) != 0;
             if (inside != s->pressed) {
                 s->pressed = inside;

@@ -25,18 +25,8 @@ constexpr int Margin = 2;
 std::size_t SelectionStart(const EditState& s) { return std::min(s.caret, s.anchor); }
 std::size_t SelectionEnd(const EditState& s) { return std::max(s.caret, s.anchor); }
 
-// Case changes in the ANSI code page: the Latin-1 letters change too, apart from ß and ÿ.
-BYTE ToLower(BYTE c)
-{
-    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
-        return static_cast<BYTE>(c + 32);
-    if (c == 0x8A || c == 0x8C || c == 0x8E)
-        return static_cast<BYTE>(c + 16);
-    if (c == 0x9F)
-        return 0xFF;
-    return c;
-}
-
+// Upper case in the ANSI code page, the inverse of FoldCase: the Latin-1 letters
+// change too, apart from the sharp s, which has no capital here.
 BYTE ToUpper(BYTE c)
 {
     if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
@@ -189,17 +179,11 @@ LRESULT Char(HWND hwnd, EditState& s, BYTE ch)
     if (ch < 0x20 || ch == 0x7F)
         return 0;
     if (style & ES_LOWERCASE)
-        ch = ToLower(ch);
+        ch = FoldCase(ch);
     else if (style & ES_UPPERCASE)
         ch = ToUpper(ch);
     ReplaceSelection(hwnd, s, std::string(1, static_cast<char>(ch)));
     return 0;
-}
-
-POINT PointOf(LPARAM lParam)
-{
-    return {static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam))),
-        static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(lParam)))};
 }
 
 } // namespace
@@ -272,7 +256,7 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDOWN:
         SetFocus(hwnd);
         if ((s = StateAs<EditState>(hwnd))) {
-            MoveCaret(hwnd, *s, IndexAt(hwnd, *s, PointOf(lParam).x), GetKeyState(static_cast<int>(VK_SHIFT)) < 0);
+            MoveCaret(hwnd, *s, IndexAt(hwnd, *s, PointFromLParam(lParam).x), GetKeyState(static_cast<int>(VK_SHIFT)) < 0);
             s->dragging = true;
             SetCapture(hwnd);
         }
@@ -283,7 +267,7 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_MOUSEMOVE:
         if (s->dragging)
-            MoveCaret(hwnd, *s, IndexAt(hwnd, *s, PointOf(lParam).x), true);
+            MoveCaret(hwnd, *s, IndexAt(hwnd, *s, PointFromLParam(lParam).x), true);
         return 0;
     case WM_LBUTTONUP:
         if (s->dragging) {

@@ -2,8 +2,9 @@
 // scroll bar, keyboard and prefix selection, and its notifications.
 #include "control.h"
 
+#include "kernel/codepage.h"
+
 #include <algorithm>
-#include <cctype>
 
 namespace w16 {
 
@@ -36,22 +37,9 @@ DWORD Style(HWND hwnd)
     return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
 }
 
-// Compares as the platform's case-blind string comparison does for sorting.
-int CompareCaseBlind(const std::string& a, const std::string& b)
-{
-    std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        int x = std::tolower(static_cast<unsigned char>(a[i]));
-        int y = std::tolower(static_cast<unsigned char>(b[i]));
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
 bool StartsWithCaseBlind(const std::string& text, const std::string& prefix)
 {
-    return text.size() >= prefix.size() && CompareCaseBlind(text.substr(0, prefix.size()), prefix) == 0;
+    return text.size() >= prefix.size() && CompareTextIgnoringCase(text.substr(0, prefix.size()), prefix) == 0;
 }
 
 void UpdateScrollBar(HWND hwnd, const ListState& s)
@@ -99,7 +87,7 @@ int Insert(HWND hwnd, ListState& s, const char* text, int at)
         at = static_cast<int>(s.items.size());
     if (Style(hwnd) & LBS_SORT) {
         auto it = std::upper_bound(s.items.begin(), s.items.end(), item,
-            [](const Item& a, const Item& b) { return CompareCaseBlind(a.text, b.text) < 0; });
+            [](const Item& a, const Item& b) { return CompareTextIgnoringCase(a.text, b.text) < 0; });
         at = static_cast<int>(it - s.items.begin());
     }
     s.items.insert(s.items.begin() + at, item);
@@ -226,7 +214,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         SetFocus(hwnd);
         if (!(s = StateAs<ListState>(hwnd)))
             return 0;
-        int at = IndexAt(*s, static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(lParam))));
+        int at = IndexAt(*s, PointFromLParam(lParam).y);
         if (at >= 0)
             Select(hwnd, *s, at, true);
         s->dragging = true;
@@ -235,7 +223,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_MOUSEMOVE:
         if (s->dragging) {
-            int y = static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(lParam)));
+            int y = PointFromLParam(lParam).y;
             RECT client;
             GetClientRect(hwnd, &client);
             int at = IndexAt(*s, std::clamp(y, 0, std::max(0, client.bottom - 1)));
@@ -250,7 +238,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     case WM_LBUTTONDBLCLK: {
-        int at = IndexAt(*s, static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(lParam))));
+        int at = IndexAt(*s, PointFromLParam(lParam).y);
         if (at >= 0) {
             Select(hwnd, *s, at, true);
             if ((s = StateAs<ListState>(hwnd)) && (Style(hwnd) & LBS_NOTIFY))
@@ -276,7 +264,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         case SB_PAGEUP: SetTop(hwnd, *s, s->top - page); break;
         case SB_PAGEDOWN: SetTop(hwnd, *s, s->top + page); break;
         case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: SetTop(hwnd, *s, static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam)))); break;
+        case SB_THUMBPOSITION: SetTop(hwnd, *s, PointFromLParam(lParam).x); break;
         case SB_TOP: SetTop(hwnd, *s, 0); break;
         case SB_BOTTOM: SetTop(hwnd, *s, static_cast<int>(s->items.size())); break;
         default: break;

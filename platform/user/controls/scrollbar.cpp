@@ -311,8 +311,7 @@ LRESULT ScrollBarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_ENABLE: InvalidateRect(hwnd, nullptr, FALSE); return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
-        POINT screen{static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam))),
-            static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(lParam)))};
+        POINT screen = PointFromLParam(lParam);
         ClientToScreen(hwnd, &screen);
         Track(
             hwnd, SB_CTL, screen, [hwnd] { return ControlLayout(hwnd); },

@@ -30,8 +30,11 @@ namespace {
 
 class Dialogs : public AlmanacTest {
 protected:
-    // Runs the program with the steps; the last step closes the main screen.
-    void Run(LocalDateTime start, std::vector<std::function<void()>> steps, const std::string& settings = "")
+    // Runs the program with the steps; a last step closes the main screen unless the
+    // program is to close itself after the given ones (a step left over fails the test).
+    enum class Ending { CloseAfterTheSteps, ProgramClosesItself };
+    void Run(LocalDateTime start, std::vector<std::function<void()>> steps, const std::string& settings = "",
+        Ending ending = Ending::CloseAfterTheSteps)
     {
         if (!settings.empty())
             WriteSettings(settings);
@@ -39,10 +42,12 @@ protected:
         driver->Then([this] { main = GetActiveWindow(); });
         for (auto& step : steps)
             driver->Then(step);
-        driver->Then([this] {
-            if (IsWindow(main))
-                SendMessage(main, WM_COMMAND, CmdClose, 0);
-        });
+        if (ending == Ending::CloseAfterTheSteps) {
+            driver->Then([this] {
+                if (IsWindow(main))
+                    SendMessage(main, WM_COMMAND, CmdClose, 0);
+            });
+        }
         KeldowanMain(KeldowanInstance(), HINSTANCE{}, "", 1);
         driver = nullptr;
     }
@@ -484,7 +489,7 @@ TEST_F(Dialogs, TheTimerStopsDuringSetupAndLowerDelaysCloseAtTheNextTick)
             driver->Click(Item(IDOK));
         },
         [&] { driver->Clock().Advance(1s); },
-    }, "DelayTime = 50\n");
+    }, "DelayTime = 50\n", Ending::ProgramClosesItself);
     // The first tick after the dialog found the delay already passed and closed the program.
     EXPECT_EQ(ElapsedSeconds, 3);
     EXPECT_EQ(Settings.DelayTime, 1);
@@ -498,12 +503,11 @@ TEST_F(Dialogs, TheDelayEndsTheProgramWhileTheCalendarIsOpen)
         [&] {
             calendar = Active();
             for (int i = 0; i < 3; ++i)
-                driver->Clock().Advance(1s);
+                driver->Clock().Advance(1s); // a stalled timer ticks once: the first second
         },
         [&] { driver->Clock().Advance(1s); },
-        [&] { driver->Clock().Advance(1s); },
-        [&] { driver->Clock().Advance(1s); },
-    }, "DelayTime = 3\n");
+        [&] { driver->Clock().Advance(1s); }, // the third second ends the program
+    }, "DelayTime = 3\n", Ending::ProgramClosesItself);
     EXPECT_FALSE(IsWindow(calendar));
 }
 

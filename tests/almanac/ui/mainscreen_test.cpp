@@ -142,7 +142,11 @@ TEST_F(MainScreen, ClosesItselfAtTheFifthTickUnlessToldNotTo)
                 return Close();
             ++ticks;
             Tick();
-            driver->Then(tick);
+            // The tick that closes the window ends the run: no step may be left behind it.
+            driver->RunUntilIdle();
+            MSG quit;
+            if (!PeekMessage(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE))
+                driver->Then(tick);
         };
         driver->Then(tick);
         EXPECT_EQ(Run(c.commandLine), 0) << c.commandLine;

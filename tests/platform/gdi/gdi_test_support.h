@@ -1,44 +1,18 @@
-// Helpers for the GDI tests: a memory DC over a fresh bitmap, pixel art, ink bounds.
+// Helpers for the GDI tests: pixel art and ink bounds over the shared canvas.
 #pragma once
 
 #include "gdi/gdi.h"
 #include "gdi/surface_dc.h"
+#include "testing/canvas.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace gditest {
 
 using namespace w16;
-
-// A memory DC with its own white bitmap selected; both go when it does.
-class Canvas {
-public:
-    Canvas(int width, int height)
-    {
-        dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateCompatibleBitmap(dc, width, height);
-        old = SelectObject(dc, bitmap);
-        surface = SurfaceOfBitmap(bitmap);
-        surface->Fill(surface->Bounds(), Surface::kWhite);
-    }
-    ~Canvas()
-    {
-        SelectObject(dc, old);
-        DeleteDC(dc);
-        DeleteObject(bitmap);
-    }
-    Canvas(const Canvas&) = delete;
-    Canvas& operator=(const Canvas&) = delete;
-
-    HDC dc;
-    HBITMAP bitmap;
-    HBITMAP old;
-    std::shared_ptr<Surface> surface;
-};
 
 // One letter per pixel colour, so expected pictures can be written as text.
 inline char Letter(Pixel p)

@@ -253,3 +253,39 @@ TEST_F(Controls, ButtonPressedAndReleasedOutsideDoesNotClick)
 
 } // namespace
 } // namespace w16
+
+namespace w16 {
+namespace {
+
+TEST(ListBoxLetters, SortingAndPrefixSearchFoldTheCodePagesLetters)
+{
+    TestDriver driver;
+    HWND parent = CreateWindow("STATIC", "", WS_POPUP, 0, 0, 200, 200, nullptr, nullptr, HINSTANCE{}, nullptr);
+    HWND list = CreateWindow("LISTBOX", "", WS_CHILD | LBS_SORT, 0, 0, 150, 150, parent, HMENU{1}, HINSTANCE{},
+        nullptr);
+    ASSERT_TRUE(list);
+    // Zoë, zoo, ÉCOLE, école-b, Œil sort as the folded bytes do: zoo, Zoë, Œil, ÉCOLE, école-b.
+    for (const char* entry : {"Zo\xEB", "zoo", "\xC9" "COLE", "\xE9" "cole-b", "\x8C" "il"})
+        SendMessage(list, LB_ADDSTRING, 0, LParamFromPointer(entry));
+    char third[16] = {};
+    SendMessage(list, LB_GETTEXT, 2, LParamFromPointer(third));
+    EXPECT_STREQ(third, "\x8C" "il");
+    struct Case {
+        const char* prefix;
+        int found;
+    };
+    const Case cases[] = {
+        {"\xE9" "col", 3},   // écol finds ÉCOLE
+        {"\xC9" "COLE-", 4}, // ÉCOLE- finds école-b
+        {"\x9C", 2},         // œ finds Œil
+        {"ZO\xCB", 1},       // ZOË finds Zoë
+        {"e", LB_ERR},       // e is not é
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SendMessage(list, LB_FINDSTRING, static_cast<WPARAM>(-1), LParamFromPointer(c.prefix)), c.found)
+            << c.prefix;
+    DestroyWindow(parent);
+}
+
+} // namespace
+} // namespace w16

@@ -7,6 +7,16 @@
 
 namespace w16 {
 
+namespace {
+
+// The driver's own findings (steps that never ran) fail the test that made them.
+const bool DriverFailuresFailTheTest = [] {
+    TestDriver::SetFailureHandler([](const std::string& message) { ADD_FAILURE() << "test driver: " << message; });
+    return true;
+}();
+
+} // namespace
+
 HINSTANCE TestInstance()
 {
     static HINSTANCE instance = RegisterInstance({UserTestResources, UserTestResourcesCount});

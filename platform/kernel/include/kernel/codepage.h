@@ -29,4 +29,14 @@ AnsiConversion Utf8ToAnsi(std::string_view utf8);
 // Appends the UTF-8 form of one character.
 void AppendUtf8(std::string& out, char32_t ch);
 
+// The lower-case form of a Windows-1252 letter (the code page's own pairs, beyond
+// ASCII too); other bytes are their own fold. Every case-blind comparison in the
+// layer goes through it, so class names, file names, resource names, list-box
+// entries and mnemonics agree on which letters are the same.
+unsigned char FoldCase(unsigned char byte);
+// Equal after folding each byte.
+bool SameTextIgnoringCase(std::string_view a, std::string_view b);
+// Orders as the folded bytes do: below zero, zero or above zero, as strcmp does.
+int CompareTextIgnoringCase(std::string_view a, std::string_view b);
+
 } // namespace w16

@@ -24,11 +24,18 @@ public:
     ManualClock& Clock() { return m_clock; }
 
     // Steps run one at a time whenever a message loop would wait (a modal dialog,
-    // a menu, a drag). A loop that waits with no step left stops the test.
+    // a menu, a drag). A loop that waits with no step left stops the test. Steps
+    // still queued when the driver goes never ran: that is a failure of the test,
+    // reported through the failure handler.
     void Then(std::function<void()> step);
     // Runs the next step before the ones already queued.
     void Next(std::function<void()> step);
-    bool HasSteps() const { return !m_steps.empty(); }
+
+    // What the driver does on a failure it finds itself (steps that never ran): by
+    // default it writes the message on stderr and aborts; a test framework puts
+    // its own in, so the failure counts against the test and the rest still run.
+    using FailureHandler = void (*)(const std::string& message);
+    static void SetFailureHandler(FailureHandler handler);
 
     // Handles every message there is without waiting: for windows with no loop of their own.
     void RunUntilIdle();

@@ -160,6 +160,19 @@ void* PointerFromLParam(LPARAM lParam);
 template <class T>
 T* LParamAs(LPARAM lParam) { return static_cast<T*>(PointerFromLParam(lParam)); }
 
+// A point packed in an LPARAM, x in the low word and y in the high, each a signed
+// 16-bit number: mouse messages carry points left of or above a window that way.
+constexpr POINT PointFromLParam(LPARAM lParam)
+{
+    auto packed = static_cast<DWORD>(lParam);
+    return {static_cast<std::int16_t>(LOWORD(packed)), static_cast<std::int16_t>(HIWORD(packed))};
+}
+// The packing back; each coordinate keeps its low 16 bits.
+constexpr LPARAM LParamFromPoint(POINT point)
+{
+    return MAKELPARAM(static_cast<WORD>(point.x), static_cast<WORD>(point.y));
+}
+
 struct MSG {
     HWND hwnd;
     UINT message = 0;

@@ -16,6 +16,21 @@ BOOL UnregisterClass(const char* className, HINSTANCE instance);
 BOOL GetClassInfo(HINSTANCE instance, const char* className, WNDCLASS* wc);
 
 inline constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000);
+// What WM_NCCREATE and WM_CREATE carry in their LPARAM (read it with LParamAs):
+// CreateWindow's arguments, lpCreateParams being its last.
+struct CREATESTRUCT {
+    const void* lpCreateParams = nullptr;
+    HINSTANCE hInstance;
+    HMENU hMenu; // a child's control number
+    HWND hwndParent;
+    int cy = 0;
+    int cx = 0;
+    int y = 0;
+    int x = 0;
+    DWORD style = 0;
+    const char* lpszName = nullptr;
+    const char* lpszClass = nullptr;
+};
 HWND CreateWindow(const char* className, const char* windowName, DWORD style, int x, int y, int width,
     int height, HWND parent, HMENU menuOrId, HINSTANCE instance, const void* param);
 BOOL DestroyWindow(HWND hwnd);
