@@ -7,6 +7,7 @@
 #include "testing/driver.h"
 #include "gdi/gdi.h"
 #include "kernel/resource.h"
+#include "testing/canvas.h"
 
 #include <benchmark/benchmark.h>
 
@@ -67,16 +68,11 @@ BENCHMARK(TickWithNothingChanged);
 void CalendarPaintOfDecember4045(benchmark::State& state)
 {
     ResetSettings();
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, 656, 416);
-    HBITMAP old = SelectObject(dc, bitmap);
+    Canvas canvas(656, 416);
     for (auto _ : state) {
-        DrawCalendarGrid(dc, 4045, 11, 0, 0);
+        DrawCalendarGrid(canvas.dc, 4045, 11, 0, 0);
         benchmark::ClobberMemory();
     }
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
 }
 BENCHMARK(CalendarPaintOfDecember4045)->Unit(benchmark::kMicrosecond);
 

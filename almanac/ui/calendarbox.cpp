@@ -119,10 +119,10 @@ static void OnPaint(HWND dialog)
 
 // --- Clicks ---------------------------------------------------------------------------------------
 
-static void OnClick(HWND dialog, int x, int y)
+static void OnClick(HWND dialog, POINT click)
 {
     int column, row;
-    if (!GridCellAt(x, y, &column, &row))
+    if (!GridCellAt(click.x, click.y, &column, &row))
         return;
     int day = row * GridColumns + column - FirstWeekdayOfMonth(Calendar.year, Calendar.month) + 1;
     if (day < 1 || day > DaysInMonth(Calendar.year, Calendar.month))
@@ -186,8 +186,7 @@ BOOL CalendarBoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CTLCOLOR:
         return AnswerDarkColours(dialog, HandleFromWord<HDC>(wParam), HIWORD(static_cast<DWORD>(lParam)), Calendar.brush);
     case WM_LBUTTONDOWN:
-        OnClick(dialog, static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam))),
-            static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(lParam))));
+        OnClick(dialog, PointFromLParam(lParam));
         return TRUE;
     case WM_VSCROLL: OnScroll(dialog, true, wParam, lParam); return TRUE;
     case WM_HSCROLL: OnScroll(dialog, false, wParam, lParam); return TRUE;

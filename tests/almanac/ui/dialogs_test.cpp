@@ -12,6 +12,7 @@
 #include "commdlg/colordlg.h"
 #include "gdi/gdi.h"
 #include "kernel/handles.h"
+#include "testing/canvas.h"
 #include "testing/driver.h"
 #include "user/controls.h"
 
@@ -245,9 +246,8 @@ TEST_F(Dialogs, ThePanelIsNotRedrawnForAnotherDayWithTheSamePicture)
 TEST(CalendarGrid, FebruaryIn1900And2000AndTheFestivalColour)
 {
     ResetSettings();
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, 330, 200);
-    HBITMAP old = SelectObject(dc, bitmap);
+    Canvas canvas(330, 200);
+    HDC dc = canvas.dc;
     auto countIn = [&](RECT r, COLORREF colour) {
         int n = 0;
         for (int y = r.top; y < r.bottom; ++y)
@@ -265,11 +265,9 @@ TEST(CalendarGrid, FebruaryIn1900And2000AndTheFestivalColour)
     // February 1900 began on a Thursday and has no 29th: that cell is plain background.
     DrawCalendarGrid(dc, 1900, 1, 0, 0);
     EXPECT_EQ(countIn(numberAt(4, 4), RoleColour(DarkBack)), 20 * GridRowHeight);
-    RECT back{GridBackLeft, GridBackTop, GridBackRight, GridBackBottom};
-    EXPECT_EQ(countIn(back, RGB(255, 255, 255)), 0); // the background covers the grid
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
+    // Without an outline the fill stops one pixel short of the right and bottom edges given.
+    RECT back{GridBackLeft, GridBackTop, GridBackRight - 1, GridBackBottom - 1};
+    EXPECT_EQ(countIn(back, RGB(255, 255, 255)), 0); // the background covers the grid on a white canvas
 }
 
 // --- The setup dialog -------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "kernel/handles.h"
 #include "kernel/memory.h"
 #include "kernel/resource.h"
+#include "testing/canvas.h"
 
 #include "fixture.h"
 
@@ -23,23 +24,8 @@ namespace {
 class Pictures : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { AlmanacInstance = KeldowanInstance(); }
-    void SetUp() override
-    {
-        dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateCompatibleBitmap(dc, 300, 300);
-        old = SelectObject(dc, bitmap);
-        RECT all{0, 0, 300, 300};
-        FillRect(dc, &all, HBRUSH{GetStockObject(WHITE_BRUSH)});
-    }
-    void TearDown() override
-    {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
-    HDC dc;
-    HBITMAP bitmap;
-    HBITMAP old;
+    Canvas canvas{300, 300};
+    HDC dc = canvas.dc;
 };
 
 TEST_F(Pictures, EveryDatePictureHasItsSizeAndTwoColours)

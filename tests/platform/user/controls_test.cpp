@@ -50,7 +50,7 @@ TEST_F(Controls, StaticsDrawTheirTextInTheParentsColours)
     };
     driver.Then([&] {
         HWND dialog = GetActiveWindow();
-        HWND left = GetDlgItem(dialog, 101);
+        HWND left = GetDlgItem(dialog, IdLeftText);
         RECT r;
         GetClientRect(left, &r);
         // The background is the parent's brush; some pixels of the text are the text colour,
@@ -83,7 +83,7 @@ TEST_F(Controls, StaticsDrawTheirTextInTheParentsColours)
 TEST_F(Controls, SetFontWithAndWithoutRedraw)
 {
     Run([&](HWND dialog) {
-        HWND text = GetDlgItem(dialog, 101);
+        HWND text = GetDlgItem(dialog, IdLeftText);
         HFONT font = CreateFont(20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
         ValidateRect(text, nullptr);
         SendMessage(text, WM_SETFONT, HandleWord(font), MAKELPARAM(FALSE, 0));
@@ -98,7 +98,7 @@ TEST_F(Controls, SetFontWithAndWithoutRedraw)
 TEST_F(Controls, EditFieldTypingLowerCaseAndKeys)
 {
     Run([&](HWND dialog) {
-        HWND edit = GetDlgItem(dialog, 201);
+        HWND edit = GetDlgItem(dialog, IdNameField);
         EXPECT_EQ(GetFocus(), edit);
         driver.Type("HeLLo \xC6\xD8!");
         driver.Next([&, edit] {
@@ -123,7 +123,7 @@ TEST_F(Controls, EditFieldTypingLowerCaseAndKeys)
 TEST_F(Controls, ScrollBarLinePageAndThumbRequests)
 {
     Run([&](HWND dialog) {
-        HWND bar = GetDlgItem(dialog, 202); // vertical, 18 x 120 pixels
+        HWND bar = GetDlgItem(dialog, IdVertBar); // vertical, 18 x 120 pixels
         SetScrollRange(bar, SB_CTL, 1583, 4046, TRUE);
         SetScrollPos(bar, SB_CTL, 1994, TRUE);
         EXPECT_EQ(GetScrollPos(bar, SB_CTL), 1994);
@@ -164,7 +164,7 @@ TEST_F(Controls, ScrollBarLinePageAndThumbRequests)
 TEST_F(Controls, HorizontalScrollBarAndKeyboard)
 {
     Run([&](HWND dialog) {
-        HWND bar = GetDlgItem(dialog, 203);
+        HWND bar = GetDlgItem(dialog, IdHorzBar);
         SetScrollRange(bar, SB_CTL, 0, 11, FALSE);
         RECT r;
         GetClientRect(bar, &r);
@@ -185,7 +185,7 @@ TEST_F(Controls, HorizontalScrollBarAndKeyboard)
 TEST_F(Controls, ListBoxSortsSearchesAndNotifies)
 {
     Run([&](HWND dialog) {
-        HWND list = GetDlgItem(dialog, 204);
+        HWND list = GetDlgItem(dialog, IdFaceList);
         // Whole entries only: the list gave up the part of a row at its foot.
         RECT shown;
         GetClientRect(list, &shown);

@@ -76,7 +76,7 @@ TEST_F(Dialogs, GeometryIsTwoPixelsADialogUnit)
         EXPECT_EQ(client.right, 400);
         EXPECT_EQ(client.bottom, 300);
         RECT edit;
-        GetWindowRect(GetDlgItem(dialog, 201), &edit);
+        GetWindowRect(GetDlgItem(dialog, IdNameField), &edit);
         POINT origin{0, 0};
         ClientToScreen(dialog, &origin);
         EXPECT_EQ(edit.left - origin.x, 200);
@@ -107,7 +107,7 @@ TEST_F(Dialogs, TheQuitMessageEndsEveryNestedRun)
     HWND outer{};
     driver.Then([&] {
         outer = ActiveDialog();
-        driver.Click(GetDlgItem(outer, 205));
+        driver.Click(GetDlgItem(outer, IdNestedButton));
     });
     driver.Then([&] {
         HWND inner = ActiveDialog();
@@ -180,7 +180,7 @@ TEST_F(Dialogs, KeyboardEnterEscapeTabAndMnemonics)
     driver.Then([&] {
         driver.Type("N");
         driver.Next([&] {
-            EXPECT_EQ(driver.Text(GetDlgItem(ActiveDialog(), 201)), "n"); // the field keeps lower case
+            EXPECT_EQ(driver.Text(GetDlgItem(ActiveDialog(), IdNameField)), "n"); // the field keeps lower case
             Log().clear();
             driver.Key('N', true);
             driver.Next([&] {
@@ -234,19 +234,19 @@ TEST_F(Dialogs, ItemHelpers)
 {
     driver.Then([&] {
         HWND dialog = ActiveDialog();
-        SetDlgItemText(dialog, 201, "hello");
+        SetDlgItemText(dialog, IdNameField, "hello");
         char text[4];
-        EXPECT_EQ(GetDlgItemText(dialog, 201, text, sizeof text), 3);
+        EXPECT_EQ(GetDlgItemText(dialog, IdNameField, text, sizeof text), 3);
         EXPECT_STREQ(text, "hel");
-        SetDlgItemInt(dialog, 201, 4045, FALSE);
+        SetDlgItemInt(dialog, IdNameField, 4045, FALSE);
         BOOL ok = FALSE;
-        EXPECT_EQ(GetDlgItemInt(dialog, 201, &ok, FALSE), 4045);
+        EXPECT_EQ(GetDlgItemInt(dialog, IdNameField, &ok, FALSE), 4045);
         EXPECT_TRUE(ok);
-        SetDlgItemText(dialog, 201, "12abc");
-        EXPECT_EQ(GetDlgItemInt(dialog, 201, &ok, FALSE), 0);
+        SetDlgItemText(dialog, IdNameField, "12abc");
+        EXPECT_EQ(GetDlgItemInt(dialog, IdNameField, &ok, FALSE), 0);
         EXPECT_FALSE(ok);
         EXPECT_EQ(GetDlgItem(dialog, 999), nullptr);
-        EXPECT_EQ(SendDlgItemMessage(dialog, 204, LB_GETCOUNT, 0, 0), 0);
+        EXPECT_EQ(SendDlgItemMessage(dialog, IdFaceList, LB_GETCOUNT, 0, 0), 0);
         EndDialog(dialog, 1);
     });
     DialogBox(TestInstance(), "AllControls", nullptr, LoggingDialogProc);

@@ -9,6 +9,8 @@
 #include "user/menu.h"
 #include "user/user.h"
 
+#include "fixtures/user_test_ids.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
