@@ -125,10 +125,12 @@ TEST_F(Queue, ThreadsPostAtOnceAndEachMessageArrivesOnceInItsThreadsOrder)
     for (int t = 0; t < Threads; ++t) {
         posters.emplace_back([&, t] {
             start.arrive_and_wait();
-            for (int i = 0; i < PerThread; ++i) {
-                LPARAM lParam = i % 2 ? LParamFromPointer(&values[t][i]) : i;
-                PostMessage(hwnd, WM_USER + static_cast<UINT>(t), static_cast<WPARAM>(i), lParam);
-            }
+            // All the tokens first, so that the threads make them at the same time.
+            std::vector<LPARAM> lParams;
+            for (int i = 0; i < PerThread; ++i)
+                lParams.push_back(i % 2 ? LParamFromPointer(&values[t][static_cast<std::size_t>(i)]) : i);
+            for (int i = 0; i < PerThread; ++i)
+                PostMessage(hwnd, WM_USER + static_cast<UINT>(t), static_cast<WPARAM>(i), lParams[static_cast<std::size_t>(i)]);
         });
     }
     std::vector<int> next(Threads, 0);
