@@ -7,11 +7,15 @@
 #include "user/sent_messages.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <functional>
+#include <cstdint>
 #include <latch>
+#include <optional>
 #include <thread>
 
 namespace w16 {
@@ -309,7 +313,10 @@ TEST_F(Queue, WaitingForAReplyServesSentMessagesSoTwoSendersNeverDeadlock)
         peerGot = SendMessage(hwnd, WM_USER, 0, 0);
         reply.Put();
     });
-    EXPECT_TRUE(WaitForReply([&] { return arrived; }, std::chrono::seconds{5}));
+    bool answered = WaitForReply([&] { return arrived; }, std::chrono::seconds{5});
+    EXPECT_TRUE(answered);
+    if (!answered)
+        driver.RunUntilIdle(); // releases the peer, so that the failure is reported rather than hung
     peer.join();
     EXPECT_EQ(peerGot, 42);
     EXPECT_TRUE(handledOnUi);
@@ -322,6 +329,66 @@ TEST_F(Queue, WaitingForAReplyServesSentMessagesSoTwoSendersNeverDeadlock)
     EXPECT_FALSE(WaitForReply([] { return false; }, std::chrono::milliseconds{50}));
     EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds{50});
     EXPECT_TRUE(UnregisterEventSource(source));
+}
+
+// One record on a socket between two programs: a sent message, or the answer to one.
+struct Record {
+    std::int32_t answer = 0; // 1 for an answer
+    std::uint32_t hwnd = 0;
+    std::uint32_t message = 0;
+    std::uint32_t wParam = 0;
+    std::int32_t value = 0; // lParam, or the result
+};
+
+// A transport in miniature, as DDE's will be: the peer's sends arrive through an
+// event source and are delivered; our own send waits in WaitForReply. -1 when
+// no answer came.
+LRESULT SendToPeer(int socket, HWND hwnd, WPARAM wParam, LPARAM lParam)
+{
+    std::optional<LRESULT> answer;
+    unsigned id = RegisterEventSource(socket, EventReadable, [&](int fd, unsigned) {
+        Record r;
+        while (recv(fd, &r, sizeof r, MSG_DONTWAIT) == static_cast<ssize_t>(sizeof r)) {
+            if (r.answer) {
+                answer = r.value;
+                continue;
+            }
+            DeliverSentMessage(HWND{static_cast<WORD>(r.hwnd)}, r.message, static_cast<WPARAM>(r.wParam), r.value,
+                [fd](LRESULT result) {
+                    Record reply{1, 0, 0, 0, result};
+                    send(fd, &reply, sizeof reply, MSG_NOSIGNAL);
+                });
+        }
+    });
+    Record request{0, hwnd.value, WM_USER, wParam, lParam};
+    bool arrived = send(socket, &request, sizeof request, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof request)
+        && WaitForReply([&] { return answer.has_value(); }, std::chrono::seconds{5});
+    UnregisterEventSource(id);
+    return arrived ? *answer : -1;
+}
+
+TEST_F(Queue, TwoProgramsSendingToEachOtherAtOnceBothGetTheirAnswers)
+{
+    RealTime();
+    int sockets[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets), 0);
+    Handler = [](UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        return message == WM_USER ? lParam * 2 + static_cast<LRESULT>(wParam) : 0;
+    };
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The other program: a loop of its own, which must not share our wake descriptor.
+        InstallBackend(std::make_unique<HeadlessBackend>(SIZE{640, 480}, false));
+        close(sockets[0]);
+        _exit(SendToPeer(sockets[1], hwnd, 2, 100) == 202 ? 0 : 1);
+    }
+    close(sockets[1]);
+    EXPECT_EQ(SendToPeer(sockets[0], hwnd, 1, 10), 21);
+    close(sockets[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other program got no answer";
 }
 
 // --- Event sources ---------------------------------------------------------------
