@@ -88,7 +88,7 @@ std::atomic<bool> UiThreadClaimed{false};
 // once on standard error and finds none, as a thread without windows would.
 bool MayTakeMessages(const char* call)
 {
-    if (!UiThreadClaimed.exchange(true))
+    if (!UiThreadClaimed.load(std::memory_order_relaxed) && !UiThreadClaimed.exchange(true))
         UiThread = std::this_thread::get_id();
     if (OnUiThread())
         return true;

@@ -159,6 +159,23 @@ TEST_F(Queue, ThreadsPostAtOnceAndEachMessageArrivesOnceInItsThreadsOrder)
     EXPECT_FALSE(PeekMessage(&msg, nullptr, WM_USER, WM_USER + Threads, PM_REMOVE)) << "a message came twice";
 }
 
+TEST_F(Queue, OnlyTheUiThreadHasAQueue)
+{
+    MSG msg;
+    ASSERT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)); // the test's thread takes messages: it is the UI thread
+    PostMessage(hwnd, WM_USER, 0, 0);
+    BOOL workerGot = TRUE;
+    std::thread([&] {
+        MSG taken;
+        workerGot = PeekMessage(&taken, nullptr, 0, 0, PM_REMOVE);
+        PostQuitMessage(3); // to the worker's own queue, which it has not got
+    }).join();
+    EXPECT_FALSE(workerGot);
+    ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, WM_USER);
+    EXPECT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) << "a worker's quit reached the UI thread";
+}
+
 // --- Sent messages ------------------------------------------------------------------
 
 TEST_F(Queue, ThreadsSendAtOnceAndTheUiThreadAnswersEach)
