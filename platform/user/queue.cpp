@@ -1,17 +1,31 @@
-// The message queue and loop: posted and input messages, quit, paint and timer
-// messages, and the routing of the back end's input to windows.
+// The message queue and loop: posted, sent and input messages, quit, paint and
+// timer messages, the descriptors the loop watches, and the routing of the back
+// end's input to windows.
 //
-// Sections: pointer tokens; the queue; timers; input routing; retrieval; dispatch.
+// Sections: pointer tokens; the UI thread; the queue; sent messages; event
+// sources; timers; input routing; focus, capture and activation; retrieval;
+// dispatch.
 #include "backend/backend.h"
 #include "kernel/clock.h"
 #include "internal.h"
+#include "user/event_sources.h"
+#include "user/sent_messages.h"
 #include "user/user.h"
+
+#include <poll.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
+#include <utility>
 
 namespace w16 {
 
@@ -23,8 +37,18 @@ struct PointerSlot {
     DWORD token = 0;
     void* pointer = nullptr;
 };
-std::array<PointerSlot, 4096> PointerSlots;
-DWORD NextToken = 1;
+
+struct PointerTable {
+    std::mutex lock; // worker threads post pointers while the UI thread reads them
+    std::array<PointerSlot, 4096> slots;
+    DWORD next = 1;
+};
+
+PointerTable& Pointers()
+{
+    static PointerTable table;
+    return table;
+}
 
 } // namespace
 
@@ -32,10 +56,12 @@ LPARAM LParamFromPointer(const void* pointer)
 {
     if (!pointer)
         return 0;
+    PointerTable& t = Pointers();
+    std::lock_guard guard(t.lock);
     // Tokens keep the top bit clear so that they never read as negative results.
-    DWORD token = NextToken;
-    NextToken = NextToken >= 0x7FFFFFFF ? 1 : NextToken + 1;
-    PointerSlots[token % PointerSlots.size()] = {token, const_cast<void*>(pointer)};
+    DWORD token = t.next;
+    t.next = t.next >= 0x7FFFFFFF ? 1 : t.next + 1;
+    t.slots[token % t.slots.size()] = {token, const_cast<void*>(pointer)};
     return static_cast<LPARAM>(token);
 }
 
@@ -43,8 +69,40 @@ void* PointerFromLParam(LPARAM lParam)
 {
     if (lParam <= 0)
         return nullptr;
-    const PointerSlot& slot = PointerSlots[static_cast<DWORD>(lParam) % PointerSlots.size()];
+    PointerTable& t = Pointers();
+    std::lock_guard guard(t.lock);
+    const PointerSlot& slot = t.slots[static_cast<DWORD>(lParam) % t.slots.size()];
     return slot.token == static_cast<DWORD>(lParam) ? slot.pointer : nullptr;
+}
+
+// --- The UI thread ----------------------------------------------------------------
+
+namespace {
+
+// Set before main by the thread that starts the process, then taken over by the
+// first thread that takes messages; it never moves after that.
+std::atomic<std::thread::id> UiThread{std::this_thread::get_id()};
+std::atomic<bool> UiThreadClaimed{false};
+
+// Only the UI thread has a queue: another thread that asks for messages is told
+// once on standard error and finds none, as a thread without windows would.
+bool MayTakeMessages(const char* call)
+{
+    if (!UiThreadClaimed.load(std::memory_order_relaxed) && !UiThreadClaimed.exchange(true))
+        UiThread = std::this_thread::get_id();
+    if (OnUiThread())
+        return true;
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true))
+        std::fprintf(stderr, "%s: called from a thread other than the UI thread, which alone has a message queue\n", call);
+    return false;
+}
+
+} // namespace
+
+bool OnUiThread()
+{
+    return std::this_thread::get_id() == UiThread.load();
 }
 
 // --- The queue ------------------------------------------------------------------
@@ -65,15 +123,32 @@ struct InputMessage {
     KeyState keys;
 };
 
+// A message sent from another thread or a peer, waiting to be handled or being handled.
+struct IncomingSend {
+    HWND hwnd;
+    UINT message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    ReplyCallback reply;
+    bool replied = false;
+};
+
 struct Queue {
-    std::mutex lock; // guards `posted` only: other threads may post
+    std::mutex lock; // guards `posted` and `incoming`: other threads post and send
     std::deque<MSG> posted;
+    std::deque<std::unique_ptr<IncomingSend>> incoming;
+    // The rest belongs to the UI thread.
     std::deque<InputMessage> input;
+    // Back-end events taken while waiting for a reply, routed once the loop looks
+    // for input again: input is not handled in the middle of a send.
+    std::vector<InputEvent> heldEvents;
     KeyState keysNow; // as of the input message last taken
     bool quitPending = false;
     int quitCode = 0;
     DWORD lastMessageTime = 0;
-    int sendDepth = 0;
+    // The innermost message from elsewhere being handled now; null inside a
+    // message of our own thread.
+    IncomingSend* handling = nullptr;
 };
 
 Queue& TheQueue()
@@ -105,6 +180,41 @@ bool Matches(const MSG& msg, HWND filter, UINT first, UINT last)
     return false;
 }
 
+// Calls a window procedure for a message of this thread's own.
+LRESULT CallOwnMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    Window* w = WindowOf(hwnd);
+    if (!w || !w->proc)
+        return 0;
+    Queue& q = TheQueue();
+    IncomingSend* outer = std::exchange(q.handling, nullptr);
+    LRESULT result = w->proc(hwnd, message, wParam, lParam);
+    q.handling = outer;
+    return result;
+}
+
+LRESULT SendFromOtherThread(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    struct Answer {
+        std::mutex lock;
+        std::condition_variable arrived;
+        bool replied = false;
+        LRESULT result = 0;
+    };
+    auto answer = std::make_shared<Answer>();
+    DeliverSentMessage(hwnd, message, wParam, lParam, [answer](LRESULT result) {
+        {
+            std::lock_guard guard(answer->lock);
+            answer->result = result;
+            answer->replied = true;
+        }
+        answer->arrived.notify_all();
+    });
+    std::unique_lock guard(answer->lock);
+    answer->arrived.wait(guard, [&] { return answer->replied; });
+    return answer->result;
+}
+
 } // namespace
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -126,6 +236,9 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 void PostQuitMessage(int exitCode)
 {
+    // The quit message belongs to the calling thread's queue; a worker thread has none.
+    if (!OnUiThread())
+        return;
     Queue& q = TheQueue();
     q.quitPending = true;
     q.quitCode = exitCode;
@@ -133,14 +246,10 @@ void PostQuitMessage(int exitCode)
 
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    Window* w = WindowOf(hwnd);
-    if (!w || !w->proc)
-        return 0;
-    Queue& q = TheQueue();
-    ++q.sendDepth;
-    LRESULT result = w->proc(hwnd, message, wParam, lParam);
-    --q.sendDepth;
-    return result;
+    // Windows belong to the UI thread: another thread's send waits there for its turn.
+    if (!OnUiThread())
+        return SendFromOtherThread(hwnd, message, wParam, lParam);
+    return CallOwnMessage(hwnd, message, wParam, lParam);
 }
 
 LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -148,14 +257,198 @@ LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPA
     return proc ? proc(hwnd, message, wParam, lParam) : 0;
 }
 
-BOOL InSendMessage()
-{
-    return FALSE; // one thread: nothing is ever sent from another
-}
-
 DWORD GetMessageTime()
 {
     return TheQueue().lastMessageTime;
+}
+
+// --- Sent messages -----------------------------------------------------------------
+
+namespace {
+
+void Answer(IncomingSend& in, LRESULT result)
+{
+    if (in.replied)
+        return;
+    in.replied = true;
+    if (in.reply)
+        in.reply(result);
+}
+
+// Handles every sent message waiting, oldest first, including those that
+// arrive meanwhile.
+void ServeSentMessages()
+{
+    Queue& q = TheQueue();
+    for (;;) {
+        std::unique_ptr<IncomingSend> in;
+        {
+            std::lock_guard guard(q.lock);
+            if (q.incoming.empty())
+                return;
+            in = std::move(q.incoming.front());
+            q.incoming.pop_front();
+        }
+        LRESULT result = 0;
+        if (Window* w = WindowOf(in->hwnd); w && w->proc) {
+            IncomingSend* outer = std::exchange(q.handling, in.get());
+            result = w->proc(in->hwnd, in->message, in->wParam, in->lParam);
+            q.handling = outer;
+        }
+        Answer(*in, result);
+    }
+}
+
+} // namespace
+
+void DeliverSentMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, ReplyCallback reply)
+{
+    auto in = std::make_unique<IncomingSend>();
+    in->hwnd = hwnd;
+    in->message = message;
+    in->wParam = wParam;
+    in->lParam = lParam;
+    in->reply = std::move(reply);
+    Queue& q = TheQueue();
+    {
+        std::lock_guard guard(q.lock);
+        q.incoming.push_back(std::move(in));
+    }
+    ActiveBackend().Wake();
+}
+
+BOOL InSendMessage()
+{
+    return OnUiThread() && TheQueue().handling ? TRUE : FALSE;
+}
+
+void ReplyMessage(LRESULT result)
+{
+    if (!OnUiThread())
+        return;
+    if (IncomingSend* in = TheQueue().handling)
+        Answer(*in, result);
+}
+
+void WakeMessageLoop()
+{
+    ActiveBackend().Wake();
+}
+
+// --- Event sources -------------------------------------------------------------------
+
+namespace {
+
+struct EventSource {
+    unsigned id = 0;
+    int fd = -1;
+    unsigned interest = 0;
+    EventCallback callback;
+    bool running = false; // its callback is on the stack: not polled again until it returns
+    bool removed = false;
+};
+
+struct EventSources {
+    // Shared: a round of callbacks keeps the sources it polled alive while one of
+    // them unregisters another, or itself.
+    std::vector<std::shared_ptr<EventSource>> list;
+    unsigned nextId = 1;
+};
+
+EventSources& Sources()
+{
+    static EventSources sources;
+    return sources;
+}
+
+short PollEvents(unsigned interest)
+{
+    return static_cast<short>(((interest & EventReadable) ? POLLIN : 0) | ((interest & EventWritable) ? POLLOUT : 0));
+}
+
+// What the back end watches while the loop sleeps.
+std::vector<WatchedDescriptor> WatchedSet()
+{
+    std::vector<WatchedDescriptor> set;
+    for (const auto& source : Sources().list) {
+        if (!source->running)
+            set.push_back({source->fd, (source->interest & EventReadable) != 0, (source->interest & EventWritable) != 0});
+    }
+    return set;
+}
+
+// Runs the callbacks of the sources that are ready now, without waiting.
+void RunReadyEventSources()
+{
+    EventSources& sources = Sources();
+    if (sources.list.empty())
+        return;
+    std::vector<std::shared_ptr<EventSource>> polled;
+    std::vector<pollfd> fds;
+    for (const auto& source : sources.list) {
+        if (!source->running) {
+            polled.push_back(source);
+            fds.push_back({source->fd, PollEvents(source->interest), 0});
+        }
+    }
+    int ready = 0;
+    while ((ready = poll(fds.data(), fds.size(), 0)) < 0 && errno == EINTR) {
+    }
+    if (ready <= 0)
+        return;
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+        short revents = fds[i].revents;
+        EventSource& source = *polled[i];
+        if (!revents || source.removed)
+            continue;
+        if (revents & POLLNVAL) {
+            // Left registered it would make every wait return at once.
+            std::fprintf(stderr, "event source %u: descriptor %d was closed while registered; dropped\n", source.id,
+                source.fd);
+            UnregisterEventSource(source.id);
+            continue;
+        }
+        unsigned what = ((revents & POLLIN) ? EventReadable : 0) | ((revents & POLLOUT) ? EventWritable : 0)
+            | ((revents & POLLHUP) ? EventHangUp : 0) | ((revents & POLLERR) ? EventError : 0);
+        source.running = true;
+        source.callback(source.fd, what);
+        source.running = false;
+    }
+}
+
+} // namespace
+
+unsigned RegisterEventSource(int fd, unsigned interest, EventCallback callback)
+{
+    if (fd < 0 || !(interest & (EventReadable | EventWritable)) || !callback || !OnUiThread())
+        return 0;
+    EventSources& sources = Sources();
+    auto source = std::make_shared<EventSource>();
+    source->id = sources.nextId;
+    sources.nextId = sources.nextId == ~0u ? 1 : sources.nextId + 1;
+    source->fd = fd;
+    source->interest = interest & (EventReadable | EventWritable);
+    source->callback = std::move(callback);
+    sources.list.push_back(std::move(source));
+    return sources.list.back()->id;
+}
+
+bool UnregisterEventSource(unsigned id)
+{
+    if (!OnUiThread())
+        return false;
+    auto& list = Sources().list;
+    auto it = std::find_if(list.begin(), list.end(), [&](const auto& source) { return source->id == id; });
+    if (it == list.end())
+        return false;
+    (*it)->removed = true;
+    list.erase(it);
+    return true;
+}
+
+unsigned EventSourceCount()
+{
+    return static_cast<unsigned>(Sources().list.size());
 }
 
 // --- Timers ---------------------------------------------------------------------
@@ -168,7 +461,6 @@ struct Timer {
     DWORD period;
     DWORD due;
     TIMERPROC proc;
-    bool pending = false; // a WM_TIMER is waiting to be taken; ticks never pile up
 };
 
 std::vector<Timer>& Timers()
@@ -447,10 +739,19 @@ void RouteInput(const InputEvent& e)
     }
 }
 
-void TakeBackendEvents(std::optional<std::chrono::milliseconds> wait)
+// Takes what the back end has, waiting up to `wait` for it or for an event
+// source; `route` false keeps it for the loop (a wait for a reply handles no input).
+void TakeBackendEvents(std::optional<std::chrono::milliseconds> wait, bool route = true)
 {
-    std::vector<InputEvent> events;
-    ActiveBackend().WaitForEvents(wait, events);
+    Queue& q = TheQueue();
+    std::vector<InputEvent> events = std::move(q.heldEvents);
+    q.heldEvents.clear();
+    bool waits = !wait || wait->count() > 0;
+    ActiveBackend().WaitForEvents(wait, events, waits ? WatchedSet() : std::vector<WatchedDescriptor>{});
+    if (!route) {
+        q.heldEvents = std::move(events);
+        return;
+    }
     for (const InputEvent& e : events)
         RouteInput(e);
 }
@@ -628,6 +929,11 @@ static bool FetchMessage(MSG* msg, HWND filter, UINT first, UINT last, bool remo
 {
     Queue& q = TheQueue();
     for (;;) {
+        // Sent messages are handled here, never returned; a source's callback may
+        // deliver more of them (a DDE peer's socket).
+        ServeSentMessages();
+        RunReadyEventSources();
+        ServeSentMessages();
         TakeBackendEvents(std::chrono::milliseconds{0});
         {
             std::lock_guard guard(q.lock);
@@ -699,7 +1005,7 @@ static bool FetchMessage(MSG* msg, HWND filter, UINT first, UINT last, bool remo
 
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last)
 {
-    if (!msg)
+    if (!msg || !MayTakeMessages("GetMessage"))
         return FALSE;
     FetchMessage(msg, hwnd, first, last, true, true);
     if (msg->message != WM_QUIT)
@@ -711,9 +1017,31 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last)
 
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT flags)
 {
-    if (!msg)
+    if (!msg || !MayTakeMessages("PeekMessage"))
         return FALSE;
     return FetchMessage(msg, hwnd, first, last, (flags & PM_REMOVE) != 0, false) ? TRUE : FALSE;
+}
+
+bool WaitForReply(const std::function<bool()>& arrived, std::chrono::milliseconds timeout)
+{
+    if (!OnUiThread()) {
+        std::fprintf(stderr, "WaitForReply: called from a thread other than the UI thread\n");
+        return false;
+    }
+    // Real time, not the layer's clock: the peer lives in real time, and a test's
+    // hand-moved clock would never let a silent peer time out.
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        ServeSentMessages();
+        RunReadyEventSources();
+        ServeSentMessages();
+        if (arrived())
+            return true;
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        TakeBackendEvents(left, false);
+    }
 }
 
 // --- Dispatch ------------------------------------------------------------------------------
@@ -753,12 +1081,16 @@ LONG DispatchMessage(const MSG* msg)
         for (const Timer& t : Timers()) {
             if (t.hwnd == msg->hwnd && t.id == msg->wParam && t.proc) {
                 TIMERPROC proc = t.proc;
+                // A posted message is our own, even in a loop nested inside a message from elsewhere.
+                Queue& q = TheQueue();
+                IncomingSend* outer = std::exchange(q.handling, nullptr);
                 proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
+                q.handling = outer;
                 return 0;
             }
         }
     }
-    LONG result = SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+    LONG result = CallOwnMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
     if (msg->message == WM_PAINT) {
         // A window procedure that did not paint still has its update taken away,
         // or the loop would ask it to paint for ever.

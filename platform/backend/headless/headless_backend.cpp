@@ -1,19 +1,37 @@
-// The headless back end.
+// The headless back end: a screen in memory, the driver's input, and waiting.
 #include "backend/headless/headless_backend.h"
 
 #include "gdi/png.h"
 
+#include <sys/eventfd.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace w16 {
 
-HeadlessBackend::HeadlessBackend(SIZE screen, bool stepped) : m_screen(screen), m_stepped(stepped) {}
+HeadlessBackend::HeadlessBackend(SIZE screen, bool stepped) : m_screen(screen), m_stepped(stepped)
+{
+    m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (m_wakeFd < 0) {
+        // Without it a waiting loop could not be woken by another thread at all.
+        std::fprintf(stderr, "headless: cannot make the loop's wake descriptor: %s\n", std::strerror(errno));
+        std::abort();
+    }
+}
 
 HeadlessBackend::~HeadlessBackend()
 {
     if (!m_screenshotPath.empty() && !m_screenshotTaken)
         TakeScreenshot();
+    close(m_wakeFd);
 }
 
 void HeadlessBackend::TopLevelsChanged(const std::vector<TopLevelView>& windows)
@@ -32,54 +50,101 @@ void HeadlessBackend::Inject(const InputEvent& event)
         std::lock_guard guard(m_lock);
         m_events.push_back(event);
     }
-    m_wake.notify_all();
+    Signal();
 }
 
 void HeadlessBackend::Wake()
 {
-    {
-        std::lock_guard guard(m_lock);
-        m_woken = true;
-    }
-    m_wake.notify_all();
+    Signal();
 }
 
-void HeadlessBackend::WaitForEvents(std::optional<std::chrono::milliseconds> timeout, std::vector<InputEvent>& out)
+void HeadlessBackend::Signal()
+{
+    // One count in the descriptor is enough, however many threads post.
+    if (m_signalled.exchange(true))
+        return;
+    std::uint64_t one = 1;
+    while (write(m_wakeFd, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+}
+
+namespace {
+
+std::vector<pollfd> PollSet(int first, const std::vector<WatchedDescriptor>& watched)
+{
+    std::vector<pollfd> fds;
+    fds.reserve(watched.size() + 1);
+    if (first >= 0)
+        fds.push_back({first, POLLIN, 0});
+    for (const WatchedDescriptor& w : watched) {
+        auto events = static_cast<short>((w.read ? POLLIN : 0) | (w.write ? POLLOUT : 0));
+        fds.push_back({w.fd, events, 0});
+    }
+    return fds;
+}
+
+bool AnyReady(const std::vector<WatchedDescriptor>& watched)
+{
+    if (watched.empty())
+        return false;
+    std::vector<pollfd> fds = PollSet(-1, watched);
+    return poll(fds.data(), fds.size(), 0) > 0;
+}
+
+} // namespace
+
+void HeadlessBackend::WaitForEvents(std::optional<std::chrono::milliseconds> timeout, std::vector<InputEvent>& out,
+    const std::vector<WatchedDescriptor>& watched)
 {
     auto take = [&] {
+        std::lock_guard guard(m_lock);
         while (!m_events.empty()) {
             out.push_back(m_events.front());
             m_events.pop_front();
         }
     };
-    std::unique_lock guard(m_lock);
     take();
-    if (!out.empty() || (timeout && timeout->count() == 0)) {
-        m_woken = false;
+    if (!out.empty() || (timeout && timeout->count() <= 0))
         return;
-    }
     if (m_stepped) {
-        guard.unlock();
+        // The virtual clock stands still: a descriptor another thread made ready
+        // is news, one that is not ready yet is the script's business.
+        if (AnyReady(watched))
+            return;
         // A stepped loop with nothing to do asks the script for its next step; a
         // script that has run out while the loop still waits is a broken test.
         if (!m_idleHook || !m_idleHook()) {
             std::fprintf(stderr, "headless: the message loop waits, and nothing more is scripted\n");
             std::abort();
         }
-        guard.lock();
         take();
         return;
     }
-    auto until = std::chrono::steady_clock::now() + timeout.value_or(std::chrono::hours{24});
-    if (m_screenshotDue && *m_screenshotDue < until && !m_screenshotTaken)
+    auto now = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::time_point> until;
+    if (timeout)
+        until = now + *timeout;
+    if (m_screenshotDue && !m_screenshotTaken && (!until || *m_screenshotDue < *until))
         until = *m_screenshotDue;
-    m_wake.wait_until(guard, until, [&] { return !m_events.empty() || m_woken; });
-    m_woken = false;
-    take();
-    if (m_screenshotDue && !m_screenshotTaken && std::chrono::steady_clock::now() >= *m_screenshotDue) {
-        guard.unlock();
-        TakeScreenshot();
+    int wait = -1;
+    if (until) {
+        // Rounded up, so that a timer due in half a millisecond is not polled for in a loop.
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - now).count();
+        wait = static_cast<int>(std::clamp<long long>(left, 0, INT_MAX));
     }
+    std::vector<pollfd> fds = PollSet(m_wakeFd, watched);
+    while (poll(fds.data(), fds.size(), wait) < 0 && errno == EINTR) {
+    }
+    if (fds[0].revents & POLLIN) {
+        // Cleared before the count is read: a wake after this point writes again.
+        m_signalled = false;
+        std::uint64_t count = 0;
+        while (read(m_wakeFd, &count, sizeof count) < 0 && errno == EINTR) {
+        }
+    }
+    take();
+    if (m_screenshotDue && !m_screenshotTaken && std::chrono::steady_clock::now() >= *m_screenshotDue)
+        TakeScreenshot();
 }
 
 Surface HeadlessBackend::Compose() const

@@ -2,9 +2,14 @@
 //
 // Sections: settings; start and end; the screen; windows; presenting; input; the
 // rest (wake, beep, cursor).
+//
+// Waiting: SDL sleeps on its display connection only; the loop's other
+// descriptors are watched by a thread of their own (descriptor_watcher.h) that
+// wakes SDL's wait with the same user event as Wake().
 #include "backend/sdl/sdl_backend.h"
 
 #include "backend/sdl/sdl_keys.h"
+#include "descriptor_watcher.h"
 #include "x11_errors.h"
 #include "gdi/surface.h"
 #include "kernel/codepage.h"
@@ -103,6 +108,8 @@ bool SdlBackend::Init(std::string& error)
 
 SdlBackend::~SdlBackend()
 {
+    // First: the watcher's thread pushes SDL events.
+    m_watcher.reset();
     m_windows.clear();
     for (auto& cursor : m_cursors)
         cursor.reset();
@@ -673,7 +680,8 @@ void SdlBackend::Translate(const SDL_Event& e, std::vector<InputEvent>& out)
     }
 }
 
-void SdlBackend::WaitForEvents(std::optional<std::chrono::milliseconds> timeout, std::vector<InputEvent>& out)
+void SdlBackend::WaitForEvents(std::optional<std::chrono::milliseconds> timeout, std::vector<InputEvent>& out,
+    const std::vector<WatchedDescriptor>& watched)
 {
     std::size_t before = out.size();
     SDL_Event e;
@@ -700,6 +708,19 @@ void SdlBackend::WaitForEvents(std::optional<std::chrono::milliseconds> timeout,
         wait = *close + std::chrono::milliseconds{1};
     if (!m_heldUps.empty() && (!wait || HandOverTime < *wait))
         wait = HandOverTime;
+    if (!watched.empty() && !m_watcher && !m_watcherFailed) {
+        m_watcher = std::make_unique<DescriptorWatcher>([this] { Wake(); });
+        if (!m_watcher->Ok()) {
+            std::fprintf(stderr, "sdl: no thread to watch descriptors (%s); looking at them every 10 ms instead\n",
+                std::strerror(errno));
+            m_watcher.reset();
+            m_watcherFailed = true;
+        }
+    }
+    if (m_watcher)
+        m_watcher->Arm(watched);
+    else if (!watched.empty() && (!wait || *wait > std::chrono::milliseconds{10}))
+        wait = std::chrono::milliseconds{10};
     int got = 0;
     if (wait)
         got = SDL_WaitEventTimeout(&e, static_cast<int>(std::min<long long>(wait->count(), INT_MAX)));

@@ -61,6 +61,13 @@ struct TopLevelView {
 
 enum class CursorShape { Arrow, Wait, IBeam };
 
+// A descriptor the loop waits on besides the display (a socket, a pipe).
+struct WatchedDescriptor {
+    int fd = -1;
+    bool read = false;
+    bool write = false;
+};
+
 class Backend {
 public:
     virtual ~Backend() = default;
@@ -77,9 +84,13 @@ public:
     virtual void TopLevelsChanged(const std::vector<TopLevelView>& windows) = 0;
     // Part of a window's picture has been redrawn (window coordinates).
     virtual void Present(WORD window, const RECT& dirty) = 0;
-    // Waits for input until `timeout` passes (nullopt: no limit) and appends what arrived.
-    // Returns without waiting when events are already there.
-    virtual void WaitForEvents(std::optional<std::chrono::milliseconds> timeout, std::vector<InputEvent>& out) = 0;
+    // Waits for input until `timeout` passes (nullopt: no limit) and appends what
+    // arrived; returns as well, without saying which, as soon as one of `watched`
+    // is ready (the loop polls them itself afterwards). Returns without waiting
+    // when events are already there. Never a busy loop: a loop with nothing to do
+    // must cost nothing measurable.
+    virtual void WaitForEvents(std::optional<std::chrono::milliseconds> timeout, std::vector<InputEvent>& out,
+        const std::vector<WatchedDescriptor>& watched) = 0;
     // Thread-safe: makes a waiting WaitForEvents return.
     virtual void Wake() = 0;
     virtual void Beep() = 0;

@@ -113,6 +113,7 @@ BOOL OffsetRect(RECT* rect, int dx, int dy);
 BOOL InflateRect(RECT* rect, int dx, int dy);
 
 // --- Messages and the loop ---------------------------------------------------
+// From another thread: waits until the UI thread has handled the message.
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam); // thread-safe
 void PostQuitMessage(int exitCode);
@@ -125,7 +126,11 @@ BOOL TranslateMessage(const MSG* msg);
 LONG DispatchMessage(const MSG* msg);
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// TRUE while the window procedure handles a message sent from another thread
+// (or another program); ReplyMessage gives that sender its answer at once, and
+// the procedure's own result is then dropped. No effect on a message of our own.
 BOOL InSendMessage();
+void ReplyMessage(LRESULT result);
 DWORD GetMessageTime();
 
 // --- Timers ------------------------------------------------------------------

@@ -5,7 +5,7 @@
 #include "backend/backend.h"
 #include "gdi/surface.h"
 
-#include <condition_variable>
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -15,14 +15,18 @@ namespace w16 {
 class HeadlessBackend final : public Backend {
 public:
     // In stepped mode (tests) the loop never waits: when it would, the idle hook
-    // runs instead. Otherwise it waits for real, on whatever clock is active.
+    // runs instead, and watched descriptors are only polled. Otherwise it waits
+    // for real, on whatever clock is active, for input, a wake or a descriptor.
     HeadlessBackend(SIZE screen, bool stepped);
     ~HeadlessBackend() override;
+    HeadlessBackend(const HeadlessBackend&) = delete;
+    HeadlessBackend& operator=(const HeadlessBackend&) = delete;
 
     SIZE ScreenSize() const override { return m_screen; }
     void TopLevelsChanged(const std::vector<TopLevelView>& windows) override;
     void Present(WORD window, const RECT& dirty) override;
-    void WaitForEvents(std::optional<std::chrono::milliseconds> timeout, std::vector<InputEvent>& out) override;
+    void WaitForEvents(std::optional<std::chrono::milliseconds> timeout, std::vector<InputEvent>& out,
+        const std::vector<WatchedDescriptor>& watched) override;
     void Wake() override;
     void Beep() override { ++m_beeps; }
     void SetCursor(CursorShape shape) override { m_cursor = shape; }
@@ -44,14 +48,17 @@ public:
 
 private:
     void TakeScreenshot();
+    void Signal();
 
     SIZE m_screen;
     bool m_stepped;
     std::vector<TopLevelView> m_windows;
-    std::mutex m_lock; // guards m_events and m_woken
-    std::condition_variable m_wake;
+    std::mutex m_lock; // guards m_events: the driver may inject from any thread
     std::deque<InputEvent> m_events;
-    bool m_woken = false;
+    // A real wait sleeps in poll() on this eventfd and the watched descriptors;
+    // the flag keeps a burst of posts to one write.
+    int m_wakeFd = -1;
+    std::atomic<bool> m_signalled{false};
     std::function<bool()> m_idleHook;
     int m_beeps = 0;
     int m_presents = 0;

@@ -19,6 +19,8 @@
 
 namespace w16 {
 
+class DescriptorWatcher;
+
 struct SdlSettings {
     int scale = 0;                  // 1 to 4; 0 chooses from the display's density
     bool exitAfterFirstFrame = false; // for timing a program's start
@@ -42,7 +44,12 @@ public:
     RECT WorkArea() const override;
     void TopLevelsChanged(const std::vector<TopLevelView>& windows) override;
     void Present(WORD window, const RECT& dirty) override;
-    void WaitForEvents(std::optional<std::chrono::milliseconds> timeout, std::vector<InputEvent>& out) override;
+    void WaitForEvents(std::optional<std::chrono::milliseconds> timeout, std::vector<InputEvent>& out,
+        const std::vector<WatchedDescriptor>& watched) override;
+    void WaitForEvents(std::optional<std::chrono::milliseconds> timeout, std::vector<InputEvent>& out)
+    {
+        WaitForEvents(timeout, out, {});
+    }
     void Wake() override;
     void Beep() override;
     void SetCursor(CursorShape shape) override;
@@ -116,6 +123,9 @@ private:
     bool m_flushed = false;
     std::array<std::unique_ptr<SDL_Cursor, CursorDeleter>, 3> m_cursors;
     std::unique_ptr<SdlBeeper> m_beeper;
+    // Made at the first wait with descriptors to watch: SDL sleeps only on its display.
+    std::unique_ptr<DescriptorWatcher> m_watcher;
+    bool m_watcherFailed = false;
 };
 
 } // namespace w16
