@@ -6,4 +6,5 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-30}
 "$root/scripts/build.sh" fuzz "-DW16_FUZZ_SECONDS=$seconds" --target fuzz_targets
+cd "$root"
 ctest --preset fuzz --output-on-failure
