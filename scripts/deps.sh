@@ -11,6 +11,8 @@ packages=(
   librsvg2-bin clang libclang-rt-14-dev
   libsdl2-dev
   xvfb xdotool x11-utils imagemagick
+  clang-format-14 clang-tidy-14
+  dpkg-dev file desktop-file-utils
 )
 
 missing=()

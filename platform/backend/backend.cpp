@@ -1,11 +1,11 @@
 // Choosing the back end: the one installed, else the one W16_BACKEND names (the
-// real screen through SDL unless it says "headless").
+// real screen unless it says "headless").
 #include "backend/backend.h"
 
 #include "backend/headless/headless_backend.h"
-#include "backend/sdl/sdl_backend.h"
 #include "gdi/dc.h"
 #include "gdi/surface_dc.h"
+#include "real/real_screen.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -51,20 +51,6 @@ std::unique_ptr<Backend> MakeProcessHeadless()
     return backend;
 }
 
-// The real screen, or the end of the program with one line that says how to run
-// it without one: a program that cannot show its windows has nothing to do.
-std::unique_ptr<Backend> MakeProcessSdl()
-{
-    std::string error;
-    if (auto backend = SdlBackend::Create(SdlSettingsFromEnvironment(), error))
-        return backend;
-    std::fprintf(stderr,
-        "%s: no display to show windows on (%s); run it under xvfb-run for a virtual screen, "
-        "or with W16_BACKEND=headless to run it without one\n",
-        program_invocation_short_name, error.c_str());
-    std::exit(1);
-}
-
 } // namespace
 
 Backend& ActiveBackend()
@@ -79,7 +65,7 @@ Backend& ActiveBackend()
                 program_invocation_short_name, choice);
             std::exit(1);
         }
-        backend = headless || EverInstalled() ? MakeProcessHeadless() : MakeProcessSdl();
+        backend = headless || EverInstalled() ? MakeProcessHeadless() : MakeRealScreenBackend();
         SetScreenSize(backend->ScreenSize());
     }
     return *backend;

@@ -1,0 +1,27 @@
+// The real screen of a build with SDL2: an SdlBackend on the X11 display.
+#include "real_screen.h"
+
+#include "backend/sdl/sdl_backend.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace w16 {
+
+// A program that cannot show its windows has nothing to do, so it ends here
+// with one line that says how to run it without a display.
+std::unique_ptr<Backend> MakeRealScreenBackend()
+{
+    std::string error;
+    if (auto backend = SdlBackend::Create(SdlSettingsFromEnvironment(), error))
+        return backend;
+    std::fprintf(stderr,
+        "%s: no display to show windows on (%s); run it under xvfb-run for a virtual screen, "
+        "or with W16_BACKEND=headless to run it without one\n",
+        program_invocation_short_name, error.c_str());
+    std::exit(1);
+}
+
+} // namespace w16
