@@ -7,6 +7,7 @@
 #include "gdi/surface_dc.h"
 #include "real/real_screen.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,14 @@ std::unique_ptr<Backend>& Installed()
 // Set once a back end has been installed from outside: only tests do that, and a
 // test process that later asks for a back end of its own gets a headless one,
 // never a window on the developer's screen.
+// The back end as other threads may see it: they only ever wake it, and before
+// the loop has a back end there is no wait to end.
+std::atomic<Backend*>& Current()
+{
+    static std::atomic<Backend*> current{nullptr};
+    return current;
+}
+
 bool& EverInstalled()
 {
     static bool installed = false;
@@ -67,6 +76,7 @@ Backend& ActiveBackend()
         }
         backend = headless || EverInstalled() ? MakeProcessHeadless() : MakeRealScreenBackend();
         SetScreenSize(backend->ScreenSize());
+        Current().store(backend.get());
     }
     return *backend;
 }
@@ -74,9 +84,17 @@ Backend& ActiveBackend()
 void InstallBackend(std::unique_ptr<Backend> backend)
 {
     EverInstalled() = true;
+    Current().store(nullptr);
     Installed() = std::move(backend);
     if (Installed())
         SetScreenSize(Installed()->ScreenSize());
+    Current().store(Installed().get());
+}
+
+void WakeBackend()
+{
+    if (Backend* backend = Current().load())
+        backend->Wake();
 }
 
 } // namespace w16

@@ -230,7 +230,7 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         msg.time = Now();
         q.posted.push_back(msg);
     }
-    ActiveBackend().Wake();
+    WakeBackend();
     return TRUE;
 }
 
@@ -314,7 +314,7 @@ void DeliverSentMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, R
         std::lock_guard guard(q.lock);
         q.incoming.push_back(std::move(in));
     }
-    ActiveBackend().Wake();
+    WakeBackend();
 }
 
 BOOL InSendMessage()
@@ -332,7 +332,7 @@ void ReplyMessage(LRESULT result)
 
 void WakeMessageLoop()
 {
-    ActiveBackend().Wake();
+    WakeBackend();
 }
 
 // --- Event sources -------------------------------------------------------------------

@@ -103,5 +103,8 @@ public:
 Backend& ActiveBackend();
 // Installs a back end owned by the window manager from now on (tests, the process's choice).
 void InstallBackend(std::unique_ptr<Backend> backend);
+// Thread-safe: makes the loop's wait return, if the loop has a back end yet. Other
+// threads call this, never ActiveBackend, which would make the back end on their thread.
+void WakeBackend();
 
 } // namespace w16
