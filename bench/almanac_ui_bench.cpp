@@ -4,17 +4,16 @@
 #include "almanac/ui/calendarbox.h"
 #include "almanac/ui/look.h"
 #include "almanac/ui/mainscreen.h"
-#include "testing/driver.h"
 #include "gdi/gdi.h"
+#include "keldowan_resources.h"
 #include "kernel/resource.h"
 #include "testing/canvas.h"
+#include "testing/driver.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
-
-#include "keldowan_resources.h"
 
 using namespace w16;
 

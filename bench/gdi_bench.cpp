@@ -56,8 +56,14 @@ void DecodeDib(benchmark::State& state, int bitCount, int width, int height)
     state.SetItemsProcessed(state.iterations() * width * height);
 }
 
-void BM_CreateDIBitmap_640x480x8(benchmark::State& state) { DecodeDib(state, 8, 640, 480); }
-void BM_CreateDIBitmap_1920x1080x24(benchmark::State& state) { DecodeDib(state, 24, 1920, 1080); }
+void BM_CreateDIBitmap_640x480x8(benchmark::State& state)
+{
+    DecodeDib(state, 8, 640, 480);
+}
+void BM_CreateDIBitmap_1920x1080x24(benchmark::State& state)
+{
+    DecodeDib(state, 24, 1920, 1080);
+}
 
 // A canvas with a 12-pixel Arial selected, drawing without a background.
 struct TextTarget : Canvas {

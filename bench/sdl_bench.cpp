@@ -15,9 +15,8 @@
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <thread>
-
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace w16;

@@ -1,10 +1,10 @@
 // The window manager's costs: a full repaint of a main-screen-sized dialog, and
 // an idle window with a one-second timer.
-#include "testing/driver.h"
 #include "backend/headless/headless_backend.h"
 #include "bench_resources.h"
 #include "gdi/gdi.h"
 #include "kernel/resource.h"
+#include "testing/driver.h"
 #include "user/user.h"
 
 #include <benchmark/benchmark.h>

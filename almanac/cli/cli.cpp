@@ -3,9 +3,9 @@
 // Sections: argument parsing; the views; RunCli.
 #include "almanac/cli/cli.h"
 
-#include "almanac/core/calendar.h"
 #include "almanac/cli/ics.h"
 #include "almanac/cli/textout.h"
+#include "almanac/core/calendar.h"
 #include "almanac/core/datepics.h"
 #include "almanac/core/tables.h"
 #include "almanac/core/todayview.h"
@@ -80,8 +80,8 @@ std::string ReadDate(const std::string& option, const std::string& text, std::op
         return problem;
     if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(static_cast<std::int16_t>(year), month - 1))
         return option + ": '" + text + "' is not a date of the calendar";
-    date = CalendarDate{static_cast<std::int16_t>(year), static_cast<std::uint8_t>(month),
-        static_cast<std::uint8_t>(day)};
+    date =
+        CalendarDate{static_cast<std::int16_t>(year), static_cast<std::uint8_t>(month), static_cast<std::uint8_t>(day)};
     return {};
 }
 
@@ -133,8 +133,8 @@ std::string ParseArguments(const std::vector<std::string>& args, Options& option
             value = name.substr(name.find('=') + 1);
             name = name.substr(0, name.find('='));
         }
-        bool takesValue = name == "--date" || name == "--time" || name == "--day" || name == "--month"
-            || name == "--ics";
+        bool takesValue =
+            name == "--date" || name == "--time" || name == "--day" || name == "--month" || name == "--ics";
         if (takesValue && !value) {
             if (i + 1 >= args.size())
                 return name + " needs a value";
@@ -210,8 +210,7 @@ void ShowNow(const Options& options, std::ostream& out, const CliEnvironment& en
             << ", \"observances\": " << JsonString(Utf8(update.observanceText))
             << ", \"lore\": " << JsonString(Utf8(update.loreText))
             << ", \"time\": " << JsonString(Utf8(update.timeText))
-            << ", \"tide\": " << JsonString(Utf8(update.tideText))
-            << ", \"picture\": " << JsonString(picture) << "}\n";
+            << ", \"tide\": " << JsonString(Utf8(update.tideText)) << ", \"picture\": " << JsonString(picture) << "}\n";
         return;
     }
     // The main screen's order, top to bottom: date, lore, observances, time, tide.

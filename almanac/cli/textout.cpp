@@ -42,7 +42,8 @@ std::string WrapText(std::string_view utf8, std::size_t width)
     std::size_t lineStart = 0;
     while (lineStart <= utf8.size()) {
         std::size_t lineEnd = utf8.find('\n', lineStart);
-        std::string_view line = utf8.substr(lineStart, lineEnd == std::string_view::npos ? lineEnd : lineEnd - lineStart);
+        std::string_view line =
+            utf8.substr(lineStart, lineEnd == std::string_view::npos ? lineEnd : lineEnd - lineStart);
         std::size_t column = 0;
         std::size_t at = 0;
         while (at < line.size()) {

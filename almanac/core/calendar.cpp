@@ -8,8 +8,8 @@ const std::int16_t MonthLengths[2][12] = {
     {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
 };
 
-static const char MonthNames[12][16] = {"January", "February", "March", "April", "May", "June", "July",
-    "August", "September", "October", "November", "December"};
+static const char MonthNames[12][16] = {"January", "February", "March", "April", "May", "June", "July", "August",
+    "September", "October", "November", "December"};
 
 static const char WeekdayAbbreviations[7][4] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 

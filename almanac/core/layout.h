@@ -23,10 +23,19 @@ inline constexpr int GridBackTop = 20;
 inline constexpr int GridBackRight = 315;
 inline constexpr int GridBackBottom = 190;
 
-constexpr int GridColumnRight(int column) { return GridNumbersRight + GridColumnWidth * column; }
-constexpr int GridRowTop(int row) { return GridRowsTop + GridRowHeight * row; }
+constexpr int GridColumnRight(int column)
+{
+    return GridNumbersRight + GridColumnWidth * column;
+}
+constexpr int GridRowTop(int row)
+{
+    return GridRowsTop + GridRowHeight * row;
+}
 // Where a column's clicks begin: half a column left of its numbers' right edge.
-constexpr int GridColumnLeft(int column) { return GridColumnRight(column) - GridColumnWidth / 2; }
+constexpr int GridColumnLeft(int column)
+{
+    return GridColumnRight(column) - GridColumnWidth / 2;
+}
 
 // The cell under a client point; false off the grid's 7 x 6 cells. The division
 // truncates toward zero, as the grid was always hit-tested, so the cells of row 0

@@ -142,7 +142,8 @@ void LoadSettings()
 bool WriteSettingsTo(std::FILE* file)
 {
     static const char Weekdays[7][4] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    static const char Months[12][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    static const char Months[12][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov",
+        "Dec"};
     SYSTEMTIME now;
     GetLocalTime(&now);
     char stamp[64];
@@ -166,7 +167,8 @@ bool WriteSettingsTo(std::FILE* file)
 void SaveSettings()
 {
     char path[200], newPath[200];
-    if (!SettingsPath(path, sizeof path, SettingsFileName) || !SettingsPath(newPath, sizeof newPath, SettingsNewFileName))
+    if (!SettingsPath(path, sizeof path, SettingsFileName)
+        || !SettingsPath(newPath, sizeof newPath, SettingsNewFileName))
         return;
     std::FILE* file = ProgramFileOpen(newPath, "wa");
     if (!file)

@@ -21,8 +21,8 @@ struct TodayUpdate {
     const char* observanceText = nullptr; // control 102
     const char* loreText = nullptr;       // control 105
     bool hasTimeGroup = false;
-    char timeText[16] = {};               // "9:30 am"
-    const char* tideText = nullptr;       // control 104
+    char timeText[16] = {};         // "9:30 am"
+    const char* tideText = nullptr; // control 104
     bool dayChanged = false;
 };
 

@@ -27,7 +27,7 @@ static const std::int16_t LastYear = 4045;
 
 struct CalendarView {
     std::int16_t year;
-    int month;       // month index
+    int month; // month index
     int selectedDay;
     char cachedPicture[9]; // empty: the next paint draws the panel
     HBRUSH brush;
@@ -180,14 +180,11 @@ BOOL CalendarBoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_INITDIALOG: OnInitDialog(dialog); return TRUE;
     case WM_PAINT: OnPaint(dialog); return TRUE;
-    case WM_ACTIVATE:
-        Calendar.cachedPicture[0] = '\0';
-        return FALSE;
+    case WM_ACTIVATE: Calendar.cachedPicture[0] = '\0'; return FALSE;
     case WM_CTLCOLOR:
-        return AnswerDarkColours(dialog, HandleFromWord<HDC>(wParam), HIWORD(static_cast<DWORD>(lParam)), Calendar.brush);
-    case WM_LBUTTONDOWN:
-        OnClick(dialog, PointFromLParam(lParam));
-        return TRUE;
+        return AnswerDarkColours(dialog, HandleFromWord<HDC>(wParam), HIWORD(static_cast<DWORD>(lParam)),
+            Calendar.brush);
+    case WM_LBUTTONDOWN: OnClick(dialog, PointFromLParam(lParam)); return TRUE;
     case WM_VSCROLL: OnScroll(dialog, true, wParam, lParam); return TRUE;
     case WM_HSCROLL: OnScroll(dialog, false, wParam, lParam); return TRUE;
     case WM_COMMAND:

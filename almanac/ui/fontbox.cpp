@@ -78,7 +78,8 @@ static void End(HWND dialog, int result)
 static void OnOk(HWND dialog)
 {
     LRESULT at = SendDlgItemMessage(dialog, IdFaceList, LB_GETCURSEL, 0, 0);
-    if (at == LB_ERR || SendDlgItemMessage(dialog, IdFaceList, LB_GETTEXTLEN, static_cast<WPARAM>(at), 0) >= ControlFontNameSize) {
+    if (at == LB_ERR
+        || SendDlgItemMessage(dialog, IdFaceList, LB_GETTEXTLEN, static_cast<WPARAM>(at), 0) >= ControlFontNameSize) {
         End(dialog, IDCANCEL);
         return;
     }

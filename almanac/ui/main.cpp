@@ -1,8 +1,7 @@
 // keldowan: the almanac program's entry.
 #include "almanac/ui/mainscreen.h"
-#include "user/program.h"
-
 #include "keldowan_resources.h"
+#include "user/program.h"
 
 int main(int argc, char** argv)
 {

@@ -172,8 +172,7 @@ BOOL MainScreenProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_INITDIALOG: OnInitDialog(dialog); return TRUE;
     case WM_TIMER: OnTimer(dialog); return TRUE;
     case WM_PAINT: OnPaint(dialog); return TRUE;
-    case WM_CTLCOLOR:
-        return OnControlColour(dialog, HandleFromWord<HDC>(wParam), HIWORD(static_cast<DWORD>(lParam)));
+    case WM_CTLCOLOR: return OnControlColour(dialog, HandleFromWord<HDC>(wParam), HIWORD(static_cast<DWORD>(lParam)));
     case WM_SYSCOMMAND:
         OnSystemCommand(dialog, wParam);
         return FALSE; // every system command also gets the platform's own handling

@@ -30,8 +30,8 @@ static const ColourButton ColourButtons[] = {
 };
 
 // The controls that wear the control font; "seconds" keeps the dialog's own.
-static const int FontedControls[] = {IDOK, IdBackgroundButton, IdTextButton, IdDarkBackgroundButton,
-    IdDarkTextButton, IdFontButton, IdDelayField, IdDelayHelp};
+static const int FontedControls[] = {IDOK, IdBackgroundButton, IdTextButton, IdDarkBackgroundButton, IdDarkTextButton,
+    IdFontButton, IdDelayField, IdDelayHelp};
 
 static void Initialise(HWND dialog)
 {

@@ -12,12 +12,54 @@
 namespace w16 {
 
 const COLORREF BasicColours[48] = {
-    RGB(255, 128, 128), RGB(255, 255, 128), RGB(128, 255, 128), RGB(0, 255, 128), RGB(128, 255, 255), RGB(0, 128, 255), RGB(255, 128, 192), RGB(255, 128, 255),
-    RGB(255, 0, 0), RGB(255, 255, 0), RGB(128, 255, 0), RGB(0, 255, 64), RGB(0, 255, 255), RGB(0, 128, 192), RGB(128, 128, 192), RGB(255, 0, 255),
-    RGB(128, 64, 64), RGB(255, 128, 64), RGB(0, 255, 0), RGB(0, 128, 128), RGB(0, 64, 128), RGB(128, 128, 255), RGB(128, 0, 64), RGB(255, 0, 128),
-    RGB(128, 0, 0), RGB(255, 128, 0), RGB(0, 128, 0), RGB(0, 128, 64), RGB(0, 0, 255), RGB(0, 0, 160), RGB(128, 0, 128), RGB(128, 0, 255),
-    RGB(64, 0, 0), RGB(128, 64, 0), RGB(0, 64, 0), RGB(0, 64, 64), RGB(0, 0, 128), RGB(0, 0, 64), RGB(64, 0, 64), RGB(64, 0, 128),
-    RGB(0, 0, 0), RGB(128, 128, 0), RGB(128, 128, 64), RGB(128, 128, 128), RGB(64, 128, 128), RGB(192, 192, 192), RGB(255, 255, 255), RGB(64, 64, 64),
+    RGB(255, 128, 128),
+    RGB(255, 255, 128),
+    RGB(128, 255, 128),
+    RGB(0, 255, 128),
+    RGB(128, 255, 255),
+    RGB(0, 128, 255),
+    RGB(255, 128, 192),
+    RGB(255, 128, 255),
+    RGB(255, 0, 0),
+    RGB(255, 255, 0),
+    RGB(128, 255, 0),
+    RGB(0, 255, 64),
+    RGB(0, 255, 255),
+    RGB(0, 128, 192),
+    RGB(128, 128, 192),
+    RGB(255, 0, 255),
+    RGB(128, 64, 64),
+    RGB(255, 128, 64),
+    RGB(0, 255, 0),
+    RGB(0, 128, 128),
+    RGB(0, 64, 128),
+    RGB(128, 128, 255),
+    RGB(128, 0, 64),
+    RGB(255, 0, 128),
+    RGB(128, 0, 0),
+    RGB(255, 128, 0),
+    RGB(0, 128, 0),
+    RGB(0, 128, 64),
+    RGB(0, 0, 255),
+    RGB(0, 0, 160),
+    RGB(128, 0, 128),
+    RGB(128, 0, 255),
+    RGB(64, 0, 0),
+    RGB(128, 64, 0),
+    RGB(0, 64, 0),
+    RGB(0, 64, 64),
+    RGB(0, 0, 128),
+    RGB(0, 0, 64),
+    RGB(64, 0, 64),
+    RGB(64, 0, 128),
+    RGB(0, 0, 0),
+    RGB(128, 128, 0),
+    RGB(128, 128, 64),
+    RGB(128, 128, 128),
+    RGB(64, 128, 128),
+    RGB(192, 192, 192),
+    RGB(255, 255, 255),
+    RGB(64, 64, 64),
 };
 
 namespace {
@@ -51,9 +93,18 @@ bool IsCustomGrid(HWND grid)
     return GetDlgCtrlID(grid) == IdCustomColours;
 }
 
-int Columns() { return 8; }
-int Rows(HWND grid) { return IsCustomGrid(grid) ? 2 : 6; }
-int FirstIndex(HWND grid) { return IsCustomGrid(grid) ? 48 : 0; }
+int Columns()
+{
+    return 8;
+}
+int Rows(HWND grid)
+{
+    return IsCustomGrid(grid) ? 2 : 6;
+}
+int FirstIndex(HWND grid)
+{
+    return IsCustomGrid(grid) ? 48 : 0;
+}
 
 COLORREF ColourAt(const Chooser& c, int index)
 {
@@ -129,7 +180,8 @@ LRESULT GridProc(HWND grid, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_GETDLGCODE: return DLGC_WANTARROWS;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
-        if (message == WM_SETFOCUS && (c->selected < FirstIndex(grid) || c->selected >= FirstIndex(grid) + 8 * Rows(grid)))
+        if (message == WM_SETFOCUS
+            && (c->selected < FirstIndex(grid) || c->selected >= FirstIndex(grid) + 8 * Rows(grid)))
             Select(dialog, *c, FirstIndex(grid));
         InvalidateRect(grid, nullptr, FALSE);
         return 0;

@@ -18,7 +18,8 @@ HBRUSH DemoBackBrush;
 int DemoAddFace(const LOGFONT* font, const TEXTMETRIC*, int type, LPARAM list)
 {
     if (type & TRUETYPE_FONTTYPE)
-        SendMessage(HandleFromWord<HWND>(static_cast<WORD>(list)), LB_ADDSTRING, 0, LParamFromPointer(font->lfFaceName));
+        SendMessage(HandleFromWord<HWND>(static_cast<WORD>(list)), LB_ADDSTRING, 0,
+            LParamFromPointer(font->lfFaceName));
     return 1;
 }
 

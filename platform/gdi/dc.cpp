@@ -2,9 +2,9 @@
 #include "gdi/dc.h"
 
 #include "dc_object.h"
+#include "gdi/objects.h"
 #include "gdi/surface_dc.h"
 #include "gdi_object.h"
-#include "gdi/objects.h"
 
 #include <cassert>
 #include <climits>
@@ -177,10 +177,22 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object)
     }
 }
 
-HBRUSH SelectObject(HDC hdc, HBRUSH brush) { return HBRUSH{SelectObject(hdc, HGDIOBJ{brush})}; }
-HPEN SelectObject(HDC hdc, HPEN pen) { return HPEN{SelectObject(hdc, HGDIOBJ{pen})}; }
-HFONT SelectObject(HDC hdc, HFONT font) { return HFONT{SelectObject(hdc, HGDIOBJ{font})}; }
-HBITMAP SelectObject(HDC hdc, HBITMAP bitmap) { return HBITMAP{SelectObject(hdc, HGDIOBJ{bitmap})}; }
+HBRUSH SelectObject(HDC hdc, HBRUSH brush)
+{
+    return HBRUSH{SelectObject(hdc, HGDIOBJ{brush})};
+}
+HPEN SelectObject(HDC hdc, HPEN pen)
+{
+    return HPEN{SelectObject(hdc, HGDIOBJ{pen})};
+}
+HFONT SelectObject(HDC hdc, HFONT font)
+{
+    return HFONT{SelectObject(hdc, HGDIOBJ{font})};
+}
+HBITMAP SelectObject(HDC hdc, HBITMAP bitmap)
+{
+    return HBITMAP{SelectObject(hdc, HGDIOBJ{bitmap})};
+}
 
 COLORREF SetTextColor(HDC hdc, COLORREF color)
 {

@@ -18,7 +18,7 @@ class DeviceContext final : public HandleObject {
 public:
     static constexpr HandleKind kKind = HandleKind::DeviceContext;
 
-    DeviceContext(); // selects the stock objects
+    DeviceContext();           // selects the stock objects
     ~DeviceContext() override; // lets go of the selected objects
 
     // The surface drawn on: the window's, or the selected bitmap's for a memory DC.

@@ -4,9 +4,9 @@
 #include "gdi/dib.h"
 
 #include "dc_object.h"
+#include "gdi/objects.h"
 #include "gdi/surface_dc.h"
 #include "gdi_object.h"
-#include "gdi/objects.h"
 #include "kernel/memory.h"
 
 #include <algorithm>
@@ -196,8 +196,8 @@ std::unique_ptr<Surface> DecodeDib(const BITMAPINFO* info, const void* bits, UIN
     return surface;
 }
 
-HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
-    const BITMAPINFO* info, UINT usage)
+HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, const void* bits, const BITMAPINFO* info,
+    UINT usage)
 {
     std::optional<Layout> size = ReadLayout(header, std::nullopt);
     if (!size)

@@ -4,8 +4,8 @@
 #include "gdi/draw.h"
 
 #include "dc_object.h"
-#include "gdi_object.h"
 #include "gdi/objects.h"
+#include "gdi_object.h"
 
 #include <algorithm>
 #include <span>
@@ -21,8 +21,14 @@ namespace {
 constexpr Pixel kRgbMask = 0xFFFFFF;
 
 // Bit i of the code is the result for pattern = bit 2 of i, source = bit 1, destination = bit 0.
-constexpr bool UsesSource(BYTE code) { return ((code >> 2) ^ code) & 0x33; }
-constexpr bool UsesPattern(BYTE code) { return ((code >> 4) ^ code) & 0x0F; }
+constexpr bool UsesSource(BYTE code)
+{
+    return ((code >> 2) ^ code) & 0x33;
+}
+constexpr bool UsesPattern(BYTE code)
+{
+    return ((code >> 4) ^ code) & 0x0F;
+}
 
 Pixel Rop3(BYTE code, Pixel p, Pixel s, Pixel d)
 {
@@ -49,7 +55,10 @@ Pixel Rop3(BYTE code, Pixel p, Pixel s, Pixel d)
     return result & kRgbMask;
 }
 
-BYTE RopCode(DWORD rop) { return static_cast<BYTE>(rop >> 16); }
+BYTE RopCode(DWORD rop)
+{
+    return static_cast<BYTE>(rop >> 16);
+}
 
 // ---- Filling -------------------------------------------------------------
 
@@ -118,11 +127,9 @@ std::span<const int> DashPattern(int style)
 class PenPlotter {
 public:
     explicit PenPlotter(DeviceContext& dc)
-        : m_dc(dc), m_surface(dc.Target()), m_clip(dc.DeviceClip()), m_pen(dc.Pen()),
-          m_color(dc.Resolve(m_pen.color)), m_gap(dc.Resolve(dc.bkColor)),
-          m_dashes(m_pen.width == 1 ? DashPattern(m_pen.style) : std::span<const int>{})
-    {
-    }
+        : m_dc(dc), m_surface(dc.Target()), m_clip(dc.DeviceClip()), m_pen(dc.Pen()), m_color(dc.Resolve(m_pen.color)),
+          m_gap(dc.Resolve(dc.bkColor)), m_dashes(m_pen.width == 1 ? DashPattern(m_pen.style) : std::span<const int>{})
+    {}
 
     bool Draws() const { return m_surface && m_pen.style != PS_NULL; }
 

@@ -154,7 +154,9 @@ int EnumFontFamilies(HDC, const char* family, FONTENUMPROC callback, LPARAM data
         std::map<std::string, InstalledFace, Caseless> families;
         for (const InstalledFace& face : faces) {
             auto [it, added] = families.emplace(face.family, face);
-            auto distance = [](const InstalledFace& f) { return std::abs(f.weight - FW_NORMAL) + (f.italic ? 1000 : 0); };
+            auto distance = [](const InstalledFace& f) {
+                return std::abs(f.weight - FW_NORMAL) + (f.italic ? 1000 : 0);
+            };
             if (!added && distance(face) < distance(it->second))
                 it->second = face;
         }

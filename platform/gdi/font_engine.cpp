@@ -51,8 +51,14 @@ Engine& TheEngine()
     return *engine;
 }
 
-const FcChar8* Fc(const char* s) { return reinterpret_cast<const FcChar8*>(s); }
-const char* Str(const FcChar8* s) { return reinterpret_cast<const char*>(s); }
+const FcChar8* Fc(const char* s)
+{
+    return reinterpret_cast<const FcChar8*>(s);
+}
+const char* Str(const FcChar8* s)
+{
+    return reinterpret_cast<const char*>(s);
+}
 
 std::string AnsiName(const char* utf8)
 {
@@ -137,16 +143,19 @@ std::optional<FaceChoice> Match(const LOGFONT& lf)
     choice.latin = CoversLatin(match);
     choice.fixedPitch = IsFixedPitch(match);
     std::string lowered = Lowered(choice.family);
-    choice.familyBits = choice.fixedPitch ? FF_MODERN
+    choice.familyBits = choice.fixedPitch                                                         ? FF_MODERN
         : lowered.find("serif") != std::string::npos && lowered.find("sans") == std::string::npos ? FF_ROMAN
-                                                                                                   : FF_SWISS;
+                                                                                                  : FF_SWISS;
     FcPatternDestroy(match);
     if (choice.file.empty())
         return std::nullopt;
     return choice;
 }
 
-long Round(double v) { return std::lround(v); }
+long Round(double v)
+{
+    return std::lround(v);
+}
 
 } // namespace
 
@@ -202,8 +211,10 @@ void RealizedFont::Size(int height, int width)
             xem = width * upem / os2->xAvgCharWidth;
         FT_Set_Char_Size(face, Round(xem * 64), Round(em * 64), 72, 72);
         double lineGap = face->height - (face->ascender - face->descender);
-        tm.tmExternalLeading = std::max(0, static_cast<int>(Round((lineGap - (cellUnits - (face->ascender - face->descender))) * em / upem)));
-        tm.tmAveCharWidth = hasOs2 && os2->xAvgCharWidth > 0 ? static_cast<int>(Round(os2->xAvgCharWidth * xem / upem)) : 0;
+        tm.tmExternalLeading = std::max(0,
+            static_cast<int>(Round((lineGap - (cellUnits - (face->ascender - face->descender))) * em / upem)));
+        tm.tmAveCharWidth =
+            hasOs2 && os2->xAvgCharWidth > 0 ? static_cast<int>(Round(os2->xAvgCharWidth * xem / upem)) : 0;
         tm.tmMaxCharWidth = static_cast<int>(Round(face->max_advance_width * xem / upem));
         m_underlineOffset = std::max(1, static_cast<int>(Round(-face->underline_position * em / upem)));
         m_underlineThickness = std::max(1, static_cast<int>(Round(face->underline_thickness * em / upem)));
@@ -218,7 +229,8 @@ void RealizedFont::Size(int height, int width)
         int wanted = height > 0 ? height : -height;
         int best = 0;
         for (int i = 1; i < face->num_fixed_sizes; ++i)
-            if (std::abs(face->available_sizes[i].height - wanted) < std::abs(face->available_sizes[best].height - wanted))
+            if (std::abs(face->available_sizes[i].height - wanted)
+                < std::abs(face->available_sizes[best].height - wanted))
                 best = i;
         if (face->num_fixed_sizes > 0)
             FT_Select_Size(face, best);
@@ -415,8 +427,9 @@ static std::vector<InstalledFace> MetricTwins(const std::vector<InstalledFace>& 
                     || binding == FcValueBindingWeak || value.type != FcTypeString)
                     break;
                 std::string name = AnsiName(Str(value.u.s));
-                bool installedFace = std::any_of(installed.begin(), installed.end(),
-                    [&](const InstalledFace& f) { return f.scalable && strcasecmp(f.family.c_str(), name.c_str()) == 0; });
+                bool installedFace = std::any_of(installed.begin(), installed.end(), [&](const InstalledFace& f) {
+                    return f.scalable && strcasecmp(f.family.c_str(), name.c_str()) == 0;
+                });
                 if (installedFace)
                     twin = name;
             }
@@ -436,8 +449,9 @@ static std::vector<InstalledFace> MetricTwins(const std::vector<InstalledFace>& 
 std::vector<InstalledFace> ListInstalledFaces(const char* family)
 {
     std::vector<InstalledFace> faces = ListFontconfigFaces(family);
-    bool classic = !family || std::any_of(std::begin(ClassicFaces), std::end(ClassicFaces),
-        [&](const char* name) { return strcasecmp(name, family) == 0; });
+    bool classic = !family || std::any_of(std::begin(ClassicFaces), std::end(ClassicFaces), [&](const char* name) {
+        return strcasecmp(name, family) == 0;
+    });
     if (!classic || (family && !faces.empty()))
         return faces;
     std::vector<InstalledFace> twins = MetricTwins(family ? ListFontconfigFaces(nullptr) : faces, family);

@@ -20,11 +20,11 @@ namespace w16 {
 
 // A glyph's coverage bitmap, placed relative to the pen on the baseline.
 struct Glyph {
-    int left = 0;    // from the pen to the bitmap's left edge
-    int top = 0;     // from the baseline up to the bitmap's top row
+    int left = 0; // from the pen to the bitmap's left edge
+    int top = 0;  // from the baseline up to the bitmap's top row
     int width = 0;
     int rows = 0;
-    int advance = 0; // whole pixels, as the platform positions characters
+    int advance = 0;            // whole pixels, as the platform positions characters
     std::vector<BYTE> coverage; // width * rows, 0..255
 };
 

@@ -62,8 +62,7 @@ public:
     static constexpr HandleKind kKind = HandleKind::Font;
     FontObject(const LOGFONT& lf, std::shared_ptr<RealizedFont> r)
         : GdiObject(kKind), logfont(lf), realized(std::move(r))
-    {
-    }
+    {}
     LOGFONT logfont;
     std::shared_ptr<RealizedFont> realized;
 };

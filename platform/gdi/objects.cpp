@@ -2,9 +2,9 @@
 #include "gdi/objects.h"
 
 #include "font_engine.h"
+#include "gdi/palette.h"
 #include "gdi/surface_dc.h"
 #include "gdi_object.h"
-#include "gdi/palette.h"
 
 #include <algorithm>
 #include <array>
@@ -24,10 +24,26 @@ WORD Adopt(std::unique_ptr<T> object)
 std::vector<PALETTEENTRY> DefaultPaletteEntries()
 {
     static constexpr BYTE rgb[20][3] = {
-        {0, 0, 0}, {128, 0, 0}, {0, 128, 0}, {128, 128, 0}, {0, 0, 128}, {128, 0, 128}, {0, 128, 128},
-        {192, 192, 192}, {192, 220, 192}, {166, 202, 240}, {255, 251, 240}, {160, 160, 164},
-        {128, 128, 128}, {255, 0, 0}, {0, 255, 0}, {255, 255, 0}, {0, 0, 255}, {255, 0, 255},
-        {0, 255, 255}, {255, 255, 255},
+        {0, 0, 0},
+        {128, 0, 0},
+        {0, 128, 0},
+        {128, 128, 0},
+        {0, 0, 128},
+        {128, 0, 128},
+        {0, 128, 128},
+        {192, 192, 192},
+        {192, 220, 192},
+        {166, 202, 240},
+        {255, 251, 240},
+        {160, 160, 164},
+        {128, 128, 128},
+        {255, 0, 0},
+        {0, 255, 0},
+        {255, 255, 0},
+        {0, 0, 255},
+        {255, 0, 255},
+        {0, 255, 255},
+        {255, 255, 255},
     };
     std::vector<PALETTEENTRY> entries;
     for (const auto& c : rgb)

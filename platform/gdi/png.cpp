@@ -43,7 +43,8 @@ std::vector<BYTE> EncodePng(const Surface& surface)
     }
     uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
     std::vector<BYTE> packed(packedSize);
-    if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+    if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), Z_DEFAULT_COMPRESSION)
+        != Z_OK)
         return {};
     packed.resize(packedSize);
 

@@ -57,7 +57,8 @@ void PaintRun(Surface& surface, RealizedFont& font, int x, int y, std::string_vi
         int top = baseline - g.top;
         RECT box = Intersection({left, top, left + g.width, top + g.rows}, clip);
         for (int py = box.top; py < box.bottom; ++py) {
-            const BYTE* cover = g.coverage.data() + static_cast<std::size_t>(py - top) * static_cast<std::size_t>(g.width);
+            const BYTE* cover =
+                g.coverage.data() + static_cast<std::size_t>(py - top) * static_cast<std::size_t>(g.width);
             auto row = surface.Row(py);
             for (int px = box.left; px < box.right; ++px) {
                 unsigned a = cover[px - left];
@@ -248,7 +249,9 @@ BOOL TextOut(HDC hdc, int x, int y, const char* text, int count)
     default: break;
     }
     if (updateCp)
-        dc->position.x = (dc->textAlign & TA_CENTER) == TA_RIGHT ? left : (dc->textAlign & TA_CENTER) == TA_CENTER ? x : left + width;
+        dc->position.x = (dc->textAlign & TA_CENTER) == TA_RIGHT ? left
+            : (dc->textAlign & TA_CENTER) == TA_CENTER           ? x
+                                                                 : left + width;
     if (Surface* surface = dc->Target())
         PaintRun(*surface, *font, left + dc->origin.x, top + dc->origin.y, s, StyleOf(*dc), dc->DeviceClip());
     return TRUE;
@@ -262,7 +265,8 @@ BOOL GetTextExtentPoint(HDC hdc, const char* text, int count, SIZE* size)
     RealizedFont* font = dc->Font().realized.get();
     if (!font)
         return FALSE;
-    *size = {font->Width(std::string_view(text ? text : "", static_cast<std::size_t>(count))), font->Metrics().tmHeight};
+    *size = {font->Width(std::string_view(text ? text : "", static_cast<std::size_t>(count))),
+        font->Metrics().tmHeight};
     return TRUE;
 }
 

@@ -16,8 +16,7 @@ using std::chrono::milliseconds;
 
 std::chrono::sys_days DaysOf(const LocalDateTime& t)
 {
-    return std::chrono::year_month_day{std::chrono::year{t.year},
-        std::chrono::month{static_cast<unsigned>(t.month)},
+    return std::chrono::year_month_day{std::chrono::year{t.year}, std::chrono::month{static_cast<unsigned>(t.month)},
         std::chrono::day{static_cast<unsigned>(t.day)}};
 }
 
@@ -26,7 +25,7 @@ std::chrono::sys_days DaysOf(const LocalDateTime& t)
 milliseconds ToCount(const LocalDateTime& t)
 {
     return DaysOf(t).time_since_epoch() + std::chrono::hours{t.hour} + std::chrono::minutes{t.minute}
-        + std::chrono::seconds{t.second} + milliseconds{t.millisecond};
+    + std::chrono::seconds{t.second} + milliseconds{t.millisecond};
 }
 
 LocalDateTime FromCount(milliseconds count)
@@ -66,7 +65,7 @@ bool ReadNumber(std::string_view text, std::size_t at, std::size_t width, int& o
 Clock& DefaultClock()
 {
     static SystemClock system;
-    static Clock* chosen = [] () -> Clock* {
+    static Clock* chosen = []() -> Clock* {
         const char* setting = std::getenv("W16_LOCAL_TIME");
         if (!setting || !*setting)
             return &system;
@@ -127,8 +126,7 @@ LocalDateTime SystemClock::Now() const
     t.minute = local.tm_min;
     // A leap second reads as the last ordinary second of its minute.
     t.second = local.tm_sec > 59 ? 59 : local.tm_sec;
-    t.millisecond = static_cast<int>(
-        std::chrono::duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+    t.millisecond = static_cast<int>(std::chrono::duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
     return t;
 }
 

@@ -89,7 +89,9 @@ std::optional<IconImage> DecodePicture(std::span<const BYTE> pic)
     if (bits == 32) {
         for (int y = 0; y < height && !useAlpha; ++y)
             for (int x = 0; x < width && !useAlpha; ++x)
-                useAlpha = pic[colourAt + static_cast<std::size_t>(y) * colourStride + static_cast<std::size_t>(x) * 4 + 3] != 0;
+                useAlpha =
+                    pic[colourAt + static_cast<std::size_t>(y) * colourStride + static_cast<std::size_t>(x) * 4 + 3]
+                    != 0;
     }
 
     IconImage image{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};
@@ -196,8 +198,7 @@ public:
     static constexpr HandleKind kKind = HandleKind::Icon;
     explicit IconObject(IconImage i, std::optional<IconKey> k = std::nullopt)
         : HandleObject(kKind), image(std::move(i)), key(k)
-    {
-    }
+    {}
     ~IconObject() override
     {
         if (key)

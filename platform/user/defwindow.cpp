@@ -1,7 +1,7 @@
 // The platform's default handling of window messages, and minimising, maximising and restoring.
 #include "backend/backend.h"
-#include "gdi/gdi.h"
 #include "controls/control.h"
+#include "gdi/gdi.h"
 #include "internal.h"
 #include "user/user.h"
 
@@ -63,7 +63,8 @@ void MinimizeWindow(Window* w)
         // The next window down takes the activation, as the minimised one leaves the screen.
         for (HWND h : TopLevelWindows()) {
             Window* other = WindowOf(h);
-            if (other && other != w && (other->style & WS_VISIBLE) && !other->minimized && !(other->style & WS_DISABLED)) {
+            if (other && other != w && (other->style & WS_VISIBLE) && !other->minimized
+                && !(other->style & WS_DISABLED)) {
                 SetActiveWindow(h);
                 break;
             }

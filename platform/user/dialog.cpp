@@ -5,11 +5,11 @@
 // runs; keyboard navigation; item helpers.
 #include "backend/backend.h"
 #include "gdi/gdi.h"
+#include "internal.h"
 #include "kernel/codepage.h"
 #include "kernel/memory.h"
 #include "user/controls.h"
 #include "user/dialog_template.h"
-#include "internal.h"
 #include "user/user.h"
 
 #include <algorithm>
@@ -27,8 +27,14 @@ namespace {
 // second, two pixels each way.
 constexpr int BaseUnitX = 8;
 constexpr int BaseUnitY = 16;
-int DialogX(int units) { return units * BaseUnitX / 4; }
-int DialogY(int units) { return units * BaseUnitY / 8; }
+int DialogX(int units)
+{
+    return units * BaseUnitX / 4;
+}
+int DialogY(int units)
+{
+    return units * BaseUnitY / 8;
+}
 int InstanceFailures = 0;
 const char DialogClassName[] = "#32770";
 int ModalDepth = 0;
@@ -113,8 +119,8 @@ LRESULT DefDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_ERASEBKGND: {
         HDC hdc = HandleFromWord<HDC>(wParam);
-        auto brush = HandleFromWord<HBRUSH>(static_cast<WORD>(
-            SendMessage(hwnd, WM_CTLCOLOR, wParam, MAKELPARAM(hwnd.value, CTLCOLOR_DLG))));
+        auto brush = HandleFromWord<HBRUSH>(
+            static_cast<WORD>(SendMessage(hwnd, WM_CTLCOLOR, wParam, MAKELPARAM(hwnd.value, CTLCOLOR_DLG))));
         if (!brush)
             brush = SystemColourBrush(COLOR_WINDOW);
         RECT client;
@@ -228,8 +234,8 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const DialogTemplate* t, HWND 
     }
     for (const DialogItemTemplate& item : t->items) {
         DWORD itemStyle = (item.style | WS_CHILD) & ~WS_POPUP;
-        HWND control = CreateWindow(item.className.c_str(), item.text.c_str(), itemStyle, DialogX(item.x), DialogY(item.y),
-            DialogX(item.cx), DialogY(item.cy), dialog, HMENU{item.id}, instance, nullptr);
+        HWND control = CreateWindow(item.className.c_str(), item.text.c_str(), itemStyle, DialogX(item.x),
+            DialogY(item.y), DialogX(item.cx), DialogY(item.cy), dialog, HMENU{item.id}, instance, nullptr);
         if (!control) {
             DestroyWindow(dialog);
             return nullptr;
@@ -451,8 +457,7 @@ BOOL IsDialogMessage(HWND dialog, MSG* msg)
         default: break;
         }
     }
-    if ((msg->message == WM_CHAR && !(code & (DLGC_WANTCHARS | DLGC_WANTALLKEYS)))
-        || msg->message == WM_SYSCHAR) {
+    if ((msg->message == WM_CHAR && !(code & (DLGC_WANTCHARS | DLGC_WANTALLKEYS))) || msg->message == WM_SYSCHAR) {
         if (Mnemonic(dialog, static_cast<BYTE>(msg->wParam)))
             return TRUE;
     }
@@ -513,7 +518,8 @@ UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned)
     GetDlgItemText(dialog, id, text, sizeof text);
     char* end = nullptr;
     long value = std::strtol(text, &end, 10);
-    bool ok = end != text && *end == '\0' && (isSigned ? value >= -32768 && value <= 32767 : value >= 0 && value <= 65535);
+    bool ok =
+        end != text && *end == '\0' && (isSigned ? value >= -32768 && value <= 32767 : value >= 0 && value <= 65535);
     if (translated)
         *translated = ok ? TRUE : FALSE;
     return ok ? static_cast<UINT>(value) : 0;

@@ -5,9 +5,9 @@
 
 #include "backend/backend.h"
 #include "gdi/gdi.h"
-#include "kernel/handles.h"
 #include "internal.h"
 #include "kernel/codepage.h"
+#include "kernel/handles.h"
 #include "user/user.h"
 
 #include <algorithm>
@@ -401,7 +401,8 @@ static UINT TrackMenu(HWND owner, HMENU menuHandle, POINT at)
     OpenMenu open;
     open.menu = m;
     Current = &open;
-    open.window = CreateWindow(MenuClassName, "", WS_POPUP, at.x, at.y, width, height, owner, nullptr, HINSTANCE{}, nullptr);
+    open.window =
+        CreateWindow(MenuClassName, "", WS_POPUP, at.x, at.y, width, height, owner, nullptr, HINSTANCE{}, nullptr);
     if (!open.window) {
         Current = nullptr;
         return 0;

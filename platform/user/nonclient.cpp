@@ -2,10 +2,10 @@
 // system-menu, minimise and maximise boxes, active and inactive; hit testing;
 // and the system metrics that size them.
 #include "backend/backend.h"
-#include "gdi/gdi.h"
-#include "kernel/icon.h"
 #include "controls/control.h"
+#include "gdi/gdi.h"
 #include "internal.h"
+#include "kernel/icon.h"
 #include "user/user.h"
 
 namespace w16 {
@@ -17,10 +17,10 @@ constexpr int BoxSize = 18;
 
 struct CaptionLayout {
     bool caption = false;
-    RECT bar;     // window coordinates
-    RECT sysBox;  // empty when the window has no system menu
-    RECT minBox;  // empty when absent
-    RECT maxBox;  // empty when absent
+    RECT bar;    // window coordinates
+    RECT sysBox; // empty when the window has no system menu
+    RECT minBox; // empty when absent
+    RECT maxBox; // empty when absent
 };
 
 CaptionLayout LayoutCaption(const Window* w)

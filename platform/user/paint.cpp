@@ -218,7 +218,8 @@ int ReleaseDC(HWND hwnd, HDC hdc)
     Window* top = TopLevelOf(WindowOf(hwnd));
     DeleteDC(hdc);
     if (top)
-        ActiveBackend().Present(top->self.value, {0, 0, top->rect.right - top->rect.left, top->rect.bottom - top->rect.top});
+        ActiveBackend().Present(top->self.value,
+            {0, 0, top->rect.right - top->rect.left, top->rect.bottom - top->rect.top});
     return 1;
 }
 

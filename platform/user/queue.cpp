@@ -6,13 +6,11 @@
 // sources; timers; input routing; focus, capture and activation; retrieval;
 // dispatch.
 #include "backend/backend.h"
-#include "kernel/clock.h"
 #include "internal.h"
+#include "kernel/clock.h"
 #include "user/event_sources.h"
 #include "user/sent_messages.h"
 #include "user/user.h"
-
-#include <poll.h>
 
 #include <algorithm>
 #include <array>
@@ -24,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <poll.h>
 #include <thread>
 #include <utility>
 
@@ -94,7 +93,8 @@ bool MayTakeMessages(const char* call)
         return true;
     static std::atomic<bool> told{false};
     if (!told.exchange(true))
-        std::fprintf(stderr, "%s: called from a thread other than the UI thread, which alone has a message queue\n", call);
+        std::fprintf(stderr, "%s: called from a thread other than the UI thread, which alone has a message queue\n",
+            call);
     return false;
 }
 
@@ -372,7 +372,8 @@ std::vector<WatchedDescriptor> WatchedSet()
     std::vector<WatchedDescriptor> set;
     for (const auto& source : Sources().list) {
         if (!source->running)
-            set.push_back({source->fd, (source->interest & EventReadable) != 0, (source->interest & EventWritable) != 0});
+            set.push_back(
+                {source->fd, (source->interest & EventReadable) != 0, (source->interest & EventWritable) != 0});
     }
     return set;
 }
@@ -566,7 +567,8 @@ void QueueInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, POINT scr
 
 LPARAM PointParam(POINT p)
 {
-    return MAKELPARAM(static_cast<WORD>(static_cast<std::int16_t>(p.x)), static_cast<WORD>(static_cast<std::int16_t>(p.y)));
+    return MAKELPARAM(static_cast<WORD>(static_cast<std::int16_t>(p.x)),
+        static_cast<WORD>(static_cast<std::int16_t>(p.y)));
 }
 
 WPARAM MouseKeys()
@@ -660,7 +662,8 @@ void RouteMouse(const InputEvent& e)
         if (dbl && inClient && !(target->windowClass->wc.style & CS_DBLCLKS))
             dbl = false;
         if (e.button == 1)
-            message = inClient ? (dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN) : (dbl ? WM_NCLBUTTONDBLCLK : WM_NCLBUTTONDOWN);
+            message =
+                inClient ? (dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN) : (dbl ? WM_NCLBUTTONDBLCLK : WM_NCLBUTTONDOWN);
         else
             message = WM_RBUTTONDOWN;
         break;

@@ -51,8 +51,8 @@ WindowClassRecord* FindWindowClass(const char* name)
 
 ATOM RegisterClass(const WNDCLASS* wc)
 {
-    if (!wc || !wc->lpszClassName || !*wc->lpszClassName || !wc->lpfnWndProc || wc->cbClsExtra < 0
-        || wc->cbWndExtra < 0 || wc->cbClsExtra > 1024 || wc->cbWndExtra > 1024)
+    if (!wc || !wc->lpszClassName || !*wc->lpszClassName || !wc->lpfnWndProc || wc->cbClsExtra < 0 || wc->cbWndExtra < 0
+        || wc->cbClsExtra > 1024 || wc->cbWndExtra > 1024)
         return 0;
     for (auto& c : Classes()) {
         if (SameName(c->name, wc->lpszClassName))
@@ -691,8 +691,8 @@ WORD GetWindowWord(HWND hwnd, int index)
         return w->instance.value;
     if (!ExtraRange(w, index, 2))
         return 0;
-    return static_cast<WORD>(w->extra[static_cast<std::size_t>(index)]
-        | (w->extra[static_cast<std::size_t>(index) + 1] << 8));
+    return static_cast<WORD>(
+        w->extra[static_cast<std::size_t>(index)] | (w->extra[static_cast<std::size_t>(index) + 1] << 8));
 }
 
 WORD SetWindowWord(HWND hwnd, int index, WORD value)

@@ -32,11 +32,11 @@ public:
     WNDPROC proc = nullptr;
     DWORD style = 0;
     std::string text;
-    HWND parent; // child windows
-    HWND owner;  // top-level windows
+    HWND parent;                // child windows
+    HWND owner;                 // top-level windows
     std::vector<HWND> children; // topmost first
     WORD id = 0;
-    RECT rect;   // screen coordinates for a top-level window, parent-client coordinates for a child
+    RECT rect; // screen coordinates for a top-level window, parent-client coordinates for a child
     std::vector<BYTE> extra;
     HINSTANCE instance;
     bool destroying = false;

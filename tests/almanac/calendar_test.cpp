@@ -10,8 +10,16 @@
 TEST(Calendar, LeapYears)
 {
     const std::pair<std::int16_t, bool> cases[] = {
-        {1583, false}, {1600, true}, {1700, false}, {1800, false}, {1900, false},
-        {1996, true}, {2000, true}, {2100, false}, {4000, true}, {4045, false},
+        {1583, false},
+        {1600, true},
+        {1700, false},
+        {1800, false},
+        {1900, false},
+        {1996, true},
+        {2000, true},
+        {2100, false},
+        {4000, true},
+        {4045, false},
     };
     for (auto [year, leap] : cases)
         EXPECT_EQ(IsLeapYear(year), leap) << year;
@@ -36,7 +44,12 @@ TEST(Calendar, FirstWeekdaysOfTheNamedMonths)
         int weekday;
     };
     const Case cases[] = {
-        {1583, 0, 6}, {2000, 0, 6}, {2024, 0, 1}, {1996, 2, 5}, {4045, 11, 5}, {1994, 9, 6},
+        {1583, 0, 6},
+        {2000, 0, 6},
+        {2024, 0, 1},
+        {1996, 2, 5},
+        {4045, 11, 5},
+        {1994, 9, 6},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FirstWeekdayOfMonth(c.year, c.monthIndex), c.weekday) << c.year << "/" << c.monthIndex;

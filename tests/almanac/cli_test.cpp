@@ -1,7 +1,7 @@
 // keldowan-cli: its views, its JSON and its refusal of bad arguments.
 #include "almanac/cli/cli.h"
-#include "almanac/cli/textout.h"
 
+#include "almanac/cli/textout.h"
 #include "kernel/clock.h"
 
 #include <gtest/gtest.h>
@@ -110,28 +110,31 @@ TEST(CliDay, FestivalAndOrdinaryDays)
 
     CliRun ordinary = Cli({"--day", "1994-01-04"});
     EXPECT_EQ(ordinary.status, 0);
-    EXPECT_EQ(ordinary.out, "January 4, 1994\n\nNo observances today...\n\n"
-                            "Tuesday - the day of Mars... also Ares, Tiwaz, Tiw (from whome it is named) Tuisco "
-                            "and Tyr.\n");
+    EXPECT_EQ(ordinary.out,
+        "January 4, 1994\n\nNo observances today...\n\n"
+        "Tuesday - the day of Mars... also Ares, Tiwaz, Tiw (from whome it is named) Tuisco "
+        "and Tyr.\n");
 }
 
 TEST(CliMonth, GridAndJson)
 {
     CliRun json = Cli({"--month", "1994-10", "--json"});
-    EXPECT_EQ(json.out, "{\"year\": 1994, \"month\": 10, \"first_weekday\": 6, \"days\": 31, \"festival_days\": "
-                        "[1, 2, 3, 5, 7, 9, 11, 12, 13, 14, 15, 17, 18, 23, 24, 25, 27, 28, 30, 31]}\n");
+    EXPECT_EQ(json.out,
+        "{\"year\": 1994, \"month\": 10, \"first_weekday\": 6, \"days\": 31, \"festival_days\": "
+        "[1, 2, 3, 5, 7, 9, 11, 12, 13, 14, 15, 17, 18, 23, 24, 25, 27, 28, 30, 31]}\n");
 
     CliRun grid = Cli({"--month", "1994-10"});
     EXPECT_EQ(grid.status, 0);
-    EXPECT_EQ(grid.out, "       October 1994\n"
-                        "Sun Mon Tue Wed Thu Fri Sat\n"
-                        "                          1*\n"
-                        "  2*  3*  4   5*  6   7*  8\n"
-                        "  9* 10  11* 12* 13* 14* 15*\n"
-                        " 16  17* 18* 19  20  21  22\n"
-                        " 23* 24* 25* 26  27* 28* 29\n"
-                        " 30* 31*\n"
-                        "* festival day\n");
+    EXPECT_EQ(grid.out,
+        "       October 1994\n"
+        "Sun Mon Tue Wed Thu Fri Sat\n"
+        "                          1*\n"
+        "  2*  3*  4   5*  6   7*  8\n"
+        "  9* 10  11* 12* 13* 14* 15*\n"
+        " 16  17* 18* 19  20  21  22\n"
+        " 23* 24* 25* 26  27* 28* 29\n"
+        " 30* 31*\n"
+        "* festival day\n");
 
     CliRun leap = Cli({"--month", "2000-02", "--json"});
     EXPECT_NE(leap.out.find("\"days\": 29"), std::string::npos);

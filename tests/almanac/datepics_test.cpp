@@ -13,9 +13,19 @@ TEST(DatePictures, NamesOfTheNamedDates)
         const char* name;
     };
     const Case cases[] = {
-        {1, 2, "KELDO000"}, {2, 22, "KELDO000"}, {1, 1, "KELDO025"}, {3, 5, "KELDO000"}, {3, 14, "KELDO005"},
-        {8, 13, "KELDO015"}, {11, 13, "KELDO021"}, {7, 29, "KELDO014"}, {9, 13, "KELDO017"},
-        {7, 25, "KELDO036"}, {12, 28, "KELDO024"}, {8, 19, "KELDO026"}, {12, 31, "KELDO000"},
+        {1, 2, "KELDO000"},
+        {2, 22, "KELDO000"},
+        {1, 1, "KELDO025"},
+        {3, 5, "KELDO000"},
+        {3, 14, "KELDO005"},
+        {8, 13, "KELDO015"},
+        {11, 13, "KELDO021"},
+        {7, 29, "KELDO014"},
+        {9, 13, "KELDO017"},
+        {7, 25, "KELDO036"},
+        {12, 28, "KELDO024"},
+        {8, 19, "KELDO026"},
+        {12, 31, "KELDO000"},
     };
     for (const Case& c : cases) {
         CalendarDate date{1994, static_cast<std::uint8_t>(c.month), static_cast<std::uint8_t>(c.day)};

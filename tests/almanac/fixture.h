@@ -34,10 +34,7 @@ protected:
     }
 
     // The settings file's bytes, as the program finds and leaves them.
-    void WriteSettings(const std::string& content)
-    {
-        std::ofstream(dir / "KELDOWAN.INI", std::ios::binary) << content;
-    }
+    void WriteSettings(const std::string& content) { std::ofstream(dir / "KELDOWAN.INI", std::ios::binary) << content; }
     std::string ReadSettings() const
     {
         std::ifstream in(dir / "KELDOWAN.INI", std::ios::binary);

@@ -34,16 +34,11 @@ protected:
 TEST(Settings, DecimalsReadAsTheRunTimeLibraryReadsThem)
 {
     const std::pair<const char*, w16::DWORD> cases[] = {
-        {"42", 42},
-        {"  \t\v\r\n7", 7},  // any white space before the number
-        {"+12", 12},
-        {"-5", 0xFFFFFFFBu}, // a negative number in 32 bits
-        {"12abc", 12},       // digits up to the first other character
-        {"1 2", 1},
-        {"abc", 0},
-        {"", 0},
-        {"--1", 0},          // one sign only
-        {"4294967297", 1},   // formed in 32 bits, wrapping
+        {"42", 42}, {"  \t\v\r\n7", 7},              // any white space before the number
+        {"+12", 12}, {"-5", 0xFFFFFFFBu},            // a negative number in 32 bits
+        {"12abc", 12},                               // digits up to the first other character
+        {"1 2", 1}, {"abc", 0}, {"", 0}, {"--1", 0}, // one sign only
+        {"4294967297", 1},                           // formed in 32 bits, wrapping
     };
     for (auto [text, value] : cases)
         EXPECT_EQ(ReadDecimal(text), value) << text;
@@ -58,23 +53,23 @@ TEST_F(SettingsFile, EachLineReadsAsTheOldProgramReadIt)
     };
     const Case cases[] = {
         {"BackRed = 50", 50, "Arial"},
-        {"backred = 50", 0, "Arial"},            // keys are case-sensitive
-        {"Back = 50", 50, "Arial"},              // a leading part of a name picks its first entry
-        {"BackRedX = 50", 0, "Arial"},           // longer than any name
-        {"BackRed 50", 50, "Arial"},             // the '=' is optional
+        {"backred = 50", 0, "Arial"},  // keys are case-sensitive
+        {"Back = 50", 50, "Arial"},    // a leading part of a name picks its first entry
+        {"BackRedX = 50", 0, "Arial"}, // longer than any name
+        {"BackRed 50", 50, "Arial"},   // the '=' is optional
         {"BackRed == 50", 50, "Arial"},
-        {"BackRed = = 50", 0, "Arial"},          // the value begins with '='
-        {"BackRed\t= 50", 0, "Arial"},           // a tab ends the line: an empty number is 0
+        {"BackRed = = 50", 0, "Arial"}, // the value begins with '='
+        {"BackRed\t= 50", 0, "Arial"},  // a tab ends the line: an empty number is 0
         {"BackRed = -1", 65535, "Arial"},
         {"BackRed = 65537", 1, "Arial"},
         {"BackRed = 12abc", 12, "Arial"},
         {"BackRed = 300", 300, "Arial"},
-        {";BackRed = 50", 0, "Arial"},           // a comment
-        {"", 0, "Arial"},                        // matches ControlFontName with nothing to set
+        {";BackRed = 50", 0, "Arial"}, // a comment
+        {"", 0, "Arial"},              // matches ControlFontName with nothing to set
         {"===", 0, "Arial"},
-        {"  Times New Roman", 0, "Times New Roman"}, // an empty key is ControlFontName
-        {"ControlFontName = Helv", 0, "Helv"},   // four letters replace the five of "Arial" whole
-        {"ControlFontName\t= Helv", 0, "Arial"}, // an empty text keeps the old one
+        {"  Times New Roman", 0, "Times New Roman"},     // an empty key is ControlFontName
+        {"ControlFontName = Helv", 0, "Helv"},           // four letters replace the five of "Arial" whole
+        {"ControlFontName\t= Helv", 0, "Arial"},         // an empty text keeps the old one
         {"ControlFontName = Courier  ", 0, "Courier  "}, // blanks at the end stay
         {"ControlFontName = Ca\xF0ks\xE6", 0, "Ca\xF0ks\xE6"},
     };
@@ -111,24 +106,25 @@ TEST_F(SettingsFile, TheWrittenFileHasItsEighteenLinesAndReadsBack)
     Settings.DelayTime = 300;
     std::strcpy(Settings.ControlFontName, "Liberation Serif");
     SaveSettings();
-    EXPECT_EQ(ReadSettings(), ";Keldowan configuration file\r\n"
-                      ";Last updated Sat Mar 05 09:30:07 1994\r\n"
-                      ";\r\n"
-                      "[Keldowan]\r\n"
-                      "ControlFontName = Liberation Serif\r\n"
-                      "BackRed = 300\r\n"
-                      "BackGreen = 128\r\n"
-                      "BackBlue = 0\r\n"
-                      "DarkBackRed = 128\r\n"
-                      "DarkBackGreen = 128\r\n"
-                      "DarkBackBlue = 0\r\n"
-                      "TextRed = 255\r\n"
-                      "TextGreen = 255\r\n"
-                      "TextBlue = 0\r\n"
-                      "DarkTextRed = 0\r\n"
-                      "DarkTextGreen = 0\r\n"
-                      "DarkTextBlue = 0\r\n"
-                      "DelayTime = 300\r\n");
+    EXPECT_EQ(ReadSettings(),
+        ";Keldowan configuration file\r\n"
+        ";Last updated Sat Mar 05 09:30:07 1994\r\n"
+        ";\r\n"
+        "[Keldowan]\r\n"
+        "ControlFontName = Liberation Serif\r\n"
+        "BackRed = 300\r\n"
+        "BackGreen = 128\r\n"
+        "BackBlue = 0\r\n"
+        "DarkBackRed = 128\r\n"
+        "DarkBackGreen = 128\r\n"
+        "DarkBackBlue = 0\r\n"
+        "TextRed = 255\r\n"
+        "TextGreen = 255\r\n"
+        "TextBlue = 0\r\n"
+        "DarkTextRed = 0\r\n"
+        "DarkTextGreen = 0\r\n"
+        "DarkTextBlue = 0\r\n"
+        "DelayTime = 300\r\n");
     SettingsRecord written = Settings;
     ResetSettings();
     LoadSettings();

@@ -18,9 +18,21 @@ std::string Title(const char* text)
 TEST(LeadingNumber, ReadsLikeTheRuntimeConversion)
 {
     const std::pair<const char*, int> cases[] = {
-        {"12;x", 12}, {"0\n", 0}, {"", 0}, {";", 0}, {" \t\n\v\f\r7", 7}, {"+5", 5}, {"-31;", -31},
-        {"--3", 0}, {"+-3", 0}, {"01:30", 1}, {"30-04", 30}, {"9x9", 9}, {"32767", 32767},
-        {"32768", -32768}, {"65537", 1},
+        {"12;x", 12},
+        {"0\n", 0},
+        {"", 0},
+        {";", 0},
+        {" \t\n\v\f\r7", 7},
+        {"+5", 5},
+        {"-31;", -31},
+        {"--3", 0},
+        {"+-3", 0},
+        {"01:30", 1},
+        {"30-04", 30},
+        {"9x9", 9},
+        {"32767", 32767},
+        {"32768", -32768},
+        {"65537", 1},
     };
     for (auto [text, value] : cases)
         EXPECT_EQ(LeadingNumber(text), value) << '"' << text << '"';
@@ -42,8 +54,9 @@ TEST(Observances, TheNamedDays)
 
     const std::pair<std::pair<int, int>, const char*> titles[] = {
         {{2, 5}, "Navigium Isis"},
-        {{2, 20}, "Vernal Equinox, Alban Eilir, Ostara, fifth station of the year, Iduna, the goddess month of "
-                  "Columbina begins"},
+        {{2, 20},
+            "Vernal Equinox, Alban Eilir, Ostara, fifth station of the year, Iduna, the goddess month of "
+            "Columbina begins"},
         {{5, 21}, "Summer solstice, midsummer, Litha, Alban Hefin, seventh station of the year, all heras"},
         {{8, 23}, "Autumnal equinox, second station of the year, time of Carpo and Carman"},
         {{9, 31}, "Samhain eve, all hallow's eve, the goddess month of Samhain begins"},
@@ -71,16 +84,27 @@ TEST(Observances, MonthsOutsideTheTableGiveTheDefault)
 TEST(Tides, RangesIncludeTheirStartAndExcludeTheirEnd)
 {
     const std::pair<std::pair<int, int>, int> cases[] = {
-        {{1, 30}, 0}, {{4, 29}, 0}, {{4, 30}, 1}, {{9, 30}, 2}, {{10, 30}, 3}, {{13, 29}, 3},
-        {{13, 30}, 4}, {{22, 29}, 6}, {{22, 30}, 7}, {{23, 59}, 7}, {{0, 0}, 7}, {{1, 29}, 7},
+        {{1, 30}, 0},
+        {{4, 29}, 0},
+        {{4, 30}, 1},
+        {{9, 30}, 2},
+        {{10, 30}, 3},
+        {{13, 29}, 3},
+        {{13, 30}, 4},
+        {{22, 29}, 6},
+        {{22, 30}, 7},
+        {{23, 59}, 7},
+        {{0, 0}, 7},
+        {{1, 29}, 7},
     };
     for (auto [time, entry] : cases) {
         std::string expected = TideTable[entry];
         EXPECT_EQ(FindTide(time.first, time.second), expected.substr(expected.find(';') + 1))
             << time.first << ":" << time.second;
     }
-    EXPECT_STREQ(FindTide(1, 30), "The old Welsh tide of pylgaint\nThe modern tide of uht\nThe wind of Aquilo\n"
-                                  "The direction of north-east\nThe virtues of stillness, sleep and death");
+    EXPECT_STREQ(FindTide(1, 30),
+        "The old Welsh tide of pylgaint\nThe modern tide of uht\nThe wind of Aquilo\n"
+        "The direction of north-east\nThe virtues of stillness, sleep and death");
 }
 
 TEST(WeekdayLore, EachWeekdayFindsItsOwnText)

@@ -45,10 +45,10 @@ TEST(TodayView, FollowingCallsGiveOnlyWhatChanged)
     };
     const Step steps[] = {
         {At(1994, 3, 5, 9, 30, 6), true, true, true},
-        {At(1994, 3, 5, 9, 30, 6), false, false, false},  // same minute
-        {At(1994, 3, 5, 9, 31, 6), false, true, false},   // next minute
-        {At(1994, 4, 5, 9, 31, 2), true, false, false},   // date set by hand: same day of the month
-        {At(1995, 4, 5, 9, 31, 3), true, false, false},   // only the year differs
+        {At(1994, 3, 5, 9, 30, 6), false, false, false}, // same minute
+        {At(1994, 3, 5, 9, 31, 6), false, true, false},  // next minute
+        {At(1994, 4, 5, 9, 31, 2), true, false, false},  // date set by hand: same day of the month
+        {At(1995, 4, 5, 9, 31, 3), true, false, false},  // only the year differs
         {At(1995, 4, 6, 9, 31, 4), true, false, true},
     };
     TodayView view;
@@ -81,9 +81,18 @@ TEST(TodayView, TwelveHourClockTexts)
         int tide;
     };
     const Case cases[] = {
-        {0, 0, "12:00 am", 7}, {0, 5, "12:05 am", 7}, {1, 29, "1:29 am", 7}, {9, 30, "9:30 am", 2},
-        {10, 30, "10:30 am", 3}, {11, 59, "11:59 am", 3}, {12, 0, "12:00 pm", 3}, {12, 30, "12:30 pm", 3},
-        {13, 30, "1:30 pm", 4}, {14, 5, "2:05 pm", 4}, {22, 30, "10:30 pm", 7}, {23, 59, "11:59 pm", 7},
+        {0, 0, "12:00 am", 7},
+        {0, 5, "12:05 am", 7},
+        {1, 29, "1:29 am", 7},
+        {9, 30, "9:30 am", 2},
+        {10, 30, "10:30 am", 3},
+        {11, 59, "11:59 am", 3},
+        {12, 0, "12:00 pm", 3},
+        {12, 30, "12:30 pm", 3},
+        {13, 30, "1:30 pm", 4},
+        {14, 5, "2:05 pm", 4},
+        {22, 30, "10:30 pm", 7},
+        {23, 59, "11:59 pm", 7},
     };
     for (const Case& c : cases) {
         TodayView view;

@@ -2,6 +2,7 @@
 // desktop, events are put into SDL's queue as the desktop would make them, and the
 // window surfaces are read back.
 #include "backend/sdl/sdl_backend.h"
+
 #include "backend/sdl/sdl_keys.h"
 #include "gdi/surface.h"
 #include "kernel/keys.h"
@@ -21,12 +22,32 @@ TEST(SdlKeys, VirtualKeys)
         SDL_Keycode sdl;
         UINT vk;
     } cases[] = {
-        {SDLK_a, 'A'}, {SDLK_z, 'Z'}, {SDLK_0, '0'}, {SDLK_9, '9'}, {SDLK_F1, 0x70}, {SDLK_F4, VK_F4},
-        {SDLK_F12, 0x7B}, {SDLK_LEFT, VK_LEFT}, {SDLK_UP, VK_UP}, {SDLK_RIGHT, VK_RIGHT}, {SDLK_DOWN, VK_DOWN},
-        {SDLK_HOME, VK_HOME}, {SDLK_END, VK_END}, {SDLK_PAGEUP, VK_PRIOR}, {SDLK_PAGEDOWN, VK_NEXT},
-        {SDLK_TAB, VK_TAB}, {SDLK_RETURN, VK_RETURN}, {SDLK_KP_ENTER, VK_RETURN}, {SDLK_ESCAPE, VK_ESCAPE},
-        {SDLK_BACKSPACE, VK_BACK}, {SDLK_DELETE, VK_DELETE}, {SDLK_SPACE, VK_SPACE}, {SDLK_LSHIFT, VK_SHIFT},
-        {SDLK_RSHIFT, VK_SHIFT}, {SDLK_LCTRL, VK_CONTROL}, {SDLK_LALT, VK_MENU},
+        {SDLK_a, 'A'},
+        {SDLK_z, 'Z'},
+        {SDLK_0, '0'},
+        {SDLK_9, '9'},
+        {SDLK_F1, 0x70},
+        {SDLK_F4, VK_F4},
+        {SDLK_F12, 0x7B},
+        {SDLK_LEFT, VK_LEFT},
+        {SDLK_UP, VK_UP},
+        {SDLK_RIGHT, VK_RIGHT},
+        {SDLK_DOWN, VK_DOWN},
+        {SDLK_HOME, VK_HOME},
+        {SDLK_END, VK_END},
+        {SDLK_PAGEUP, VK_PRIOR},
+        {SDLK_PAGEDOWN, VK_NEXT},
+        {SDLK_TAB, VK_TAB},
+        {SDLK_RETURN, VK_RETURN},
+        {SDLK_KP_ENTER, VK_RETURN},
+        {SDLK_ESCAPE, VK_ESCAPE},
+        {SDLK_BACKSPACE, VK_BACK},
+        {SDLK_DELETE, VK_DELETE},
+        {SDLK_SPACE, VK_SPACE},
+        {SDLK_LSHIFT, VK_SHIFT},
+        {SDLK_RSHIFT, VK_SHIFT},
+        {SDLK_LCTRL, VK_CONTROL},
+        {SDLK_LALT, VK_MENU},
     };
     for (const Case& c : cases)
         EXPECT_EQ(VirtualKeyFromSdl(c.sdl), std::optional<UINT>{c.vk}) << SDL_GetKeyName(c.sdl);
@@ -40,12 +61,9 @@ TEST(SdlKeys, AltAndText)
         bool alt;
         bool text;
     } cases[] = {
-        {KMOD_NONE, false, true},
-        {KMOD_LSHIFT, false, true},
-        {KMOD_LALT, true, false},
-        {KMOD_LCTRL, false, false},
-        {KMOD_RALT, false, true},               // AltGr types characters
-        {KMOD_RALT | KMOD_LCTRL, false, true},  // as does Control+Alt where AltGr is missing
+        {KMOD_NONE, false, true}, {KMOD_LSHIFT, false, true}, {KMOD_LALT, true, false}, {KMOD_LCTRL, false, false},
+        {KMOD_RALT, false, true},              // AltGr types characters
+        {KMOD_RALT | KMOD_LCTRL, false, true}, // as does Control+Alt where AltGr is missing
     };
     for (const Case& c : cases) {
         EXPECT_EQ(AltHeld(c.mod), c.alt) << c.mod;
@@ -150,7 +168,12 @@ TEST_F(SdlOffscreen, PresentScalesEachPixelToASquare)
         int x, y;
         Uint32 pixel;
     } cases[] = {
-        {0, 0, 0x102030}, {2, 0, 0xFF0000}, {3, 1, 0xFF0000}, {4, 0, 0x102030}, {6, 4, 0x00FF00}, {7, 5, 0x00FF00},
+        {0, 0, 0x102030},
+        {2, 0, 0xFF0000},
+        {3, 1, 0xFF0000},
+        {4, 0, 0x102030},
+        {6, 4, 0x00FF00},
+        {7, 5, 0x00FF00},
     };
     for (const Case& c : cases)
         EXPECT_EQ(NativeAt(c.x, c.y), c.pixel) << c.x << "," << c.y;
@@ -210,9 +233,9 @@ TEST_F(SdlOffscreen, TypedTextInWindows1252)
         std::vector<BYTE> ansi;
     } cases[] = {
         {"a", {'a'}},
-        {"\xC3\xA9", {0xE9}},          // é
-        {"\xE2\x82\xAC", {0x80}},      // the euro sign
-        {"\xC4\x81", {}},              // ā: not in the code page, refused
+        {"\xC3\xA9", {0xE9}},     // é
+        {"\xE2\x82\xAC", {0x80}}, // the euro sign
+        {"\xC4\x81", {}},         // ā: not in the code page, refused
         {"ok", {'o', 'k'}},
     };
     for (const Case& c : cases) {

@@ -12,8 +12,15 @@ TEST(CodePage, AnsiBytesBecomeTheirUnicodeCharacters)
         char32_t ch;
     };
     const Case cases[] = {
-        {'A', U'A'}, {0x96, U'\u2013'}, {0x80, U'\u20AC'}, {0xF3, U'\u00F3'}, {0xE6, U'\u00E6'},
-        {0x9F, U'\u0178'}, {0x81, U'\u0081'}, {0xA0, U'\u00A0'}, {0xFF, U'\u00FF'},
+        {'A', U'A'},
+        {0x96, U'\u2013'},
+        {0x80, U'\u20AC'},
+        {0xF3, U'\u00F3'},
+        {0xE6, U'\u00E6'},
+        {0x9F, U'\u0178'},
+        {0x81, U'\u0081'},
+        {0xA0, U'\u00A0'},
+        {0xFF, U'\u00FF'},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(AnsiToUnicode(c.byte), c.ch) << int{c.byte};
@@ -26,7 +33,10 @@ TEST(CodePage, Utf8ToAnsiRefusesWhatItCannotCarry)
 {
     AnsiConversion good = Utf8ToAnsi("\u00C6fterra Geola \u2013 \u20AC5");
     ASSERT_TRUE(good.ok);
-    EXPECT_EQ(good.text, "\xC6" "fterra Geola \x96 \x80" "5");
+    EXPECT_EQ(good.text,
+        "\xC6"
+        "fterra Geola \x96 \x80"
+        "5");
 
     struct Case {
         const char* utf8;
@@ -53,12 +63,11 @@ TEST(CodePage, CaseFoldsTheCodePagesLetterPairs)
         unsigned char folded;
     };
     const Case cases[] = {
-        {'A', 'a'}, {'Z', 'z'}, {'a', 'a'}, {'@', '@'}, {'[', '['},
-        {0xC0, 0xE0}, {0xC9, 0xE9}, {0xDE, 0xFE}, // À, É, Þ
-        {0xD7, 0xD7}, {0xF7, 0xF7},               // × and ÷ are no letters
-        {0xDF, 0xDF}, {0xFF, 0xFF},               // ß has no capital; ÿ is already small
+        {'A', 'a'}, {'Z', 'z'}, {'a', 'a'}, {'@', '@'}, {'[', '['}, {0xC0, 0xE0}, {0xC9, 0xE9}, {0xDE, 0xFE}, // À, É, Þ
+        {0xD7, 0xD7}, {0xF7, 0xF7},                             // × and ÷ are no letters
+        {0xDF, 0xDF}, {0xFF, 0xFF},                             // ß has no capital; ÿ is already small
         {0x8A, 0x9A}, {0x8C, 0x9C}, {0x8E, 0x9E}, {0x9F, 0xFF}, // Š, Œ, Ž, Ÿ
-        {0x9A, 0x9A}, {0x80, 0x80}, {0xB5, 0xB5}, // š, €, µ
+        {0x9A, 0x9A}, {0x80, 0x80}, {0xB5, 0xB5},               // š, €, µ
     };
     for (const Case& c : cases)
         EXPECT_EQ(FoldCase(c.byte), c.folded) << int{c.byte};
@@ -67,5 +76,9 @@ TEST(CodePage, CaseFoldsTheCodePagesLetterPairs)
     EXPECT_FALSE(SameTextIgnoringCase("abc", "ab"));
     EXPECT_LT(CompareTextIgnoringCase("ab", "ABC"), 0);
     EXPECT_GT(CompareTextIgnoringCase("\xC9", "z"), 0);
-    EXPECT_EQ(CompareTextIgnoringCase("\x8C" "UVRE", "\x9C" "uvre"), 0);
+    EXPECT_EQ(CompareTextIgnoringCase("\x8C"
+                                      "UVRE",
+                  "\x9C"
+                  "uvre"),
+        0);
 }

@@ -14,7 +14,8 @@ class ProgramPaths : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root = fs::path(::testing::TempDir()) / (std::string("w16-files-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root = fs::path(::testing::TempDir())
+            / (std::string("w16-files-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
         fs::create_directories(root / "home" / "Apps" / "Tool");
         fs::create_directories(root / "disk");
@@ -39,7 +40,7 @@ TEST_F(ProgramPaths, DrivesSeparatorsAndLetterCase)
         fs::path host;
     };
     const Case cases[] = {
-        {"c:\\apps\\tool", root / "home" / "Apps" / "Tool"},            // case found on disk
+        {"c:\\apps\\tool", root / "home" / "Apps" / "Tool"},                   // case found on disk
         {"C:/APPS/TOOL/new.exe", root / "home" / "Apps" / "Tool" / "new.exe"}, // a new file keeps its case
         {"a:\\setup.scr", root / "disk" / "Setup.Scr"},
         {"a:setup.scr", root / "disk" / "Setup.Scr"},
@@ -92,16 +93,16 @@ TEST_F(ProgramPaths, ProgramNamesInTheCodePageFindHostNamesInUtf8)
 {
     fs::create_directories(root / "home" / "Docs");
     std::ofstream(root / "home" / "Docs" / "\u00E9t\u00E9.txt") << "x"; // été.txt
-    std::ofstream(root / "home" / "Docs" / "\u0152uvre") << "x";         // Œuvre
+    std::ofstream(root / "home" / "Docs" / "\u0152uvre") << "x";        // Œuvre
     struct Case {
         const char* program;
         fs::path host;
     };
     const Case cases[] = {
         {"C:\\DOCS\\\xC9T\xC9.TXT", root / "home" / "Docs" / "\u00E9t\u00E9.txt"}, // ÉTÉ.TXT
-        {"c:\\docs\\\x9Cuvre", root / "home" / "Docs" / "\u0152uvre"},                // œuvre
-        {"c:\\docs\\ete.txt", root / "home" / "Docs" / "ete.txt"},                    // no accent, no match
-        {"c:\\docs\\\xE0 faire", root / "home" / "Docs" / "\u00E0 faire"},           // a new file in UTF-8
+        {"c:\\docs\\\x9Cuvre", root / "home" / "Docs" / "\u0152uvre"},             // œuvre
+        {"c:\\docs\\ete.txt", root / "home" / "Docs" / "ete.txt"},                 // no accent, no match
+        {"c:\\docs\\\xE0 faire", root / "home" / "Docs" / "\u00E0 faire"},         // a new file in UTF-8
     };
     for (const Case& c : cases)
         EXPECT_EQ(HostPath(c.program), c.host.string()) << c.program;

@@ -19,7 +19,7 @@ namespace {
 struct Image {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    std::vector<std::uint8_t> grey; // luminance over white, one byte a pixel
+    std::vector<std::uint8_t> grey;      // luminance over white, one byte a pixel
     std::vector<std::array<int, 3>> rgb; // the colours, over black
 };
 
@@ -77,7 +77,8 @@ bool ReadPng(const std::string& path, Image& image)
     if (colourType < 0)
         return Fail(path + ": no header chunk (IHDR) before the picture data");
     if (!channels)
-        return Fail(path + ": colour type " + std::to_string(colourType) + " is not taken (grey, RGB, with or without alpha)");
+        return Fail(
+            path + ": colour type " + std::to_string(colourType) + " is not taken (grey, RGB, with or without alpha)");
     if (image.width == 0 || image.height == 0 || image.width > 4096 || image.height > 4096)
         return Fail(path + ": a size of " + std::to_string(image.width) + " x " + std::to_string(image.height)
             + " pixels; 1 to 4096 each way are taken");
@@ -99,7 +100,11 @@ bool ReadPng(const std::string& path, Image& image)
             int left = i >= static_cast<std::size_t>(channels) ? row[i - static_cast<std::size_t>(channels)] : 0;
             int up = previous[i];
             int corner = i >= static_cast<std::size_t>(channels) ? previous[i - static_cast<std::size_t>(channels)] : 0;
-            int predictor = filter == 1 ? left : filter == 2 ? up : filter == 3 ? (left + up) / 2 : filter == 4 ? Paeth(left, up, corner) : 0;
+            int predictor = filter == 1 ? left
+                : filter == 2           ? up
+                : filter == 3           ? (left + up) / 2
+                : filter == 4           ? Paeth(left, up, corner)
+                                        : 0;
             row[i] = static_cast<std::uint8_t>(line[1 + i] + predictor);
         }
         for (std::uint32_t x = 0; x < image.width; ++x) {
@@ -178,7 +183,8 @@ bool ReadPalette(const std::string& path, std::vector<std::array<int, 3>>& palet
     while (std::getline(in, line)) {
         unsigned value = 0;
         if (line.size() >= 7 && line[0] == '#' && std::sscanf(line.c_str() + 1, "%6x", &value) == 1)
-            palette.push_back({static_cast<int>(value >> 16), static_cast<int>((value >> 8) & 0xFF), static_cast<int>(value & 0xFF)});
+            palette.push_back(
+                {static_cast<int>(value >> 16), static_cast<int>((value >> 8) & 0xFF), static_cast<int>(value & 0xFF)});
     }
     if (palette.size() != 16)
         return Fail(path + ": a palette holds 16 colours, one #RRGGBB a line");

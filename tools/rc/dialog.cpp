@@ -64,8 +64,7 @@ class Operands {
 public:
     Operands(const std::vector<Token>& tokens, const Location& where, Diagnostics& diagnostics)
         : m_tokens(tokens), m_where(where), m_diagnostics(diagnostics)
-    {
-    }
+    {}
 
     bool Ok() const { return m_ok; }
 
@@ -82,7 +81,7 @@ public:
         if (!value) {
             if (ParseNumber(t->text, -(1ll << 62), 1ll << 62))
                 Fail(std::string(what) + ": " + t->text + " is out of range " + std::to_string(min) + ".."
-                     + std::to_string(max));
+                    + std::to_string(max));
             else
                 Fail(std::string(what) + ": " + Quoted(t->text) + " is not a number");
             return 0;
@@ -103,12 +102,12 @@ public:
             Fail(std::string(what) + ": " + Quoted(name) + " is neither a number nor a name");
         else if (!symbol)
             Fail(std::string(what) + ": unknown name " + Quoted(name)
-                 + " (neither one of the platform's, such as IDOK, nor in a SYMBOLS header of the script)");
+                + " (neither one of the platform's, such as IDOK, nor in a SYMBOLS header of the script)");
         else if (symbol->value < min || symbol->value > max)
             // Only a header's names can be out of range: the platform's are small.
-            Fail(std::string(what) + ": " + name + " is " + std::to_string(symbol->value) + " ("
-                 + symbol->where.file + ":" + std::to_string(symbol->where.line) + "), out of range "
-                 + std::to_string(min) + ".." + std::to_string(max));
+            Fail(std::string(what) + ": " + name + " is " + std::to_string(symbol->value) + " (" + symbol->where.file
+                + ":" + std::to_string(symbol->where.line) + "), out of range " + std::to_string(min) + ".."
+                + std::to_string(max));
         else
             return symbol->value;
         return 0;
@@ -370,13 +369,14 @@ std::optional<Control> ReadControl(Operands& in, const Symbols& symbols)
             if (c.className.empty())
                 in.Fail("control class: the name is empty");
             else if (!c.classAtom && static_cast<std::uint8_t>(c.className[0]) >= 0x80)
-                in.Fail("control class: a name cannot begin with a byte of 0x80 or above, which marks a "
-                        "predefined class in the template");
+                in.Fail(
+                    "control class: a name cannot begin with a byte of 0x80 or above, which marks a "
+                    "predefined class in the template");
         } else if (t->kind == Token::Kind::Word && (c.classAtom = PredefinedClass(t->text, false))) {
             c.className = t->text;
         } else {
             in.Fail("unknown control class " + Operands::Describe(*t)
-                    + " (BUTTON, EDIT, STATIC, LISTBOX, SCROLLBAR, COMBOBOX, or a quoted name)");
+                + " (BUTTON, EDIT, STATIC, LISTBOX, SCROLLBAR, COMBOBOX, or a quoted name)");
         }
     }
     c.style = in.Style("control style", w16::WS_CHILD | w16::WS_VISIBLE);
@@ -409,7 +409,7 @@ std::optional<Header> HeaderOf(std::string_view keyword)
 } // namespace
 
 std::optional<std::vector<std::uint8_t>> CompileDialog(std::string_view text, std::string_view file,
-                                                       const Symbols& symbols, Diagnostics& diagnostics)
+    const Symbols& symbols, Diagnostics& diagnostics)
 {
     const std::size_t errorsBefore = diagnostics.ErrorCount();
     Dialog dialog;
@@ -429,7 +429,7 @@ std::optional<std::vector<std::uint8_t>> CompileDialog(std::string_view text, st
         if (keyword == "DIALOG") {
             if (dialogLine > 0) {
                 in.Fail("a second DIALOG line (the first is on line " + std::to_string(dialogLine)
-                        + "; a file holds one dialog)");
+                    + "; a file holds one dialog)");
                 continue;
             }
             dialogLine = lineNumber;
@@ -440,7 +440,7 @@ std::optional<std::vector<std::uint8_t>> CompileDialog(std::string_view text, st
         std::optional<Header> header = HeaderOf(keyword);
         if (!header && keyword != "CONTROL") {
             in.Fail("unknown statement " + Operands::Describe(first)
-                    + " (DIALOG, STYLE, CAPTION, FONT, CLASS, MENU or CONTROL)");
+                + " (DIALOG, STYLE, CAPTION, FONT, CLASS, MENU or CONTROL)");
             continue;
         }
         if (!dialogLine) {
@@ -481,12 +481,8 @@ std::optional<std::vector<std::uint8_t>> CompileDialog(std::string_view text, st
             dialog.font.emplace(points, std::move(face));
             break;
         }
-        case Header::Class:
-            dialog.className = in.String("dialog class");
-            break;
-        case Header::Menu:
-            dialog.menu = ReadTextOrOrdinal(in, "menu");
-            break;
+        case Header::Class: dialog.className = in.String("dialog class"); break;
+        case Header::Menu: dialog.menu = ReadTextOrOrdinal(in, "menu"); break;
         }
         in.End();
     }

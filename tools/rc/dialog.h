@@ -38,6 +38,6 @@ namespace w16rc {
 // `file` is the name used in messages; `symbols` the names control ids may use.
 // nullopt after reporting every mistake.
 std::optional<std::vector<std::uint8_t>> CompileDialog(std::string_view text, std::string_view file,
-                                                       const Symbols& symbols, Diagnostics& diagnostics);
+    const Symbols& symbols, Diagnostics& diagnostics);
 
 } // namespace w16rc

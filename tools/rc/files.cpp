@@ -56,7 +56,7 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path)
 }
 
 std::optional<std::vector<std::uint8_t>> BitmapResource(const std::string& b, const Location& where,
-                                                         std::string_view file, Diagnostics& diagnostics)
+    std::string_view file, Diagnostics& diagnostics)
 {
     auto fail = [&](const std::string& message) {
         diagnostics.Error(where.file, where.line, std::string(file) + ": " + message);
@@ -66,7 +66,7 @@ std::optional<std::vector<std::uint8_t>> BitmapResource(const std::string& b, co
         return fail("not a .bmp file (no \"BM\" file header)");
     if (Dword(b, 2) != b.size())
         return fail("the file header gives a size of " + std::to_string(Dword(b, 2)) + " bytes, but the file has "
-                    + std::to_string(b.size()));
+            + std::to_string(b.size()));
     const std::uint32_t headerSize = Dword(b, FileHeaderSize);
     const bool core = headerSize == CoreHeaderSize;
     if (!core && headerSize != InfoHeaderSize && headerSize != 52 && headerSize != 56 && headerSize != 108
@@ -93,7 +93,7 @@ std::optional<std::vector<std::uint8_t>> BitmapResource(const std::string& b, co
         return fail("unsupported compression " + std::to_string(compression));
     if (bits <= 8 && coloursUsed > (1u << bits))
         return fail("the colour table claims " + std::to_string(coloursUsed) + " colours for " + std::to_string(bits)
-                    + " bits per pixel");
+            + " bits per pixel");
 
     // The packed form has no offset of its own: a reader finds the pixels right
     // after the colour table, so the file must keep them there.
@@ -107,7 +107,7 @@ std::optional<std::vector<std::uint8_t>> BitmapResource(const std::string& b, co
     const std::uint32_t offset = Dword(b, 10);
     if (offset != expectedOffset)
         return fail("the pixels begin at byte " + std::to_string(offset) + ", not right after the colour table at "
-                    + std::to_string(expectedOffset));
+            + std::to_string(expectedOffset));
     if (offset > b.size())
         return fail("the colour table runs past the end of the file");
     if (compression == NoCompression || compression == BitFields || compression == AlphaBitFields) {
@@ -115,13 +115,13 @@ std::optional<std::vector<std::uint8_t>> BitmapResource(const std::string& b, co
         const std::size_t rows = static_cast<std::size_t>(height < 0 ? -height : height);
         if (stride * rows > b.size() - offset)
             return fail("the pixels need " + std::to_string(stride * rows) + " bytes but the file holds "
-                        + std::to_string(b.size() - offset));
+                + std::to_string(b.size() - offset));
     }
     return Bytes(b, FileHeaderSize);
 }
 
 std::optional<std::vector<std::uint8_t>> IconResource(const std::string& b, const Location& where,
-                                                      std::string_view file, Diagnostics& diagnostics)
+    std::string_view file, Diagnostics& diagnostics)
 {
     auto fail = [&](const std::string& message) {
         diagnostics.Error(where.file, where.line, std::string(file) + ": " + message);

@@ -19,10 +19,10 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
 // packed together. The file header must agree with the file. Mistakes are
 // reported at `where`, the script line that names the file.
 std::optional<std::vector<std::uint8_t>> BitmapResource(const std::string& bytes, const Location& where,
-                                                         std::string_view file, Diagnostics& diagnostics);
+    std::string_view file, Diagnostics& diagnostics);
 
 // A .ico file, kept whole, once its directory is found to fit the file.
 std::optional<std::vector<std::uint8_t>> IconResource(const std::string& bytes, const Location& where,
-                                                      std::string_view file, Diagnostics& diagnostics);
+    std::string_view file, Diagnostics& diagnostics);
 
 } // namespace w16rc

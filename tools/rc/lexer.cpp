@@ -43,7 +43,7 @@ std::string DescribeCharacter(std::string_view utf8)
         }
         if (valid) {
             std::snprintf(buffer, sizeof buffer, "character U+%04X has no Windows-1252 form",
-                          static_cast<unsigned>(ch));
+                static_cast<unsigned>(ch));
             return buffer;
         }
     }
@@ -61,7 +61,8 @@ bool Flush(std::string& literal, std::string& out, StringForm form, const Locati
     }
     w16::AnsiConversion ansi = w16::Utf8ToAnsi(literal);
     if (!ansi.ok) {
-        diagnostics.Error(where.file, where.line, "in string: " + DescribeCharacter(std::string_view(literal).substr(ansi.badOffset)));
+        diagnostics.Error(where.file, where.line,
+            "in string: " + DescribeCharacter(std::string_view(literal).substr(ansi.badOffset)));
         return false;
     }
     out += ansi.text;
@@ -77,7 +78,7 @@ std::string Quoted(std::string_view word)
 }
 
 std::optional<std::vector<Token>> LexLine(std::string_view line, StringForm form, const Location& where,
-                                          Diagnostics& diagnostics)
+    Diagnostics& diagnostics)
 {
     std::vector<Token> tokens;
     std::size_t i = 0;
@@ -137,7 +138,7 @@ std::optional<std::vector<Token>> LexLine(std::string_view line, StringForm form
                 }
                 default:
                     return fail("in string: unknown escape " + Quoted(std::string("\\") + e)
-                                + " (known: \\n \\r \\t \\\" \\\\ \\xNN)");
+                        + " (known: \\n \\r \\t \\\" \\\\ \\xNN)");
                 }
             }
             if (!closed)

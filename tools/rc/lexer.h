@@ -25,7 +25,7 @@ enum class StringForm { Ansi, Utf8 };
 
 // nullopt after reporting the mistake.
 std::optional<std::vector<Token>> LexLine(std::string_view line, StringForm form, const Location& where,
-                                          Diagnostics& diagnostics);
+    Diagnostics& diagnostics);
 
 // A number in decimal or 0x hexadecimal, with an optional minus sign; nullopt
 // for anything else, or outside [min, max].

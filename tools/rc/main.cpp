@@ -128,7 +128,7 @@ int main(int argc, char** argv)
         return 1;
     }
     if (!WriteFileAtomically(output,
-                             w16rc::GenerateSource(symbol, scriptName, header.filename().string(), *resources))) {
+            w16rc::GenerateSource(symbol, scriptName, header.filename().string(), *resources))) {
         std::cerr << "w16rc: cannot write " << output << "\n";
         return 1;
     }

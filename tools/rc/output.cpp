@@ -90,7 +90,7 @@ std::string GenerateHeader(std::string_view symbol, std::string_view scriptName)
 }
 
 std::string GenerateSource(std::string_view symbol, std::string_view scriptName, std::string_view header,
-                           const std::vector<CompiledResource>& resources)
+    const std::vector<CompiledResource>& resources)
 {
     std::vector<std::string_view> namespaces = SplitQualified(symbol);
     const std::string_view name = namespaces.back();

@@ -18,7 +18,7 @@ bool IsSymbol(std::string_view symbol);
 // `extern const std::size_t <symbol>Count`; includes `header` first unless it
 // is empty.
 std::string GenerateSource(std::string_view symbol, std::string_view scriptName, std::string_view header,
-                           const std::vector<CompiledResource>& resources);
+    const std::vector<CompiledResource>& resources);
 
 // The header that declares what GenerateSource defines, for the program's code.
 std::string GenerateHeader(std::string_view symbol, std::string_view scriptName);

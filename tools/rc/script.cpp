@@ -67,7 +67,7 @@ std::uint16_t TypeNumber(Type type)
 // A file that a script line names: beside the script, else in the first
 // search directory that has it; nullopt when none has.
 std::optional<std::filesystem::path> Locate(const std::filesystem::path& script, const std::string& name,
-                                            const std::vector<std::filesystem::path>& search)
+    const std::vector<std::filesystem::path>& search)
 {
     std::error_code missing;
     std::filesystem::path file = (script.parent_path() / name).lexically_normal();
@@ -88,9 +88,8 @@ std::string NotFound(const std::string& name, const std::vector<std::filesystem:
 } // namespace
 
 std::optional<std::vector<CompiledResource>> CompileScript(const std::filesystem::path& script,
-                                                           Diagnostics& diagnostics,
-                                                           std::vector<std::filesystem::path>& inputs,
-                                                           const std::vector<std::filesystem::path>& search)
+    Diagnostics& diagnostics, std::vector<std::filesystem::path>& inputs,
+    const std::vector<std::filesystem::path>& search)
 {
     const std::string scriptName = script.string();
     inputs.push_back(script);

@@ -25,9 +25,9 @@
 namespace w16rc {
 
 struct CompiledResource {
-    std::uint16_t type = 0;             // RT_* number
-    std::optional<std::uint16_t> id;    // a numbered resource
-    std::string name;                   // a named one
+    std::uint16_t type = 0;          // RT_* number
+    std::optional<std::uint16_t> id; // a numbered resource
+    std::string name;                // a named one
     std::vector<std::uint8_t> data;
 };
 
@@ -36,8 +36,7 @@ struct CompiledResource {
 // `search` holds where the build puts the resources it makes (the pictures
 // drawn from vector sources) and where the program's headers live.
 std::optional<std::vector<CompiledResource>> CompileScript(const std::filesystem::path& script,
-                                                           Diagnostics& diagnostics,
-                                                           std::vector<std::filesystem::path>& inputs,
-                                                           const std::vector<std::filesystem::path>& search = {});
+    Diagnostics& diagnostics, std::vector<std::filesystem::path>& inputs,
+    const std::vector<std::filesystem::path>& search = {});
 
 } // namespace w16rc

@@ -19,8 +19,13 @@ struct PlatformName {
 };
 
 constexpr PlatformName PlatformNames[] = {
-    {"IDOK", w16::IDOK},         {"IDCANCEL", w16::IDCANCEL}, {"IDABORT", w16::IDABORT}, {"IDRETRY", w16::IDRETRY},
-    {"IDIGNORE", w16::IDIGNORE}, {"IDYES", w16::IDYES},       {"IDNO", w16::IDNO},
+    {"IDOK", w16::IDOK},
+    {"IDCANCEL", w16::IDCANCEL},
+    {"IDABORT", w16::IDABORT},
+    {"IDRETRY", w16::IDRETRY},
+    {"IDIGNORE", w16::IDIGNORE},
+    {"IDYES", w16::IDYES},
+    {"IDNO", w16::IDNO},
 };
 
 // The line without its comments; `open` carries a "/*" that the line leaves open
@@ -158,8 +163,9 @@ bool Symbols::ReadHeader(std::string_view text, std::string_view file, Diagnosti
         }
         std::optional<Constant> c = ParseConstant(pieces);
         if (!c) {
-            fail("expected a constant such as 'inline constexpr int IdName = 101;' (a SYMBOLS header holds only "
-                 "those, namespaces, '#pragma once' and comments)");
+            fail(
+                "expected a constant such as 'inline constexpr int IdName = 101;' (a SYMBOLS header holds only "
+                "those, namespaces, '#pragma once' and comments)");
             continue;
         }
         const long long min = c->isUnsigned ? 0 : -2147483648ll;

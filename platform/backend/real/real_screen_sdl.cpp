@@ -1,7 +1,6 @@
 // The real screen of a build with SDL2: an SdlBackend on the X11 display.
-#include "real_screen.h"
-
 #include "backend/sdl/sdl_backend.h"
+#include "real_screen.h"
 
 #include <cerrno>
 #include <cstdio>

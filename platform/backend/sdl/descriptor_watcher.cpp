@@ -1,13 +1,12 @@
 // The descriptor watcher.
 #include "descriptor_watcher.h"
 
-#include <sys/eventfd.h>
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace w16 {
 
@@ -15,9 +14,10 @@ namespace {
 
 bool SameSet(const std::vector<WatchedDescriptor>& a, const std::vector<WatchedDescriptor>& b)
 {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const WatchedDescriptor& x, const WatchedDescriptor& y) {
-        return x.fd == y.fd && x.read == y.read && x.write == y.write;
-    });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+        [](const WatchedDescriptor& x, const WatchedDescriptor& y) {
+            return x.fd == y.fd && x.read == y.read && x.write == y.write;
+        });
 }
 
 } // namespace

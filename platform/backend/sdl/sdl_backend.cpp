@@ -10,11 +10,11 @@
 
 #include "backend/sdl/sdl_keys.h"
 #include "descriptor_watcher.h"
-#include "x11_errors.h"
 #include "gdi/surface.h"
 #include "kernel/codepage.h"
 #include "kernel/icon.h"
 #include "kernel/keys.h"
+#include "x11_errors.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -49,7 +49,8 @@ SdlSettings SdlSettingsFromEnvironment()
 
 // --- Start and end ---------------------------------------------------------------
 
-SdlBackend::SdlBackend(int scale, bool exitAfterFirstFrame) : m_scale(scale), m_exitAfterFirstFrame(exitAfterFirstFrame) {}
+SdlBackend::SdlBackend(int scale, bool exitAfterFirstFrame) : m_scale(scale), m_exitAfterFirstFrame(exitAfterFirstFrame)
+{}
 
 std::unique_ptr<SdlBackend> SdlBackend::Create(const SdlSettings& settings, std::string& error)
 {
@@ -128,7 +129,6 @@ void SdlBackend::Shutdown()
 // --- The screen ------------------------------------------------------------------
 
 namespace {
-
 
 // Division that rounds towards minus infinity, so that a point left of or above a
 // window stays outside it after scaling.
@@ -273,7 +273,8 @@ void SdlBackend::Update(Native& n, const TopLevelView& view)
         SDL_SetWindowPosition(n.sdl.get(), at.x, at.y);
     }
     if (Width(view.rect) != Width(n.rect) || Height(view.rect) != Height(n.rect)) {
-        SDL_SetWindowSize(n.sdl.get(), std::max(1, Width(view.rect)) * m_scale, std::max(1, Height(view.rect)) * m_scale);
+        SDL_SetWindowSize(n.sdl.get(), std::max(1, Width(view.rect)) * m_scale,
+            std::max(1, Height(view.rect)) * m_scale);
         n.wholePending = true;
     }
     n.rect = view.rect;
@@ -330,7 +331,8 @@ void SdlBackend::TopLevelsChanged(const std::vector<TopLevelView>& windows)
         // without a window manager had focused): the keyboard goes to the front window,
         // as the platform hands activation back to the owner.
         m_focused = 0;
-        auto top = std::find_if(m_windows.begin(), m_windows.end(), [](const Native& w) { return !w.popup && !w.minimized; });
+        auto top =
+            std::find_if(m_windows.begin(), m_windows.end(), [](const Native& w) { return !w.popup && !w.minimized; });
         if (top != m_windows.end())
             SDL_SetWindowInputFocus(top->sdl.get());
     }
@@ -385,7 +387,8 @@ void SdlBackend::CopyToWindow(Native& n, RECT area)
         return;
     const int s = m_scale;
     const int width = Width(area) * s;
-    bool direct = target->format->format == SDL_PIXELFORMAT_RGB888 || target->format->format == SDL_PIXELFORMAT_ARGB8888;
+    bool direct =
+        target->format->format == SDL_PIXELFORMAT_RGB888 || target->format->format == SDL_PIXELFORMAT_ARGB8888;
     if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0)
         return;
     std::vector<Uint32> scratch;
@@ -508,7 +511,8 @@ void SdlBackend::TranslateWindowEvent(const SDL_WindowEvent& e, std::vector<Inpu
                 m_raised.erase(it);
             break;
         }
-        auto top = std::find_if(m_windows.begin(), m_windows.end(), [](const Native& w) { return !w.popup && !w.minimized; });
+        auto top =
+            std::find_if(m_windows.begin(), m_windows.end(), [](const Native& w) { return !w.popup && !w.minimized; });
         if (top != m_windows.end() && top->id == n->id)
             break; // the layer's own front window: nothing changes
         in.type = InputEvent::Type::Activate;
@@ -576,7 +580,8 @@ void SdlBackend::Translate(const SDL_Event& e, std::vector<InputEvent>& out)
 {
     if (m_matching) {
         UINT key = e.type == SDL_KEYDOWN ? VirtualKeyFromSdl(e.key.keysym.sym).value_or(0) : 0;
-        auto held = std::find_if(m_heldUps.begin(), m_heldUps.end(), [&](const InputEvent& up) { return key && up.key == key; });
+        auto held = std::find_if(m_heldUps.begin(), m_heldUps.end(),
+            [&](const InputEvent& up) { return key && up.key == key; });
         if (held != m_heldUps.end()) {
             // The key was never let go: neither its release nor its new press is news.
             m_heldUps.erase(held);
@@ -759,7 +764,8 @@ void SdlBackend::SetCursor(CursorShape shape)
     if (index >= m_cursors.size())
         return;
     if (!m_cursors[index]) {
-        static constexpr SDL_SystemCursor system[] = {SDL_SYSTEM_CURSOR_ARROW, SDL_SYSTEM_CURSOR_WAIT, SDL_SYSTEM_CURSOR_IBEAM};
+        static constexpr SDL_SystemCursor system[] = {SDL_SYSTEM_CURSOR_ARROW, SDL_SYSTEM_CURSOR_WAIT,
+            SDL_SYSTEM_CURSOR_IBEAM};
         m_cursors[index].reset(SDL_CreateSystemCursor(system[index]));
         if (!m_cursors[index])
             return;

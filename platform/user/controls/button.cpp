@@ -245,7 +245,8 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     case BM_SETSTYLE:
-        SetWindowLong(hwnd, GWL_STYLE, static_cast<LONG>((static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)) & ~0x0Fu) | (wParam & 0x0F)));
+        SetWindowLong(hwnd, GWL_STYLE,
+            static_cast<LONG>((static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)) & ~0x0Fu) | (wParam & 0x0F)));
         if (LOWORD(static_cast<DWORD>(lParam)))
             InvalidateRect(hwnd, nullptr, TRUE);
         return 0;

@@ -44,7 +44,8 @@ void Notify(HWND control, UINT code)
 {
     HWND parent = GetParent(control);
     if (parent)
-        SendMessage(parent, WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(control)), MAKELPARAM(control.value, static_cast<WORD>(code)));
+        SendMessage(parent, WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(control)),
+            MAKELPARAM(control.value, static_cast<WORD>(code)));
 }
 
 HFONT ControlFontOf(HWND control)

@@ -2,9 +2,9 @@
 // and the class procedures.
 #pragma once
 
+#include "../internal.h"
 #include "user/controlkit.h"
 #include "user/controls.h"
-#include "../internal.h"
 
 namespace w16 {
 

@@ -1,7 +1,7 @@
 // The single-line edit control: typing, caret and selection by keys and mouse,
 // upper- and lower-case styles, and its notifications.
-#include "kernel/codepage.h"
 #include "control.h"
+#include "kernel/codepage.h"
 
 #include <algorithm>
 
@@ -22,8 +22,14 @@ struct EditState final : ControlState {
 
 constexpr int Margin = 2;
 
-std::size_t SelectionStart(const EditState& s) { return std::min(s.caret, s.anchor); }
-std::size_t SelectionEnd(const EditState& s) { return std::max(s.caret, s.anchor); }
+std::size_t SelectionStart(const EditState& s)
+{
+    return std::min(s.caret, s.anchor);
+}
+std::size_t SelectionEnd(const EditState& s)
+{
+    return std::max(s.caret, s.anchor);
+}
 
 // Upper case in the ANSI code page, the inverse of FoldCase: the Latin-1 letters
 // change too, apart from the sharp s, which has no capital here.
@@ -145,9 +151,7 @@ LRESULT KeyDown(HWND hwnd, EditState& s, WPARAM key)
     case VK_LEFT:
         MoveCaret(hwnd, s, !shift && s.caret != s.anchor ? SelectionStart(s) : (s.caret ? s.caret - 1 : 0), shift);
         break;
-    case VK_RIGHT:
-        MoveCaret(hwnd, s, !shift && s.caret != s.anchor ? SelectionEnd(s) : s.caret + 1, shift);
-        break;
+    case VK_RIGHT: MoveCaret(hwnd, s, !shift && s.caret != s.anchor ? SelectionEnd(s) : s.caret + 1, shift); break;
     case VK_HOME: MoveCaret(hwnd, s, 0, shift); break;
     case VK_END: MoveCaret(hwnd, s, s.text.size(), shift); break;
     case VK_DELETE:
@@ -256,7 +260,8 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDOWN:
         SetFocus(hwnd);
         if ((s = StateAs<EditState>(hwnd))) {
-            MoveCaret(hwnd, *s, IndexAt(hwnd, *s, PointFromLParam(lParam).x), GetKeyState(static_cast<int>(VK_SHIFT)) < 0);
+            MoveCaret(hwnd, *s, IndexAt(hwnd, *s, PointFromLParam(lParam).x),
+                GetKeyState(static_cast<int>(VK_SHIFT)) < 0);
             s->dragging = true;
             SetCapture(hwnd);
         }
@@ -290,9 +295,7 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         ReplaceSelection(hwnd, *s, text ? text : "");
         return 0;
     }
-    case EM_LIMITTEXT:
-        s->limit = wParam ? wParam : 30000;
-        return 0;
+    case EM_LIMITTEXT: s->limit = wParam ? wParam : 30000; return 0;
     case EM_GETMODIFY: return s->modified;
     case EM_SETMODIFY: s->modified = wParam != 0; return 0;
     case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;

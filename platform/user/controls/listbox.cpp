@@ -1,7 +1,6 @@
 // The list box: single selection, sorted or in order of adding, with its own
 // scroll bar, keyboard and prefix selection, and its notifications.
 #include "control.h"
-
 #include "kernel/codepage.h"
 
 #include <algorithm>

@@ -53,9 +53,9 @@ enum class Part { None, LineBack, PageBack, Thumb, PageForward, LineForward };
 
 struct Layout {
     bool vertical = true;
-    RECT whole;       // in the coordinates of whatever draws it
+    RECT whole;         // in the coordinates of whatever draws it
     RECT back, forward; // the arrow boxes
-    RECT thumb;       // empty when the range is empty
+    RECT thumb;         // empty when the range is empty
     int shaftStart = 0, shaftEnd = 0, thumbSize = 0;
 };
 
@@ -182,8 +182,8 @@ UINT CodeOf(Part part)
 
 // Runs the whole press: repeats arrow and page requests while the button is held
 // over the part, drags the thumb, and ends with SB_ENDSCROLL.
-void Track(HWND hwnd, int bar, POINT start, const std::function<Layout()>& layout, const std::function<POINT(POINT)>& toLocal,
-    const std::function<void()>& redraw)
+void Track(HWND hwnd, int bar, POINT start, const std::function<Layout()>& layout,
+    const std::function<POINT(POINT)>& toLocal, const std::function<void()>& redraw)
 {
     ScrollInfo* info = InfoOf(hwnd, bar);
     if (!info)

@@ -10,13 +10,12 @@
 #include "almanac/ui/look.h"
 #include "almanac/ui/mainscreen.h"
 #include "commdlg/colordlg.h"
+#include "fixture.h"
 #include "gdi/gdi.h"
 #include "kernel/handles.h"
 #include "testing/canvas.h"
 #include "testing/driver.h"
 #include "user/controls.h"
-
-#include "fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -80,22 +79,23 @@ std::string DayText(const char* date, int weekday)
 TEST_F(Dialogs, CalendarOpensOnTodayAndOnlyOkClosesIt)
 {
     HWND calendar{};
-    Run({1994, 3, 5, 9, 30, 0, 0}, {
-        [&] { Open("Calendar"); },
-        [&] {
-            calendar = Active();
-            EXPECT_EQ(driver->Text(calendar), "Calendar");
-            EXPECT_EQ(ItemText(IdCalendarObservance), FindObservance(2, 5));
-            EXPECT_EQ(ItemText(IdCalendarDay), "");
-            EXPECT_EQ(GetScrollPos(Item(IdYearBar), SB_CTL), 1994);
-            EXPECT_EQ(GetScrollPos(Item(IdMonthBar), SB_CTL), 2);
-            SendMessage(calendar, WM_COMMAND, IDCANCEL, 0); // Escape's Cancel does nothing
-        },
-        [&] {
-            EXPECT_EQ(Active(), calendar);
-            SendMessage(calendar, WM_COMMAND, IDOK, 0);
-        },
-    });
+    Run({1994, 3, 5, 9, 30, 0, 0},
+        {
+            [&] { Open("Calendar"); },
+            [&] {
+                calendar = Active();
+                EXPECT_EQ(driver->Text(calendar), "Calendar");
+                EXPECT_EQ(ItemText(IdCalendarObservance), FindObservance(2, 5));
+                EXPECT_EQ(ItemText(IdCalendarDay), "");
+                EXPECT_EQ(GetScrollPos(Item(IdYearBar), SB_CTL), 1994);
+                EXPECT_EQ(GetScrollPos(Item(IdMonthBar), SB_CTL), 2);
+                SendMessage(calendar, WM_COMMAND, IDCANCEL, 0); // Escape's Cancel does nothing
+            },
+            [&] {
+                EXPECT_EQ(Active(), calendar);
+                SendMessage(calendar, WM_COMMAND, IDOK, 0);
+            },
+        });
     EXPECT_FALSE(IsWindow(calendar));
 }
 
@@ -119,16 +119,17 @@ TEST_F(Dialogs, ACalendarClickPicksTheDayUnderIt)
         std::string label = std::to_string(c.today.year) + "-" + std::to_string(c.today.month) + " at "
             + std::to_string(c.click.x) + ", " + std::to_string(c.click.y);
         int monthIndex = c.today.month - 1;
-        Run(c.today, {
-            [&] { ShowCalendarBox(main); },
-            [&] { ClickClient(c.click); },
-            [&] {
-                EXPECT_EQ(ItemText(IdCalendarDay), c.date ? DayText(c.date, c.weekday) : "") << label;
-                EXPECT_EQ(ItemText(IdCalendarObservance), FindObservance(monthIndex, c.date ? c.day : c.today.day))
-                    << label;
-                SendMessage(Active(), WM_COMMAND, IDOK, 0);
-            },
-        });
+        Run(c.today,
+            {
+                [&] { ShowCalendarBox(main); },
+                [&] { ClickClient(c.click); },
+                [&] {
+                    EXPECT_EQ(ItemText(IdCalendarDay), c.date ? DayText(c.date, c.weekday) : "") << label;
+                    EXPECT_EQ(ItemText(IdCalendarObservance), FindObservance(monthIndex, c.date ? c.day : c.today.day))
+                        << label;
+                    SendMessage(Active(), WM_COMMAND, IDOK, 0);
+                },
+            });
     }
 }
 
@@ -160,54 +161,56 @@ TEST_F(Dialogs, TheScrollBarsStopAtTheirEnds)
         {Bar::Months, SB_PAGERIGHT, 0, 10, 11},
         {Bar::Months, SB_THUMBPOSITION, 7, 2, 7},
     };
-    Run({1994, 3, 5, 9, 30, 0, 0}, {
-        [&] { ShowCalendarBox(main); },
-        [&] {
-            HWND calendar = Active();
-            for (const auto& c : cases) {
-                bool years = c.bar == Bar::Years;
-                UINT message = years ? WM_VSCROLL : WM_HSCROLL;
-                HWND bar = Item(years ? IdYearBar : IdMonthBar);
-                HWND other = Item(years ? IdMonthBar : IdYearBar);
-                SendMessage(calendar, message, SB_THUMBPOSITION, MAKELONG(c.from, bar.value));
-                // Row 2 holds a day in every month.
-                POINT day = CellPoint(3, 2);
-                SendMessage(calendar, WM_LBUTTONDOWN, 0, MAKELONG(day.x, day.y));
-                std::string dayText = ItemText(IdCalendarDay);
-                ASSERT_FALSE(dayText.empty());
-                int otherAt = GetScrollPos(other, SB_CTL);
-                SendMessage(calendar, message, c.request, MAKELONG(c.thumbAt, bar.value));
-                EXPECT_EQ(GetScrollPos(bar, SB_CTL), c.expected) << c.request << " from " << c.from;
-                EXPECT_EQ(GetScrollPos(other, SB_CTL), otherAt) << c.request << " from " << c.from;
-                EXPECT_EQ(ItemText(IdCalendarObservance), "") << c.request << " from " << c.from;
-                EXPECT_EQ(ItemText(IdCalendarDay), c.expected == c.from ? dayText : "")
-                    << c.request << " from " << c.from;
-            }
-            SendMessage(calendar, WM_COMMAND, IDOK, 0);
-        },
-    });
+    Run({1994, 3, 5, 9, 30, 0, 0},
+        {
+            [&] { ShowCalendarBox(main); },
+            [&] {
+                HWND calendar = Active();
+                for (const auto& c : cases) {
+                    bool years = c.bar == Bar::Years;
+                    UINT message = years ? WM_VSCROLL : WM_HSCROLL;
+                    HWND bar = Item(years ? IdYearBar : IdMonthBar);
+                    HWND other = Item(years ? IdMonthBar : IdYearBar);
+                    SendMessage(calendar, message, SB_THUMBPOSITION, MAKELONG(c.from, bar.value));
+                    // Row 2 holds a day in every month.
+                    POINT day = CellPoint(3, 2);
+                    SendMessage(calendar, WM_LBUTTONDOWN, 0, MAKELONG(day.x, day.y));
+                    std::string dayText = ItemText(IdCalendarDay);
+                    ASSERT_FALSE(dayText.empty());
+                    int otherAt = GetScrollPos(other, SB_CTL);
+                    SendMessage(calendar, message, c.request, MAKELONG(c.thumbAt, bar.value));
+                    EXPECT_EQ(GetScrollPos(bar, SB_CTL), c.expected) << c.request << " from " << c.from;
+                    EXPECT_EQ(GetScrollPos(other, SB_CTL), otherAt) << c.request << " from " << c.from;
+                    EXPECT_EQ(ItemText(IdCalendarObservance), "") << c.request << " from " << c.from;
+                    EXPECT_EQ(ItemText(IdCalendarDay), c.expected == c.from ? dayText : "")
+                        << c.request << " from " << c.from;
+                }
+                SendMessage(calendar, WM_COMMAND, IDOK, 0);
+            },
+        });
 }
 
 TEST_F(Dialogs, TheYearThumbDraggedPastTheEndStopsAtTheLastYear)
 {
-    Run({1994, 3, 5, 9, 30, 0, 0}, {
-        [&] { ShowCalendarBox(main); },
-        [&] {
-            HWND years = Item(IdYearBar);
-            SendMessage(Active(), WM_VSCROLL, SB_THUMBPOSITION, MAKELONG(2000, years.value));
-            RECT bar;
-            GetWindowRect(years, &bar);
-            POINT thumb{(bar.left + bar.right) / 2, 0};
-            thumb.y = bar.top + 18 + static_cast<int>((2000 - 1583) * (bar.bottom - bar.top - 54) / 2463) + 9;
-            driver->Press(thumb);
-            driver->MoveTo({thumb.x, bar.bottom + 50});
-            driver->Release({thumb.x, bar.bottom + 50});
-        },
-        [&] {
-            EXPECT_EQ(GetScrollPos(Item(IdYearBar), SB_CTL), 4045);
-            SendMessage(Active(), WM_COMMAND, IDOK, 0);
-        },
-    });
+    Run({1994, 3, 5, 9, 30, 0, 0},
+        {
+            [&] { ShowCalendarBox(main); },
+            [&] {
+                HWND years = Item(IdYearBar);
+                SendMessage(Active(), WM_VSCROLL, SB_THUMBPOSITION, MAKELONG(2000, years.value));
+                RECT bar;
+                GetWindowRect(years, &bar);
+                POINT thumb{(bar.left + bar.right) / 2, 0};
+                thumb.y = bar.top + 18 + static_cast<int>((2000 - 1583) * (bar.bottom - bar.top - 54) / 2463) + 9;
+                driver->Press(thumb);
+                driver->MoveTo({thumb.x, bar.bottom + 50});
+                driver->Release({thumb.x, bar.bottom + 50});
+            },
+            [&] {
+                EXPECT_EQ(GetScrollPos(Item(IdYearBar), SB_CTL), 4045);
+                SendMessage(Active(), WM_COMMAND, IDOK, 0);
+            },
+        });
 }
 
 TEST_F(Dialogs, ThePanelIsNotRedrawnForAnotherDayWithTheSamePicture)
@@ -226,21 +229,22 @@ TEST_F(Dialogs, ThePanelIsNotRedrawnForAnotherDayWithTheSamePicture)
         GetClientRect(Active(), &client);
         return driver->PixelAtClient(Active(), {145, client.bottom - 15});
     };
-    Run({1994, 3, 5, 9, 30, 0, 0}, {
-        [&] { ShowCalendarBox(main); },
-        [&] {
-            smudge();
-            ClickClient(CellPoint(3, 0)); // March 2: the same picture as March 5
-        },
-        [&] {
-            EXPECT_EQ(spot(), PixelFromColor(RGB(0, 0, 0)));
-            ClickClient(CellPoint(1, 2)); // March 14: a picture of its own
-        },
-        [&] {
-            EXPECT_NE(spot(), PixelFromColor(RGB(0, 0, 0)));
-            SendMessage(Active(), WM_COMMAND, IDOK, 0);
-        },
-    });
+    Run({1994, 3, 5, 9, 30, 0, 0},
+        {
+            [&] { ShowCalendarBox(main); },
+            [&] {
+                smudge();
+                ClickClient(CellPoint(3, 0)); // March 2: the same picture as March 5
+            },
+            [&] {
+                EXPECT_EQ(spot(), PixelFromColor(RGB(0, 0, 0)));
+                ClickClient(CellPoint(1, 2)); // March 14: a picture of its own
+            },
+            [&] {
+                EXPECT_NE(spot(), PixelFromColor(RGB(0, 0, 0)));
+                SendMessage(Active(), WM_COMMAND, IDOK, 0);
+            },
+        });
 }
 
 TEST(CalendarGrid, FebruaryIn1900And2000AndTheFestivalColour)
@@ -257,7 +261,8 @@ TEST(CalendarGrid, FebruaryIn1900And2000AndTheFestivalColour)
     };
     // The 20 pixels left of a column's right edge, a row high: where a two-figure number stands.
     auto numberAt = [](int column, int row) {
-        return RECT{GridColumnRight(column) - 20, GridRowTop(row), GridColumnRight(column), GridRowTop(row) + GridRowHeight};
+        return RECT{GridColumnRight(column) - 20, GridRowTop(row), GridColumnRight(column),
+            GridRowTop(row) + GridRowHeight};
     };
     // Day 29 of February 2000 stands in row 4, column 2 (February 2000 began on a Tuesday).
     DrawCalendarGrid(dc, 2000, 1, 0, 0);
@@ -345,20 +350,22 @@ TEST_F(Dialogs, TheDelayFieldAndEscape)
     };
     const Case cases[] = {{"150", 99}, {"-5", 99}, {"", 0}, {"abc", 0}, {"12abc", 12}, {"7", 7}};
     for (const Case& c : cases) {
-        Run({1994, 3, 5, 9, 30, 0, 0}, {
-            [&] { Open("Setup"); },
-            [&] {
-                // The field shows a stored delay above 99 as it is.
-                EXPECT_EQ(ItemText(IdDelayField), "300");
-                SetDlgItemText(Active(), IdDelayField, c.typed);
-                driver->Key(VK_ESCAPE); // nothing: there is no Cancel
+        Run({1994, 3, 5, 9, 30, 0, 0},
+            {
+                [&] { Open("Setup"); },
+                [&] {
+                    // The field shows a stored delay above 99 as it is.
+                    EXPECT_EQ(ItemText(IdDelayField), "300");
+                    SetDlgItemText(Active(), IdDelayField, c.typed);
+                    driver->Key(VK_ESCAPE); // nothing: there is no Cancel
+                },
+                [&] {
+                    EXPECT_EQ(driver->Text(Active()), "Setup");
+                    driver->Click(Item(IDOK));
+                },
+                [&] { EXPECT_EQ(Settings.DelayTime, c.delay) << c.typed; },
             },
-            [&] {
-                EXPECT_EQ(driver->Text(Active()), "Setup");
-                driver->Click(Item(IDOK));
-            },
-            [&] { EXPECT_EQ(Settings.DelayTime, c.delay) << c.typed; },
-        }, "DelayTime = 300\n");
+            "DelayTime = 300\n");
     }
 }
 
@@ -379,30 +386,32 @@ std::string ListEntry(HWND list, LRESULT at)
 TEST_F(Dialogs, TheFontBoxOffersTrueTypeFacesAndSystemSorted)
 {
     std::size_t fontsBefore = 0;
-    Run({1994, 3, 5, 9, 30, 0, 0}, {
-        [&] { Open("Setup"); },
-        [&] {
-            fontsBefore = LiveHandleCount(HandleKind::Font);
-            driver->Click(Item(IdFontButton));
+    Run({1994, 3, 5, 9, 30, 0, 0},
+        {
+            [&] { Open("Setup"); },
+            [&] {
+                fontsBefore = LiveHandleCount(HandleKind::Font);
+                driver->Click(Item(IdFontButton));
+            },
+            [&] {
+                HWND list = Item(IdFaceList);
+                EXPECT_NE(FindFace(list, "System"), LB_ERR);
+                EXPECT_NE(FindFace(list, "Liberation Sans"), LB_ERR);
+                EXPECT_EQ(FindFace(list, "OpenSymbol"), LB_ERR); // a symbol face is not offered
+                EXPECT_LE(strcasecmp(ListEntry(list, 0).c_str(), ListEntry(list, 1).c_str()), 0);
+                // A selection makes the sample font; Cancel lets it go.
+                SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(FindFace(list, "DejaVu Serif")), 0);
+                SendMessage(Active(), WM_COMMAND, IdFaceList, MAKELPARAM(list.value, LBN_SELCHANGE));
+                EXPECT_EQ(LiveHandleCount(HandleKind::Font), fontsBefore + 1);
+                driver->Click(Item(IDCANCEL));
+            },
+            [&] {
+                EXPECT_EQ(LiveHandleCount(HandleKind::Font), fontsBefore);
+                EXPECT_STREQ(Settings.ControlFontName, "Liberation Sans");
+                driver->Click(Item(IDOK));
+            },
         },
-        [&] {
-            HWND list = Item(IdFaceList);
-            EXPECT_NE(FindFace(list, "System"), LB_ERR);
-            EXPECT_NE(FindFace(list, "Liberation Sans"), LB_ERR);
-            EXPECT_EQ(FindFace(list, "OpenSymbol"), LB_ERR); // a symbol face is not offered
-            EXPECT_LE(strcasecmp(ListEntry(list, 0).c_str(), ListEntry(list, 1).c_str()), 0);
-            // A selection makes the sample font; Cancel lets it go.
-            SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(FindFace(list, "DejaVu Serif")), 0);
-            SendMessage(Active(), WM_COMMAND, IdFaceList, MAKELPARAM(list.value, LBN_SELCHANGE));
-            EXPECT_EQ(LiveHandleCount(HandleKind::Font), fontsBefore + 1);
-            driver->Click(Item(IDCANCEL));
-        },
-        [&] {
-            EXPECT_EQ(LiveHandleCount(HandleKind::Font), fontsBefore);
-            EXPECT_STREQ(Settings.ControlFontName, "Liberation Sans");
-            driver->Click(Item(IDOK));
-        },
-    }, "ControlFontName = Liberation Sans\n");
+        "ControlFontName = Liberation Sans\n");
 }
 
 TEST_F(Dialogs, TheFontBoxSelectsTheFaceInUseAndOkKeepsIt)
@@ -436,58 +445,62 @@ TEST_F(Dialogs, TheFontBoxSelectsTheFaceInUseAndOkKeepsIt)
 
 TEST_F(Dialogs, AFaceDoubleClickedIsWornAtOnce)
 {
-    Run({1994, 3, 5, 9, 30, 0, 0}, {
-        [&] { Open("Setup"); },
-        [&] {
-            SetDlgItemText(Active(), IdDelayField, "42"); // typed, never confirmed
-            driver->Click(Item(IdFontButton));
+    Run({1994, 3, 5, 9, 30, 0, 0},
+        {
+            [&] { Open("Setup"); },
+            [&] {
+                SetDlgItemText(Active(), IdDelayField, "42"); // typed, never confirmed
+                driver->Click(Item(IdFontButton));
+            },
+            [&] {
+                HWND list = Item(IdFaceList);
+                LRESULT at = FindFace(list, "DejaVu Serif");
+                SendMessage(list, LB_SETTOPINDEX, static_cast<WPARAM>(at), 0);
+                RECT item;
+                SendMessage(list, LB_GETITEMRECT, static_cast<WPARAM>(at), LParamFromPointer(&item));
+                POINT p{item.left + 10, item.top + 4};
+                ClientToScreen(list, &p);
+                driver->DoubleClickAt(p);
+            },
+            [&] {
+                EXPECT_STREQ(Settings.ControlFontName, "DejaVu Serif");
+                // The setup dialog's controls take the new face at once, but for "seconds"; the typed delay is gone.
+                EXPECT_EQ(SendDlgItemMessage(Active(), IdBackgroundButton, WM_GETFONT, 0, 0), HandleWord(ControlFont));
+                EXPECT_NE(SendDlgItemMessage(Active(), IdSecondsLabel, WM_GETFONT, 0, 0), HandleWord(ControlFont));
+                EXPECT_EQ(ItemText(IdDelayField), "0");
+                driver->Click(Item(IDOK));
+            },
+            [&] {
+                // Back on the main screen: its texts wear the new font.
+                EXPECT_EQ(SendDlgItemMessage(main, IdDateText, WM_GETFONT, 0, 0), HandleWord(ControlFont));
+            },
         },
-        [&] {
-            HWND list = Item(IdFaceList);
-            LRESULT at = FindFace(list, "DejaVu Serif");
-            SendMessage(list, LB_SETTOPINDEX, static_cast<WPARAM>(at), 0);
-            RECT item;
-            SendMessage(list, LB_GETITEMRECT, static_cast<WPARAM>(at), LParamFromPointer(&item));
-            POINT p{item.left + 10, item.top + 4};
-            ClientToScreen(list, &p);
-            driver->DoubleClickAt(p);
-        },
-        [&] {
-            EXPECT_STREQ(Settings.ControlFontName, "DejaVu Serif");
-            // The setup dialog's controls take the new face at once, but for "seconds"; the typed delay is gone.
-            EXPECT_EQ(SendDlgItemMessage(Active(), IdBackgroundButton, WM_GETFONT, 0, 0), HandleWord(ControlFont));
-            EXPECT_NE(SendDlgItemMessage(Active(), IdSecondsLabel, WM_GETFONT, 0, 0), HandleWord(ControlFont));
-            EXPECT_EQ(ItemText(IdDelayField), "0");
-            driver->Click(Item(IDOK));
-        },
-        [&] {
-            // Back on the main screen: its texts wear the new font.
-            EXPECT_EQ(SendDlgItemMessage(main, IdDateText, WM_GETFONT, 0, 0), HandleWord(ControlFont));
-        },
-    }, "ControlFontName = Liberation Sans\n");
+        "ControlFontName = Liberation Sans\n");
 }
 
 // --- The timer behind dialogs ----------------------------------------------------------------
 
 TEST_F(Dialogs, TheTimerStopsDuringSetupAndLowerDelaysCloseAtTheNextTick)
 {
-    Run({1994, 3, 5, 9, 30, 0, 0}, {
-        [&] { driver->Clock().Advance(1s); },
-        [&] { driver->Clock().Advance(1s); },
-        [&] {
-            EXPECT_EQ(ElapsedSeconds, 2);
-            Open("Setup");
+    Run({1994, 3, 5, 9, 30, 0, 0},
+        {
+            [&] { driver->Clock().Advance(1s); },
+            [&] { driver->Clock().Advance(1s); },
+            [&] {
+                EXPECT_EQ(ElapsedSeconds, 2);
+                Open("Setup");
+            },
+            [&] {
+                driver->Clock().Advance(5s); // no tick while the setup dialog is open
+                SetDlgItemText(Active(), IdDelayField, "1");
+            },
+            [&] {
+                EXPECT_EQ(ElapsedSeconds, 2);
+                driver->Click(Item(IDOK));
+            },
+            [&] { driver->Clock().Advance(1s); },
         },
-        [&] {
-            driver->Clock().Advance(5s); // no tick while the setup dialog is open
-            SetDlgItemText(Active(), IdDelayField, "1");
-        },
-        [&] {
-            EXPECT_EQ(ElapsedSeconds, 2);
-            driver->Click(Item(IDOK));
-        },
-        [&] { driver->Clock().Advance(1s); },
-    }, "DelayTime = 50\n", Ending::ProgramClosesItself);
+        "DelayTime = 50\n", Ending::ProgramClosesItself);
     // The first tick after the dialog found the delay already passed and closed the program.
     EXPECT_EQ(ElapsedSeconds, 3);
     EXPECT_EQ(Settings.DelayTime, 1);
@@ -496,16 +509,18 @@ TEST_F(Dialogs, TheTimerStopsDuringSetupAndLowerDelaysCloseAtTheNextTick)
 TEST_F(Dialogs, TheDelayEndsTheProgramWhileTheCalendarIsOpen)
 {
     HWND calendar{};
-    Run({1994, 3, 5, 9, 30, 0, 0}, {
-        [&] { Open("Calendar"); },
-        [&] {
-            calendar = Active();
-            for (int i = 0; i < 3; ++i)
-                driver->Clock().Advance(1s); // a stalled timer ticks once: the first second
+    Run({1994, 3, 5, 9, 30, 0, 0},
+        {
+            [&] { Open("Calendar"); },
+            [&] {
+                calendar = Active();
+                for (int i = 0; i < 3; ++i)
+                    driver->Clock().Advance(1s); // a stalled timer ticks once: the first second
+            },
+            [&] { driver->Clock().Advance(1s); },
+            [&] { driver->Clock().Advance(1s); }, // the third second ends the program
         },
-        [&] { driver->Clock().Advance(1s); },
-        [&] { driver->Clock().Advance(1s); }, // the third second ends the program
-    }, "DelayTime = 3\n", Ending::ProgramClosesItself);
+        "DelayTime = 3\n", Ending::ProgramClosesItself);
     EXPECT_FALSE(IsWindow(calendar));
 }
 
@@ -513,32 +528,34 @@ TEST_F(Dialogs, TheDelayEndsTheProgramWhileTheCalendarIsOpen)
 
 TEST_F(Dialogs, AboutIsRedOnBlackAndOnlyOkClosesIt)
 {
-    Run({1994, 3, 5, 9, 30, 0, 0}, {
-        [&] { Open("About"); },
-        [&] {
-            EXPECT_EQ(driver->Text(Active()), "About Keldowan");
-            EXPECT_EQ(ItemText(IdVersionText).rfind("Version 1.0a\n", 0), 0u);
-            EXPECT_NE(ItemText(IdVersionText).find("Orrindale"), std::string::npos);
-            HWND text = Item(IdVersionText);
-            RECT r;
-            GetClientRect(text, &r);
-            EXPECT_EQ(driver->PixelAtClient(text, {2, r.bottom - 2}), PixelFromColor(RGB(0, 0, 0)));
-            Surface screen = driver->Screen().Compose();
-            POINT origin{0, 0};
-            ClientToScreen(text, &origin);
-            int red = 0;
-            for (int y = 0; y < 20; ++y)
-                for (int x = r.right - 200; x < r.right; ++x)
-                    red += screen.At(origin.x + x, origin.y + y) == PixelFromColor(RGB(255, 0, 0));
-            EXPECT_GT(red, 20);
-            driver->Key(VK_ESCAPE);
+    Run({1994, 3, 5, 9, 30, 0, 0},
+        {
+            [&] { Open("About"); },
+            [&] {
+                EXPECT_EQ(driver->Text(Active()), "About Keldowan");
+                EXPECT_EQ(ItemText(IdVersionText).rfind("Version 1.0a\n", 0), 0u);
+                EXPECT_NE(ItemText(IdVersionText).find("Orrindale"), std::string::npos);
+                HWND text = Item(IdVersionText);
+                RECT r;
+                GetClientRect(text, &r);
+                EXPECT_EQ(driver->PixelAtClient(text, {2, r.bottom - 2}), PixelFromColor(RGB(0, 0, 0)));
+                Surface screen = driver->Screen().Compose();
+                POINT origin{0, 0};
+                ClientToScreen(text, &origin);
+                int red = 0;
+                for (int y = 0; y < 20; ++y)
+                    for (int x = r.right - 200; x < r.right; ++x)
+                        red += screen.At(origin.x + x, origin.y + y) == PixelFromColor(RGB(255, 0, 0));
+                EXPECT_GT(red, 20);
+                driver->Key(VK_ESCAPE);
+            },
+            [&] {
+                EXPECT_EQ(driver->Text(Active()), "About Keldowan");
+                driver->Click(Item(IDOK));
+            },
+            [&] { EXPECT_EQ(Active(), main); },
         },
-        [&] {
-            EXPECT_EQ(driver->Text(Active()), "About Keldowan");
-            driver->Click(Item(IDOK));
-        },
-        [&] { EXPECT_EQ(Active(), main); },
-    }, "BackRed = 255\nBackGreen = 255\nBackBlue = 255\n");
+        "BackRed = 255\nBackGreen = 255\nBackBlue = 255\n");
 }
 
 } // namespace

@@ -5,10 +5,9 @@
 #include "almanac/core/settings.h"
 #include "almanac/core/tables.h"
 #include "almanac/ui/keldowan_ids.h"
+#include "fixture.h"
 #include "testing/driver.h"
 #include "user/menu.h"
-
-#include "fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -27,11 +26,7 @@ std::string TideText(int entry)
 
 class MainScreen : public AlmanacTest {
 protected:
-
-    int Run(const char* commandLine = "")
-    {
-        return KeldowanMain(KeldowanInstance(), HINSTANCE{}, commandLine, 1);
-    }
+    int Run(const char* commandLine = "") { return KeldowanMain(KeldowanInstance(), HINSTANCE{}, commandLine, 1); }
     HWND Main() { return GetActiveWindow(); }
     std::string Text(int id) { return driver->Text(GetDlgItem(Main(), id)); }
     void Tick() { driver->Clock().Advance(1s); }

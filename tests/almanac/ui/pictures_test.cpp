@@ -5,13 +5,12 @@
 #include "almanac/core/layout.h"
 #include "almanac/core/pictureheader.h"
 #include "almanac/ui/look.h"
+#include "fixture.h"
 #include "gdi/gdi.h"
 #include "kernel/handles.h"
 #include "kernel/memory.h"
 #include "kernel/resource.h"
 #include "testing/canvas.h"
-
-#include "fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,7 @@
 // DIB decoding: every depth, row padding, both row orders, and refusal of
 // truncated or lying bitmaps without a read out of bounds.
-#include "gdi_test_support.h"
-
 #include "gdi/surface_dc.h"
+#include "gdi_test_support.h"
 #include "kernel/memory.h"
 
 #include <cstring>
@@ -29,7 +28,8 @@ std::vector<BYTE> PackedDib(int bitCount, LONG width, LONG height, const std::ve
     std::vector<BYTE> out(sizeof h + colors.size() * sizeof(RGBQUAD) + bits.size());
     std::memcpy(out.data(), &h, sizeof h);
     std::copy_n(reinterpret_cast<const BYTE*>(colors.data()), colors.size() * sizeof(RGBQUAD), out.data() + sizeof h);
-    std::copy(bits.begin(), bits.end(), out.begin() + static_cast<std::ptrdiff_t>(sizeof h + colors.size() * sizeof(RGBQUAD)));
+    std::copy(bits.begin(), bits.end(),
+        out.begin() + static_cast<std::ptrdiff_t>(sizeof h + colors.size() * sizeof(RGBQUAD)));
     return out;
 }
 
@@ -74,14 +74,16 @@ TEST(Dib, EachDepthDecodesToItsPixels)
         // Rows of 3 pixels take 1, 2, 3 and 9 bytes and are padded to 4 and 12.
         {"1 bit, bottom-up", PackedDib(1, 3, 2, {R, B}, {0xA0, 0, 0, 0, 0x40, 0, 0, 0}), {"rbr", "brb"}},
         {"1 bit, top-down", PackedDib(1, 3, -2, {R, B}, {0xA0, 0, 0, 0, 0x40, 0, 0, 0}), {"brb", "rbr"}},
-        {"4 bits, bottom-up", PackedDib(4, 3, 2, std::vector<RGBQUAD>{K, R, G, B, W, W, W, W, W, W, W, W, W, W, W, W},
-                                  {0x12, 0x30, 0, 0, 0x32, 0x10, 0, 0}),
+        {"4 bits, bottom-up",
+            PackedDib(4, 3, 2, std::vector<RGBQUAD>{K, R, G, B, W, W, W, W, W, W, W, W, W, W, W, W},
+                {0x12, 0x30, 0, 0, 0x32, 0x10, 0, 0}),
             {"bgr", "rgb"}},
         {"8 bits, top-down, two colours used", PackedDib(8, 3, -2, {R, G}, {1, 0, 1, 9, 0, 1, 0, 9}, 2),
             {"grg", "rgr"}},
         {"8 bits, an index past the table reads black", PackedDib(8, 1, 1, {R, G}, {7, 0, 0, 0}, 2), {"k"}},
         {"24 bits, bottom-up",
-            PackedDib(24, 3, 2, {}, {0, 0, 255, 0, 255, 0, 255, 0, 0, 9, 9, 9, 255, 255, 255, 0, 0, 0, 0, 0, 255, 9, 9, 9}),
+            PackedDib(24, 3, 2, {},
+                {0, 0, 255, 0, 255, 0, 255, 0, 0, 9, 9, 9, 255, 255, 255, 0, 0, 0, 0, 0, 255, 9, 9, 9}),
             {".kr", "rgb"}},
         {"24 bits, odd width 1", PackedDib(24, 1, 2, {}, {255, 0, 0, 9, 0, 255, 0, 9}), {"g", "b"}},
     };

@@ -1,6 +1,6 @@
 // Drawing calls, checked pixel by pixel on small memory bitmaps.
-#include "gdi_test_support.h"
 #include "gdi/surface_dc.h"
+#include "gdi_test_support.h"
 
 #include <functional>
 
@@ -26,8 +26,14 @@ std::vector<std::string> DrawOnBlank(const std::function<void(HDC)>& draw)
     return Art(*c.surface);
 }
 
-HPEN Stock(int pen) { return HPEN{GetStockObject(pen)}; }
-HBRUSH StockBrush(int brush) { return HBRUSH{GetStockObject(brush)}; }
+HPEN Stock(int pen)
+{
+    return HPEN{GetStockObject(pen)};
+}
+HBRUSH StockBrush(int brush)
+{
+    return HBRUSH{GetStockObject(brush)};
+}
 
 } // namespace
 
@@ -35,8 +41,7 @@ TEST(Draw, ShapesCoverTheDocumentedPixels)
 {
     const RECT r{1, 1, 6, 5};
     const ArtCase cases[] = {
-        {"Rectangle with a pen leaves right and bottom edges",
-            [](HDC dc) { Rectangle(dc, 1, 1, 6, 5); },
+        {"Rectangle with a pen leaves right and bottom edges", [](HDC dc) { Rectangle(dc, 1, 1, 6, 5); },
             {"........", ".kkkkk..", ".krrrk..", ".krrrk..", ".kkkkk..", "........"}},
         {"Rectangle with the null pen fills one short",
             [](HDC dc) {
@@ -94,7 +99,11 @@ TEST(Draw, ShapesCoverTheDocumentedPixels)
                 LineTo(dc, 7, 3);
             },
             {".......k", ".......k", ".......k", "........", "........", "........"}},
-        {"A diagonal", [](HDC dc) { MoveTo(dc, 0, 0); LineTo(dc, 4, 4); },
+        {"A diagonal",
+            [](HDC dc) {
+                MoveTo(dc, 0, 0);
+                LineTo(dc, 4, 4);
+            },
             {"k.......", ".k......", "..k.....", "...k....", "........", "........"}},
         {"SetPixel", [](HDC dc) { SetPixel(dc, 7, 5, RGB(0, 0, 255)); },
             {"........", "........", "........", "........", "........", ".......b"}},
@@ -148,7 +157,7 @@ TEST(BitBlt, RasterOperationsCombineSourceAndDestination)
     };
     const Case cases[] = {
         {SRCCOPY, ".krb"},
-        {SRCAND, "gkkk"},  // white keeps what is under it; black draws black
+        {SRCAND, "gkkk"},   // white keeps what is under it; black draws black
         {SRCPAINT, ".g??"}, // yellow and cyan have no letters here
         {SRCINVERT, "?g??"},
         {BLACKNESS, "kkkk"},
@@ -202,8 +211,7 @@ TEST(SurfaceDC, DrawsAtItsOriginWithinItsClip)
 
     SetSurfaceDCClip(dc, {6, 4, 8, 6});
     SetPixel(dc, 5, 4, RGB(0, 0, 255));
-    std::vector<std::string> expected{
-        "........", ".krkkk..", ".kkkkk..", ".kkkkk..", "........", ".......b"};
+    std::vector<std::string> expected{"........", ".krkkk..", ".kkkkk..", ".kkkkk..", "........", ".......b"};
     EXPECT_EQ(Art(*surface), expected);
     EXPECT_TRUE(DeleteDC(dc));
 }

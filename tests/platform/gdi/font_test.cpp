@@ -100,7 +100,8 @@ TEST(Font, BoldAndFixedPitchShowInTheMetrics)
 {
     Selected normal(Font(16, "Arial"));
     Selected bold(Font(16, "Arial", FW_BOLD));
-    EXPECT_GT(GetTextExtent(bold.canvas.dc, "Mammoth", 7) & 0xFFFF, GetTextExtent(normal.canvas.dc, "Mammoth", 7) & 0xFFFF);
+    EXPECT_GT(GetTextExtent(bold.canvas.dc, "Mammoth", 7) & 0xFFFF,
+        GetTextExtent(normal.canvas.dc, "Mammoth", 7) & 0xFFFF);
     EXPECT_EQ(bold.Metrics().tmWeight, FW_BOLD);
 
     Selected fixed(Font(16, "", FW_NORMAL, FIXED_PITCH | FF_MODERN));
@@ -122,14 +123,17 @@ std::map<std::string, Family> Enumerate(const char* family)
 {
     static std::map<std::string, Family> families;
     families.clear();
-    EnumFontFamilies(nullptr, family, [](const LOGFONT* lf, const TEXTMETRIC* tm, int type, LPARAM) {
-        Family& f = families[lf->lfFaceName];
-        f.fontType = type;
-        f.charSet = lf->lfCharSet;
-        f.metricsCharSet = tm->tmCharSet;
-        ++f.calls;
-        return 1;
-    }, 0);
+    EnumFontFamilies(
+        nullptr, family,
+        [](const LOGFONT* lf, const TEXTMETRIC* tm, int type, LPARAM) {
+            Family& f = families[lf->lfFaceName];
+            f.fontType = type;
+            f.charSet = lf->lfCharSet;
+            f.metricsCharSet = tm->tmCharSet;
+            ++f.calls;
+            return 1;
+        },
+        0);
     return families;
 }
 
@@ -146,7 +150,7 @@ TEST(Font, EnumerationReportsEachFamilyOnceWithTypeAndCharSet)
         {"Liberation Sans", ANSI_CHARSET},
         {"DejaVu Sans", ANSI_CHARSET},
         {"OpenSymbol", SYMBOL_CHARSET}, // no Latin letters at all
-        {"Arial", ANSI_CHARSET},          // the metric twin fontconfig stands in for it
+        {"Arial", ANSI_CHARSET},        // the metric twin fontconfig stands in for it
         {"Times New Roman", ANSI_CHARSET},
         {"Courier New", ANSI_CHARSET},
     };
@@ -174,10 +178,13 @@ TEST(Font, EnumeratingOneFamilyListsItsStylesAndACallbackCanStop)
     int calls = 0;
     static int* counter;
     counter = &calls;
-    int result = EnumFontFamilies(nullptr, nullptr, [](const LOGFONT*, const TEXTMETRIC*, int, LPARAM) {
-        ++*counter;
-        return 0;
-    }, 0);
+    int result = EnumFontFamilies(
+        nullptr, nullptr,
+        [](const LOGFONT*, const TEXTMETRIC*, int, LPARAM) {
+            ++*counter;
+            return 0;
+        },
+        0);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(calls, 1);
 }

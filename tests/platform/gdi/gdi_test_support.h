@@ -62,5 +62,8 @@ inline std::ostream& operator<<(std::ostream& os, const RECT& r)
 } // namespace gditest
 
 namespace w16 {
-inline void PrintTo(const RECT& r, std::ostream* os) { *os << '{' << r.left << ',' << r.top << ',' << r.right << ',' << r.bottom << '}'; }
+inline void PrintTo(const RECT& r, std::ostream* os)
+{
+    *os << '{' << r.left << ',' << r.top << ',' << r.right << ',' << r.bottom << '}';
+}
 } // namespace w16

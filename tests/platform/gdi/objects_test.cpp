@@ -1,7 +1,6 @@
 // GDI objects and DCs: stock objects, selection, deletion rules, refused handles, leaks.
-#include "gdi_test_support.h"
-
 #include "gdi/surface_dc.h"
+#include "gdi_test_support.h"
 #include "kernel/handles.h"
 #include "kernel/memory.h"
 
@@ -160,8 +159,14 @@ TEST(Objects, DeviceCapsDescribeATrueColourScreen)
         int value;
     };
     const Case cases[] = {
-        {HORZRES, 1024}, {VERTRES, 768}, {BITSPIXEL, 32}, {PLANES, 1}, {NUMCOLORS, -1}, {LOGPIXELSX, 96},
-        {LOGPIXELSY, 96}, {SIZEPALETTE, 0},
+        {HORZRES, 1024},
+        {VERTRES, 768},
+        {BITSPIXEL, 32},
+        {PLANES, 1},
+        {NUMCOLORS, -1},
+        {LOGPIXELSX, 96},
+        {LOGPIXELSY, 96},
+        {SIZEPALETTE, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(GetDeviceCaps(dc, c.index), c.value) << c.index;

@@ -1,6 +1,5 @@
 // Logical palettes: entries round trip, selection and a realisation that maps nothing.
 #include "gdi_test_support.h"
-
 #include "kernel/memory.h"
 
 #include <cstring>

@@ -3,12 +3,11 @@
 
 #include <zlib.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <unistd.h>
 
 using namespace gditest;
 
@@ -30,14 +29,15 @@ Surface DecodeUnfiltered(const std::vector<BYTE>& png)
     bool ended = false;
     while (at + 12 <= png.size() && !ended) {
         DWORD length = BigEndian(png, at);
-        std::string type(png.begin() + static_cast<std::ptrdiff_t>(at + 4), png.begin() + static_cast<std::ptrdiff_t>(at + 8));
+        std::string type(png.begin() + static_cast<std::ptrdiff_t>(at + 4),
+            png.begin() + static_cast<std::ptrdiff_t>(at + 8));
         const BYTE* data = png.data() + at + 8;
         EXPECT_EQ(crc32(0, png.data() + at + 4, 4 + length), BigEndian(png, at + 8 + length)) << type;
         if (type == "IHDR") {
             width = static_cast<int>(BigEndian(png, at + 8));
             height = static_cast<int>(BigEndian(png, at + 12));
-            EXPECT_EQ(data[8], 8);  // bits per channel
-            EXPECT_EQ(data[9], 2);  // RGB
+            EXPECT_EQ(data[8], 8); // bits per channel
+            EXPECT_EQ(data[9], 2); // RGB
         } else if (type == "IDAT") {
             idat.insert(idat.end(), data, data + length);
         } else if (type == "IEND") {

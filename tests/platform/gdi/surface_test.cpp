@@ -10,7 +10,9 @@ TEST(Surface, ColorrefAndPixelSwapRedAndBlue)
         Pixel pixel;
     };
     const Case cases[] = {
-        {RGB(255, 0, 0), 0xFF0000}, {RGB(0, 0, 255), 0x0000FF}, {RGB(0x12, 0x34, 0x56), 0x123456},
+        {RGB(255, 0, 0), 0xFF0000},
+        {RGB(0, 0, 255), 0x0000FF},
+        {RGB(0x12, 0x34, 0x56), 0x123456},
         {RGB(255, 255, 255), 0xFFFFFF},
     };
     for (const Case& c : cases) {

@@ -54,7 +54,8 @@ TEST(TextOut, InkStaysInsideTheReportedExtent)
         for (int x = ink.left; x < ink.right; ++x)
             black |= c.surface->At(x, y) == 0;
     EXPECT_TRUE(black);
-    EXPECT_EQ(GetTextExtent(c.dc, "Hello", 5), static_cast<DWORD>(MAKELONG(static_cast<WORD>(size.cx), static_cast<WORD>(size.cy))));
+    EXPECT_EQ(GetTextExtent(c.dc, "Hello", 5),
+        static_cast<DWORD>(MAKELONG(static_cast<WORD>(size.cx), static_cast<WORD>(size.cy))));
     EXPECT_EQ(size.cy, 16);
 }
 
@@ -66,8 +67,12 @@ TEST(TextOut, AlignmentPlacesTheOpaqueCell)
         int dy; // 0 top, 1 bottom, 2 baseline
     };
     const Case cases[] = {
-        {TA_LEFT | TA_TOP, 0, 0},  {TA_RIGHT | TA_TOP, 2, 0},    {TA_CENTER | TA_TOP, 1, 0},
-        {TA_LEFT | TA_BOTTOM, 0, 1}, {TA_RIGHT | TA_BASELINE, 2, 2}, {TA_CENTER | TA_BOTTOM, 1, 1},
+        {TA_LEFT | TA_TOP, 0, 0},
+        {TA_RIGHT | TA_TOP, 2, 0},
+        {TA_CENTER | TA_TOP, 1, 0},
+        {TA_LEFT | TA_BOTTOM, 0, 1},
+        {TA_RIGHT | TA_BASELINE, 2, 2},
+        {TA_CENTER | TA_BOTTOM, 1, 1},
     };
     for (const Case& k : cases) {
         TextCanvas c(200, 80, OPAQUE);

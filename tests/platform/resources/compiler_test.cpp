@@ -64,7 +64,7 @@ public:
     Run CompileScript(const std::string& script = "t.rc") const
     {
         return Compile("--symbol Table --output '" + Out().string() + "' --depfile '" + (m_dir / "out.d").string()
-                       + "' '" + (m_dir / script).string() + "'");
+            + "' '" + (m_dir / script).string() + "'");
     }
 
     fs::path Out() const { return m_dir / "out.cpp"; }
@@ -108,29 +108,35 @@ TEST(ResourceCompiler, DialogMistakesAreReportedWithTheirLine)
         {std::string(Prelude) + "CONTROL 1 \"\" 0 1 2 3 4 \"x\"", ":3: control class: the name is empty"},
         {std::string(Prelude) + "CONTROL x BUTTON 0 1 2 3 4 \"x\"", ":3: control id: unknown name 'x' (neither"},
         {std::string(Prelude) + "CONTROL idok BUTTON 0 1 2 3 4 \"x\"", ":3: control id: unknown name 'idok'"},
-        {std::string(Prelude) + "CONTROL my-id BUTTON 0 1 2 3 4 \"x\"", ":3: control id: 'my-id' is neither a number nor a name"},
-        {std::string(Prelude) + "CONTROL \"1\" BUTTON 0 1 2 3 4 \"x\"", ":3: control id: expected a number, found a string"},
-        {std::string(Prelude) + "CONTROL 70000 BUTTON 0 1 2 3 4 \"x\"", ":3: control id: 70000 is out of range -1..65535"},
+        {std::string(Prelude) + "CONTROL my-id BUTTON 0 1 2 3 4 \"x\"",
+            ":3: control id: 'my-id' is neither a number nor a name"},
+        {std::string(Prelude) + "CONTROL \"1\" BUTTON 0 1 2 3 4 \"x\"",
+            ":3: control id: expected a number, found a string"},
+        {std::string(Prelude) + "CONTROL 70000 BUTTON 0 1 2 3 4 \"x\"",
+            ":3: control id: 70000 is out of range -1..65535"},
         {std::string(Prelude) + "CONTROL -2 BUTTON 0 1 2 3 4 \"x\"", ":3: control id: -2 is out of range -1..65535"},
-        {std::string(Prelude) + "CONTROL 1 BUTTON 0 1 2 3 40000 \"x\"", ":3: height: 40000 is out of range -32768..32767"},
+        {std::string(Prelude) + "CONTROL 1 BUTTON 0 1 2 3 40000 \"x\"",
+            ":3: height: 40000 is out of range -32768..32767"},
         {std::string(Prelude) + "CONTROL 1 BUTTON 0 1 2 3 4", ":3: missing control text"},
         {std::string(Prelude) + "CONTROL 1 BUTTON 0 1 2 3 4 \"x\" 5", ":3: unexpected '5' at the end of the line"},
         {std::string(Prelude) + "CONTROL 1 BUTTON WS_TABSTOP | | 1 2 3 4 \"x\"",
-         ":3: control style: expected a style name or number, found '|'"},
+            ":3: control style: expected a style name or number, found '|'"},
         {std::string(Prelude) + "CONTROL 1 BUTTON 0x1FFFFFFFF 1 2 3 4 \"x\"",
-         ":3: control style: '0x1FFFFFFFF' is not a style number"},
+            ":3: control style: '0x1FFFFFFFF' is not a style number"},
         {std::string(Prelude) + "CONTROL 1 BUTTON 0 1 2 3 4 \"x", ":3: unterminated string"},
         {std::string(Prelude) + "CONTROL 1 BUTTON 0 1 2 3 4 \"\\q\"", ":3: in string: unknown escape '\\q'"},
-        {std::string(Prelude) + "CONTROL 1 BUTTON 0 1 2 3 4 \"\\x4\"", ":3: in string: \\x takes exactly two hex digits"},
+        {std::string(Prelude) + "CONTROL 1 BUTTON 0 1 2 3 4 \"\\x4\"",
+            ":3: in string: \\x takes exactly two hex digits"},
         {std::string(Prelude) + "CONTROL 1 BUTTON 0 1 2 3 4 \"\\x00\"", ":3: in string: \\x00 cannot be stored"},
         {std::string(Prelude) + "CONTROL 1 BUTTON 0 1 2 3 4 \"ok \u2713\"",
-         ":3: in string: character U+2713 has no Windows-1252 form"},
+            ":3: in string: character U+2713 has no Windows-1252 form"},
         {std::string(Prelude) + "CONTROL 1 BUTTON 0 1 2 3 4 \"\xFF\"", ":3: in string: byte 0xFF is not UTF-8 text"},
-        {std::string(Prelude) + "CONTROL 1 BUTTON 0 1 2 3 4 \"\u00FFes\"", ":3: control text cannot begin with byte 0xFF"},
+        {std::string(Prelude) + "CONTROL 1 BUTTON 0 1 2 3 4 \"\u00FFes\"",
+            ":3: control text cannot begin with byte 0xFF"},
         {std::string(Prelude) + "CAPTION \"a\"\nCAPTION \"b\"", ":4: CAPTION given twice (first on line 3)"},
         {std::string(Prelude) + "CAPTION title", ":3: caption: expected a quoted string, found 'title'"},
         {std::string(Prelude) + "CONTROL 1 BUTTON 0 1 2 3 4 \"x\"\nCAPTION \"late\"",
-         ":4: CAPTION must come before the first CONTROL"},
+            ":4: CAPTION must come before the first CONTROL"},
         {std::string(Prelude) + "FONT 8", ":3: missing font face"},
         {std::string(Prelude) + "FONT 0 \"Helv\"", ":3: font size: 0 is out of range 1..32767"},
         {std::string(Prelude) + "FONT 8 \"\"", ":3: font face: the name is empty"},
@@ -163,8 +169,8 @@ TEST(ResourceCompiler, EveryMistakeOfOneRunIsReported)
                                                     "CONTROL 2 BUTTON 0 1 2 3 4 \"\\q\"\n");
     const Scratch::Run run = scratch.CompileScript();
     EXPECT_EQ(run.status, 1);
-    for (const char* message : {"bad.dlg:3: unknown style", "bad.dlg:4: in string", "t.rc:2: resource number",
-                                "3 error(s)"})
+    for (const char* message :
+        {"bad.dlg:3: unknown style", "bad.dlg:4: in string", "t.rc:2: resource number", "3 error(s)"})
         EXPECT_NE(run.output.find(message), std::string::npos) << message << "\n" << run.output;
 }
 
@@ -209,7 +215,8 @@ TEST(ResourceCompiler, ScriptAndFileMistakes)
         scratch.Write("f.bin", c.file);
         const Scratch::Run run = scratch.CompileScript();
         EXPECT_EQ(run.status, 1) << c.message;
-        EXPECT_NE(run.output.find(c.message), std::string::npos) << "expected: " << c.message << "\ngot: " << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos)
+            << "expected: " << c.message << "\ngot: " << run.output;
         EXPECT_FALSE(fs::exists(scratch.Out())) << c.message;
     }
 }
@@ -217,8 +224,9 @@ TEST(ResourceCompiler, ScriptAndFileMistakes)
 TEST(ResourceCompiler, WritesTheTableAndItsDependencies)
 {
     Scratch scratch;
-    scratch.Write("t.rc", "# a comment line\n\nMain DIALOG \"my dialog.dlg\"   # trailing comment\n"
-                          "Main RCDATA f.bin\n2 RCDATA f.bin\n");
+    scratch.Write("t.rc",
+        "# a comment line\n\nMain DIALOG \"my dialog.dlg\"   # trailing comment\n"
+        "Main RCDATA f.bin\n2 RCDATA f.bin\n");
     scratch.Write("my dialog.dlg", Prelude);
     scratch.Write("f.bin", "");
     Scratch::Run run = scratch.CompileScript();
@@ -227,7 +235,7 @@ TEST(ResourceCompiler, WritesTheTableAndItsDependencies)
     std::ifstream out(scratch.Out());
     const std::string source{std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>()};
     for (const char* piece : {"extern const w16::ResourceEntry Table[]", "extern const std::size_t TableCount = 3;",
-                              "{5, nullptr, 0, \"Main\"", "{10, nullptr, 0, \"Main\"", "{10, nullptr, 2, nullptr"})
+             "{5, nullptr, 0, \"Main\"", "{10, nullptr, 0, \"Main\"", "{10, nullptr, 2, nullptr"})
         EXPECT_NE(source.find(piece), std::string::npos) << piece << "\n" << source;
 
     std::ifstream depfile(scratch.Dir() / "out.d");
@@ -251,7 +259,7 @@ TEST(ResourceCompiler, WrongCommandLinesExitWithTwo)
     const std::string script = "'" + (scratch.Dir() / "t.rc").string() + "'";
     const std::string out = "--output '" + scratch.Out().string() + "'";
     for (const std::string& arguments : {std::string(""), "--symbol T " + script, "--symbol 9T " + out + " " + script,
-                                         "--symbol T --bogus " + out + " " + script, out + " " + script + " --symbol"}) {
+             "--symbol T --bogus " + out + " " + script, out + " " + script + " --symbol"}) {
         const Scratch::Run run = scratch.Compile(arguments);
         EXPECT_EQ(run.status, 2) << arguments;
         EXPECT_NE(run.output.find("usage: w16rc"), std::string::npos) << arguments;
@@ -278,15 +286,16 @@ std::string CompiledSource(const std::map<std::string, std::string>& files)
 
 TEST(ResourceCompiler, NamesFromASymbolsHeaderGiveTheSameBytesAsNumbers)
 {
-    const std::string header = "// The ids.\n"
-                               "#pragma once\n"
-                               "\n"
-                               "namespace app {\n"
-                               "inline constexpr int IdText = 101; // the text\n"
-                               "/* a comment\n"
-                               "   over lines */ inline constexpr unsigned IdList = 0x1F4;\n"
-                               "inline constexpr unsigned int IdLast = 65535;\n"
-                               "} // namespace app\n";
+    const std::string header =
+        "// The ids.\n"
+        "#pragma once\n"
+        "\n"
+        "namespace app {\n"
+        "inline constexpr int IdText = 101; // the text\n"
+        "/* a comment\n"
+        "   over lines */ inline constexpr unsigned IdList = 0x1F4;\n"
+        "inline constexpr unsigned int IdLast = 65535;\n"
+        "} // namespace app\n";
     const std::string named = std::string(Prelude)
         + "CONTROL IdText STATIC 0 1 2 3 4 \"\"\nCONTROL IdList LISTBOX 0 1 2 3 4 \"\"\n"
           "CONTROL IdLast STATIC 0 1 2 3 4 \"\"\nCONTROL -1 STATIC 0 1 2 3 4 \"\"\n"
@@ -336,7 +345,7 @@ TEST(ResourceCompiler, StyleNamesKeepTheirValues)
         numbered += "CONTROL -1 STATIC " + std::to_string(c.value) + " 1 2 3 4 \"\"\n";
     }
     EXPECT_EQ(CompiledSource({{"t.rc", "D DIALOG d.dlg\n"}, {"d.dlg", named}}),
-              CompiledSource({{"t.rc", "D DIALOG d.dlg\n"}, {"d.dlg", numbered}}));
+        CompiledSource({{"t.rc", "D DIALOG d.dlg\n"}, {"d.dlg", numbered}}));
 }
 
 TEST(ResourceCompiler, SymbolsMistakesAreReportedWithTheirLine)
@@ -358,10 +367,10 @@ TEST(ResourceCompiler, SymbolsMistakesAreReportedWithTheirLine)
         {"", "inline constexpr int IdA = 3000000000;\n", uses, "ids.h:1: IdA = 3000000000 does not fit an int"},
         {"", "inline constexpr unsigned IdA = -1;\n", uses, "ids.h:1: IdA = -1 does not fit an unsigned"},
         {"", "inline constexpr int IdA = 1;\n\ninline constexpr int IdA = 1;\n", uses,
-         "ids.h:3: 'IdA' is already defined at "},
+            "ids.h:3: 'IdA' is already defined at "},
         {"", "inline constexpr int IDOK = 1;\n", uses, "ids.h:1: 'IDOK' is already defined by the platform"},
         {"", "/* never closed\ninline constexpr int IdA = 1;\n", uses,
-         "ids.h:1: a comment opened with /* is never closed"},
+            "ids.h:1: a comment opened with /* is never closed"},
         {"", "namespace app {\ninline constexpr int IdA = 1;\n", uses, "ids.h:1: the namespace is never closed"},
         {"", "inline constexpr int IdA = 1;\n}\n", uses, "ids.h:2: a '}' that closes no namespace"},
         {"", "inline constexpr int IdA = 70000;\n", uses, "d.dlg:3: control id: IdA is 70000 ("},
@@ -370,10 +379,10 @@ TEST(ResourceCompiler, SymbolsMistakesAreReportedWithTheirLine)
         {"SYMBOLS missing.h\nD DIALOG d.dlg\n", "", uses, "t.rc:1: cannot find 'missing.h' beside the script"},
         {"SYMBOLS\nD DIALOG d.dlg\n", "", uses, "t.rc:1: expected SYMBOLS FILE"},
         {"SYMBOLS ids.h\nSYMBOLS ./ids.h\nD DIALOG d.dlg\n", "inline constexpr int IdA = 1;\n", uses,
-         "t.rc:2: SYMBOLS './ids.h' is already named on line 1"},
+            "t.rc:2: SYMBOLS './ids.h' is already named on line 1"},
         {"SYMBOLS ids.h ids.h\nD DIALOG d.dlg\n", "", uses, "t.rc:1: expected SYMBOLS FILE"},
         {"D DIALOG d.dlg\nSYMBOLS ids.h\n", "inline constexpr int IdA = 1;\n", uses,
-         "t.rc:2: SYMBOLS must come before the first resource (line 1)"},
+            "t.rc:2: SYMBOLS must come before the first resource (line 1)"},
     };
     for (const auto& c : cases) {
         Scratch scratch;
@@ -382,7 +391,8 @@ TEST(ResourceCompiler, SymbolsMistakesAreReportedWithTheirLine)
         scratch.Write("d.dlg", c.dlg);
         const Scratch::Run run = scratch.CompileScript();
         EXPECT_EQ(run.status, 1) << c.message;
-        EXPECT_NE(run.output.find(c.message), std::string::npos) << "expected: " << c.message << "\ngot: " << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos)
+            << "expected: " << c.message << "\ngot: " << run.output;
         EXPECT_FALSE(fs::exists(scratch.Out())) << c.message;
     }
 }
@@ -395,9 +405,8 @@ TEST(ResourceCompiler, SymbolsHeadersAreFoundLikeOtherFilesAndListedAsInputs)
     scratch.Write("t.rc", "SYMBOLS app/ids.h\nD DIALOG d.dlg\n");
     scratch.Write("d.dlg", std::string(Prelude) + "CONTROL IdA BUTTON 0 1 2 3 4 \"\"\n");
     const Scratch::Run run = scratch.Compile("--symbol Table --output '" + scratch.Out().string() + "' --depfile '"
-                                             + (scratch.Dir() / "out.d").string() + "' --search '"
-                                             + (scratch.Dir() / "include").string() + "' '"
-                                             + (scratch.Dir() / "t.rc").string() + "'");
+        + (scratch.Dir() / "out.d").string() + "' --search '" + (scratch.Dir() / "include").string() + "' '"
+        + (scratch.Dir() / "t.rc").string() + "'");
     ASSERT_EQ(run.status, 0) << run.output;
     const std::string deps = scratch.Read(scratch.Dir() / "out.d");
     EXPECT_NE(deps.find((scratch.Dir() / "include" / "app" / "ids.h").string()), std::string::npos) << deps;
@@ -410,13 +419,13 @@ TEST(ResourceCompiler, WritesTheHeaderThatDeclaresTheTable)
     const fs::path header = scratch.Dir() / "app_resources.h";
     auto compile = [&](const std::string& symbol) {
         return scratch.Compile("--symbol " + symbol + " --output '" + scratch.Out().string() + "' --header '"
-                               + header.string() + "' '" + (scratch.Dir() / "t.rc").string() + "'");
+            + header.string() + "' '" + (scratch.Dir() / "t.rc").string() + "'");
     };
     Scratch::Run run = compile("app::Table");
     ASSERT_EQ(run.status, 0) << run.output;
     const std::string declared = scratch.Read(header);
     for (const char* piece : {"#pragma once", "#include \"kernel/resource.h\"", "namespace app {",
-                              "extern const w16::ResourceEntry Table[];", "extern const std::size_t TableCount;"})
+             "extern const w16::ResourceEntry Table[];", "extern const std::size_t TableCount;"})
         EXPECT_NE(declared.find(piece), std::string::npos) << piece << "\n" << declared;
     // The table is compiled against its own declaration.
     EXPECT_NE(scratch.Read(scratch.Out()).find("#include \"app_resources.h\""), std::string::npos);

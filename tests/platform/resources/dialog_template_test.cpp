@@ -1,8 +1,8 @@
 // The dialog-template reader: the compiled fixture read back field by field,
 // and truncated or lying templates refused without reading past their end.
-#include "fixture_resources.h"
-
 #include "user/dialog_template.h"
+
+#include "fixture_resources.h"
 #include "user/styles.h"
 
 #include <gtest/gtest.h>
@@ -35,10 +35,18 @@ std::optional<DialogTemplate> ParseExactly(const std::vector<BYTE>& bytes, std::
 // Little-endian pieces for hand-made templates.
 struct Bytes {
     std::vector<BYTE> v;
-    Bytes& B(BYTE b) { v.push_back(b); return *this; }
+    Bytes& B(BYTE b)
+    {
+        v.push_back(b);
+        return *this;
+    }
     Bytes& W(WORD w) { return B(LOBYTE(w)).B(HIBYTE(w)); }
     Bytes& D(DWORD d) { return W(LOWORD(d)).W(HIWORD(d)); }
-    Bytes& S(const char* s) { v.insert(v.end(), s, s + std::strlen(s) + 1); return *this; }
+    Bytes& S(const char* s)
+    {
+        v.insert(v.end(), s, s + std::strlen(s) + 1);
+        return *this;
+    }
     // Header of a dialog with no menu, class or caption.
     Bytes& Header(DWORD style, BYTE count) { return D(style).B(count).W(1).W(2).W(3).W(4).B(0).B(0).B(0); }
     Bytes& ItemStart() { return W(1).W(2).W(3).W(4).W(5).D(ChildVisible); }
@@ -55,7 +63,9 @@ TEST(DialogTemplate, ReadsBackEveryFieldTheCompilerWrote)
     EXPECT_EQ((std::vector<int>{t->x, t->y, t->cx, t->cy}), (std::vector<int>{69, 55, 284, 188}));
     EXPECT_EQ(t->menuName, "#3");
     EXPECT_EQ(t->className, "BorDlg");
-    EXPECT_EQ(t->caption, "About M\xF3rr\xEDgan \x96 \xC6" "fterra");
+    EXPECT_EQ(t->caption,
+        "About M\xF3rr\xEDgan \x96 \xC6"
+        "fterra");
     EXPECT_TRUE(t->hasFont);
     EXPECT_EQ(t->pointSize, 8);
     EXPECT_EQ(t->faceName, "Helv");
@@ -149,8 +159,7 @@ TEST(DialogTemplate, MalformedPiecesAreRefused)
         EXPECT_FALSE(ParseExactly(c.bytes, c.bytes.size())) << c.what;
 
     // The same pieces made whole are read.
-    const std::vector<BYTE> good =
-        Bytes().Header(0, 1).ItemStart().B(0x80).B(0xFF).W(7).B(2).B(0xAB).B(0xCD).v;
+    const std::vector<BYTE> good = Bytes().Header(0, 1).ItemStart().B(0x80).B(0xFF).W(7).B(2).B(0xAB).B(0xCD).v;
     const std::optional<DialogTemplate> t = ParseExactly(good, good.size());
     ASSERT_TRUE(t);
     ASSERT_EQ(t->items.size(), 1u);

@@ -1,9 +1,9 @@
 // Icons: decoding .ico pictures of every depth with their masks, refusing
 // truncated and malformed ones, choosing a size, and icon handles.
-#include "fixture_resources.h"
-
-#include "kernel/handles.h"
 #include "kernel/icon.h"
+
+#include "fixture_resources.h"
+#include "kernel/handles.h"
 
 #include <gtest/gtest.h>
 
@@ -25,9 +25,20 @@ struct Picture {
     DWORD directoryBytesExtra = 0;
 };
 
-void PutWord(std::vector<BYTE>& v, WORD w) { v.push_back(LOBYTE(w)); v.push_back(HIBYTE(w)); }
-void PutDword(std::vector<BYTE>& v, DWORD d) { PutWord(v, LOWORD(d)); PutWord(v, HIWORD(d)); }
-std::size_t Stride(int width, int bits) { return (static_cast<std::size_t>(width) * bits + 31) / 32 * 4; }
+void PutWord(std::vector<BYTE>& v, WORD w)
+{
+    v.push_back(LOBYTE(w));
+    v.push_back(HIBYTE(w));
+}
+void PutDword(std::vector<BYTE>& v, DWORD d)
+{
+    PutWord(v, LOWORD(d));
+    PutWord(v, HIWORD(d));
+}
+std::size_t Stride(int width, int bits)
+{
+    return (static_cast<std::size_t>(width) * bits + 31) / 32 * 4;
+}
 
 // The bitmap form of a picture inside an icon: header, colours, colour rows and
 // mask rows, both bottom row first.
@@ -68,7 +79,7 @@ std::vector<BYTE> PictureBytes(const Picture& p)
 }
 
 std::vector<BYTE> IconFile(const std::vector<std::vector<BYTE>>& pictures, const std::vector<int>& sides,
-                           const std::vector<int>& bits)
+    const std::vector<int>& bits)
 {
     std::vector<BYTE> v;
     PutWord(v, 0);
@@ -109,19 +120,27 @@ constexpr std::uint32_t Opaque = 0xFF000000;
 // Odd sizes, so that rows need padding in both the colours and the mask.
 const Picture Pictures[] = {
     {5, 3, 1, {0x000000, 0xFFFFFF}, [](int x, int y) { return (x + y) % 2; }, [](int x, int) { return x == 0; }},
-    {5, 3, 4, {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
-               0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF},
-     [](int x, int y) { return (x * 3 + y) % 16; }, [](int, int y) { return y == 1; }},
-    {5, 3, 8, {0x102030, 0x405060, 0x708090, 0xA0B0C0, 0xD0E0F0},
-     [](int x, int y) { return (x + 2 * y) % 5; }, [](int x, int y) { return x == 4 && y == 2; }},
-    {5, 3, 24, {}, [](int x, int y) { return static_cast<std::uint32_t>(x) * 0x330000u + static_cast<std::uint32_t>(y) * 0x5500u + 0x11u; },
-     [](int x, int y) { return (x + y) % 3 == 0; }},
+    {5, 3, 4,
+        {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0, 0x808080, 0xFF0000, 0x00FF00,
+            0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF},
+        [](int x, int y) { return (x * 3 + y) % 16; }, [](int, int y) { return y == 1; }},
+    {5, 3, 8, {0x102030, 0x405060, 0x708090, 0xA0B0C0, 0xD0E0F0}, [](int x, int y) { return (x + 2 * y) % 5; },
+        [](int x, int y) { return x == 4 && y == 2; }},
+    {5, 3, 24, {},
+        [](int x, int y) {
+            return static_cast<std::uint32_t>(x) * 0x330000u + static_cast<std::uint32_t>(y) * 0x5500u + 0x11u;
+        },
+        [](int x, int y) { return (x + y) % 3 == 0; }},
     // With alpha the mask is ignored, even when it cuts out every pixel.
-    {5, 3, 32, {}, [](int x, int y) { return static_cast<std::uint32_t>(x) * 0x3F000000u + static_cast<std::uint32_t>(y) * 0x10203u; },
-     [](int, int) { return true; }},
+    {5, 3, 32, {},
+        [](int x, int y) {
+            return static_cast<std::uint32_t>(x) * 0x3F000000u + static_cast<std::uint32_t>(y) * 0x10203u;
+        },
+        [](int, int) { return true; }},
     // A 32-bit picture whose alpha is all zero is masked like the others.
-    {5, 3, 32, {}, [](int x, int y) { return static_cast<std::uint32_t>(x) * 0x100u + static_cast<std::uint32_t>(y) + 1u; },
-     [](int x, int) { return x == 2; }},
+    {5, 3, 32, {},
+        [](int x, int y) { return static_cast<std::uint32_t>(x) * 0x100u + static_cast<std::uint32_t>(y) + 1u; },
+        [](int x, int) { return x == 2; }},
 };
 
 std::uint32_t ExpectedPixel(const Picture& p, int x, int y, bool hasAlpha)
@@ -210,7 +229,7 @@ TEST(IconDecoding, ChoosesTheNearestSizeAndSkipsWhatItCannotRead)
     // Each picture is one colour: its own side, so the choice shows in any pixel.
     auto square = [](int side) {
         return PictureBytes(Picture{side, side, 24, {}, [side](int, int) { return static_cast<std::uint32_t>(side); },
-                                    [](int, int) { return false; }});
+            [](int, int) { return false; }});
     };
     const std::vector<BYTE> file = IconFile({square(16), square(32), square(48)}, {16, 32, 48}, {24, 24, 24});
     const struct {

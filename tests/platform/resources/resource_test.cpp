@@ -1,10 +1,10 @@
 // The resource calls: finding, loading, locking and freeing, over the fixture
 // table that the build compiled with w16rc and over small tables made here.
-#include "fixture_resources.h"
+#include "kernel/resource.h"
 
+#include "fixture_resources.h"
 #include "kernel/handles.h"
 #include "kernel/memory.h"
-#include "kernel/resource.h"
 
 #include <gtest/gtest.h>
 
@@ -46,14 +46,12 @@ TEST(Resources, NamesMatchInAnyCaseAndNumbersAlsoAsHashStrings)
         LPCSTR name;
         LPCSTR type;
     } missing[] = {
-        {"About", RT_BITMAP},         // right name, wrong type
-        {"Abou", RT_DIALOG},          // a prefix is not the name
-        {"About ", RT_DIALOG},        // neither is a longer one
-        {MAKEINTRESOURCE(8), RT_DIALOG},
-        {MAKEINTRESOURCE(0), RT_DIALOG},
-        {"#", RT_DIALOG},
-        {"#7x", RT_DIALOG},           // a name, not a number
-        {"Sky", "BITMAP"},            // types by number are not types by name
+        {"About", RT_BITMAP},  // right name, wrong type
+        {"Abou", RT_DIALOG},   // a prefix is not the name
+        {"About ", RT_DIALOG}, // neither is a longer one
+        {MAKEINTRESOURCE(8), RT_DIALOG}, {MAKEINTRESOURCE(0), RT_DIALOG}, {"#", RT_DIALOG},
+        {"#7x", RT_DIALOG}, // a name, not a number
+        {"Sky", "BITMAP"},  // types by number are not types by name
     };
     for (const auto& m : missing)
         EXPECT_FALSE(FindResource(instance, m.name, m.type));
@@ -62,9 +60,15 @@ TEST(Resources, NamesMatchInAnyCaseAndNumbersAlsoAsHashStrings)
 TEST(Resources, AnsiLettersFoldAsThePlatformFoldsThem)
 {
     static const BYTE bytes[] = {1};
-    static const ResourceEntry table[] = {{10, nullptr, 0, "\xC6" "FTERRA\x8A", bytes, 1}};
+    static const ResourceEntry table[] = {{10, nullptr, 0,
+        "\xC6"
+        "FTERRA\x8A",
+        bytes, 1}};
     const HINSTANCE instance = RegisterInstance(table);
-    EXPECT_TRUE(FindResource(instance, "\xE6" "fterra\x9A", RT_RCDATA));
+    EXPECT_TRUE(FindResource(instance,
+        "\xE6"
+        "fterra\x9A",
+        RT_RCDATA));
     EXPECT_FALSE(FindResource(instance, "AEFTERRAS", RT_RCDATA));
 }
 

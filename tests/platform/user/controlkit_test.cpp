@@ -1,9 +1,9 @@
 // A control written with the control kit, as a sibling layer module writes one: its
 // state, colours from the dialog, the dialog's font, notifications, and the dialog
 // manager finding it as a default push button although its class is not "BUTTON".
-#include "fixture.h"
-
 #include "user/controlkit.h"
+
+#include "fixture.h"
 #include "user/dialog_template.h"
 
 namespace w16 {

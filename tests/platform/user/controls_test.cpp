@@ -190,8 +190,8 @@ TEST_F(Controls, ListBoxSortsSearchesAndNotifies)
         RECT shown;
         GetClientRect(list, &shown);
         EXPECT_EQ(shown.bottom, 64);
-        for (const char* face : {"Times", "arial", "Courier", "System", "Helvetica", "Zapf", "Book", "Gill",
-                 "Optima", "Futura"})
+        for (const char* face :
+            {"Times", "arial", "Courier", "System", "Helvetica", "Zapf", "Book", "Gill", "Optima", "Futura"})
             SendMessage(list, LB_ADDSTRING, 0, LParamFromPointer(face));
         EXPECT_EQ(SendMessage(list, LB_GETCOUNT, 0, 0), 10);
         char text[32];
@@ -261,25 +261,37 @@ TEST(ListBoxLetters, SortingAndPrefixSearchFoldTheCodePagesLetters)
 {
     TestDriver driver;
     HWND parent = CreateWindow("STATIC", "", WS_POPUP, 0, 0, 200, 200, nullptr, nullptr, HINSTANCE{}, nullptr);
-    HWND list = CreateWindow("LISTBOX", "", WS_CHILD | LBS_SORT, 0, 0, 150, 150, parent, HMENU{1}, HINSTANCE{},
-        nullptr);
+    HWND list =
+        CreateWindow("LISTBOX", "", WS_CHILD | LBS_SORT, 0, 0, 150, 150, parent, HMENU{1}, HINSTANCE{}, nullptr);
     ASSERT_TRUE(list);
     // Zoë, zoo, ÉCOLE, école-b, Œil sort as the folded bytes do: zoo, Zoë, Œil, ÉCOLE, école-b.
-    for (const char* entry : {"Zo\xEB", "zoo", "\xC9" "COLE", "\xE9" "cole-b", "\x8C" "il"})
+    for (const char* entry : {"Zo\xEB", "zoo",
+             "\xC9"
+             "COLE",
+             "\xE9"
+             "cole-b",
+             "\x8C"
+             "il"})
         SendMessage(list, LB_ADDSTRING, 0, LParamFromPointer(entry));
     char third[16] = {};
     SendMessage(list, LB_GETTEXT, 2, LParamFromPointer(third));
-    EXPECT_STREQ(third, "\x8C" "il");
+    EXPECT_STREQ(third,
+        "\x8C"
+        "il");
     struct Case {
         const char* prefix;
         int found;
     };
     const Case cases[] = {
-        {"\xE9" "col", 3},   // écol finds ÉCOLE
-        {"\xC9" "COLE-", 4}, // ÉCOLE- finds école-b
-        {"\x9C", 2},         // œ finds Œil
-        {"ZO\xCB", 1},       // ZOË finds Zoë
-        {"e", LB_ERR},       // e is not é
+        {"\xE9"
+         "col",
+            3}, // écol finds ÉCOLE
+        {"\xC9"
+         "COLE-",
+            4},        // ÉCOLE- finds école-b
+        {"\x9C", 2},   // œ finds Œil
+        {"ZO\xCB", 1}, // ZOË finds Zoë
+        {"e", LB_ERR}, // e is not é
     };
     for (const Case& c : cases)
         EXPECT_EQ(SendMessage(list, LB_FINDSTRING, static_cast<WPARAM>(-1), LParamFromPointer(c.prefix)), c.found)

@@ -48,7 +48,8 @@ protected:
 
 TEST_F(Creation, TheProcedureReadsItsCreationParameterAndArguments)
 {
-    HWND parent = CreateWindow("Made", "Parent", WS_OVERLAPPED, 10, 20, 200, 100, nullptr, nullptr, HINSTANCE{}, nullptr);
+    HWND parent =
+        CreateWindow("Made", "Parent", WS_OVERLAPPED, 10, 20, 200, 100, nullptr, nullptr, HINSTANCE{}, nullptr);
     ASSERT_TRUE(parent);
     Created.clear();
     Answer accept = Answer::Accept;
@@ -100,8 +101,8 @@ TEST_F(Creation, RefusedCallsLeaveNoWindowBehind)
     for (const Case& c : cases) {
         Created.clear();
         std::size_t topLevels = TopLevelWindows().size();
-        HWND hwnd = CreateWindow(c.className, "x", c.style | WS_VISIBLE, 0, 0, 40, 40, c.parent, HMENU{7},
-            HINSTANCE{}, c.param);
+        HWND hwnd = CreateWindow(c.className, "x", c.style | WS_VISIBLE, 0, 0, 40, 40, c.parent, HMENU{7}, HINSTANCE{},
+            c.param);
         EXPECT_FALSE(hwnd) << c.name;
         EXPECT_EQ(Created.size(), c.creationMessages) << c.name;
         EXPECT_EQ(TopLevelWindows().size(), topLevels) << c.name;
@@ -114,7 +115,9 @@ TEST_F(Creation, ClassNamesMatchWithoutRegardToCaseInTheCodePage)
 {
     WNDCLASS wc;
     wc.lpfnWndProc = DefWindowProc;
-    wc.lpszClassName = "\xC9T\xC9-\x8C" "UVRE"; // ÉTÉ-ŒUVRE
+    wc.lpszClassName =
+        "\xC9T\xC9-\x8C"
+        "UVRE"; // ÉTÉ-ŒUVRE
     ASSERT_TRUE(RegisterClass(&wc));
     struct Case {
         const char* name;
@@ -122,8 +125,10 @@ TEST_F(Creation, ClassNamesMatchWithoutRegardToCaseInTheCodePage)
     };
     const Case cases[] = {
         {"\xE9t\xE9-\x9Cuvre", true}, // été-œuvre
-        {"\xC9t\xE9-\x9C" "UVRE", true},
-        {"ETE-OEUVRE", false},        // a letter's accent is not its case
+        {"\xC9t\xE9-\x9C"
+         "UVRE",
+            true},
+        {"ETE-OEUVRE", false}, // a letter's accent is not its case
         {"\xC9T\xC9-\x9CUVR", false},
     };
     for (const Case& c : cases) {
@@ -162,7 +167,7 @@ TEST(PointsInAnLParam, SignedWordsEachWay)
     };
     const Case cases[] = {
         {MAKELPARAM(5, 7), {5, 7}},
-        {MAKELPARAM(0xFFFF, 0xFFFE), {-1, -2}},     // left of and above a window
+        {MAKELPARAM(0xFFFF, 0xFFFE), {-1, -2}}, // left of and above a window
         {MAKELPARAM(0x7FFF, 0x8000), {32767, -32768}},
     };
     for (const Case& c : cases) {

@@ -50,8 +50,8 @@ void ExpectSequence(const std::vector<UINT>& got, const std::vector<Expect>& exp
         if (at < got.size() && got[at] == e.message) {
             ++at;
         } else if (!e.optional) {
-            ADD_FAILURE() << scenario << ": expected message 0x" << std::hex << e.message << " at position "
-                          << std::dec << at << "; got " << seen.str();
+            ADD_FAILURE() << scenario << ": expected message 0x" << std::hex << e.message << " at position " << std::dec
+                          << at << "; got " << seen.str();
             return;
         }
     }

@@ -2,14 +2,13 @@
 // log, and expected-sequence checks with optional entries.
 #pragma once
 
-#include "testing/driver.h"
+#include "fixtures/user_test_ids.h"
 #include "gdi/gdi.h"
+#include "testing/driver.h"
 #include "user/controls.h"
 #include "user/desktop.h"
 #include "user/menu.h"
 #include "user/user.h"
-
-#include "fixtures/user_test_ids.h"
 
 #include <gtest/gtest.h>
 

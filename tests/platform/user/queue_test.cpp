@@ -2,21 +2,19 @@
 // sent from other threads and peers (InSendMessage, ReplyMessage, WaitForReply),
 // and the event sources the loop watches besides the display.
 #include "fixture.h"
-
 #include "user/event_sources.h"
 #include "user/sent_messages.h"
 
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <functional>
 #include <cstdint>
+#include <fcntl.h>
+#include <functional>
 #include <latch>
 #include <optional>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace w16 {
 namespace {
@@ -134,7 +132,8 @@ TEST_F(Queue, ThreadsPostAtOnceAndEachMessageArrivesOnceInItsThreadsOrder)
             for (int i = 0; i < PerThread; ++i)
                 lParams.push_back(i % 2 ? LParamFromPointer(&values[t][static_cast<std::size_t>(i)]) : i);
             for (int i = 0; i < PerThread; ++i)
-                PostMessage(hwnd, WM_USER + static_cast<UINT>(t), static_cast<WPARAM>(i), lParams[static_cast<std::size_t>(i)]);
+                PostMessage(hwnd, WM_USER + static_cast<UINT>(t), static_cast<WPARAM>(i),
+                    lParams[static_cast<std::size_t>(i)]);
         });
     }
     std::vector<int> next(Threads, 0);
@@ -316,7 +315,8 @@ TEST_F(Queue, WaitingForAReplyServesSentMessagesSoTwoSendersNeverDeadlock)
     RealTime();
     Pipe reply;
     bool arrived = false;
-    unsigned source = RegisterEventSource(reply.read, EventReadable, [&](int fd, unsigned) { arrived = Drain(fd) > 0; });
+    unsigned source =
+        RegisterEventSource(reply.read, EventReadable, [&](int fd, unsigned) { arrived = Drain(fd) > 0; });
     ASSERT_NE(source, 0u);
     std::thread::id ui = std::this_thread::get_id();
     bool handledOnUi = false;

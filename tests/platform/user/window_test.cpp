@@ -191,7 +191,8 @@ TEST_F(Windows, HitTestsOfTheFrame)
     RECT r;
     GetWindowRect(hwnd, &r);
     auto hit = [&](int x, int y) {
-        return SendMessage(hwnd, WM_NCHITTEST, 0, MAKELPARAM(static_cast<WORD>(r.left + x), static_cast<WORD>(r.top + y)));
+        return SendMessage(hwnd, WM_NCHITTEST, 0,
+            MAKELPARAM(static_cast<WORD>(r.left + x), static_cast<WORD>(r.top + y)));
     };
     int width = r.right - r.left;
     EXPECT_EQ(hit(12, 12), HTSYSMENU);
@@ -343,8 +344,8 @@ TEST(HeadlessProcess, TheScreenshotIsTakenAsTheProgramsLoopEnds)
     auto backend = std::make_unique<HeadlessBackend>(SIZE{640, 480}, false);
     backend->ScreenshotAt(path, std::nullopt);
     InstallBackend(std::move(backend));
-    HWND hwnd = CreateWindow("STATIC", "Shot", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200, 100, nullptr,
-        nullptr, HINSTANCE{}, nullptr);
+    HWND hwnd = CreateWindow("STATIC", "Shot", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200, 100, nullptr, nullptr,
+        HINSTANCE{}, nullptr);
     ASSERT_TRUE(IsWindow(hwnd));
     PostQuitMessage(0);
     MSG msg;

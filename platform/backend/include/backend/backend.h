@@ -8,8 +8,8 @@
 // InputEvents in screen coordinates.
 #pragma once
 
-#include "kernel/types.h"
 #include "kernel/keys.h"
+#include "kernel/types.h"
 
 #include <chrono>
 #include <memory>
@@ -38,24 +38,24 @@ struct InputEvent {
         Wake,         // nothing happened; another thread wants the loop to look again
     };
     Type type = Type::Wake;
-    POINT screen;      // mouse events
-    int button = 1;    // 1 left, 2 right
-    int clicks = 1;    // 2 for the second press of a double-click, as the desktop counts them
-    UINT key = 0;      // virtual key for key events
-    bool alt = false;  // Alt held with a key
+    POINT screen;     // mouse events
+    int button = 1;   // 1 left, 2 right
+    int clicks = 1;   // 2 for the second press of a double-click, as the desktop counts them
+    UINT key = 0;     // virtual key for key events
+    bool alt = false; // Alt held with a key
     bool shift = false;
-    BYTE ch = 0;       // Char
-    WORD window = 0;   // CloseRequest, Activate, Minimize, Restore, Moved: the top-level window
+    BYTE ch = 0;     // Char
+    WORD window = 0; // CloseRequest, Activate, Minimize, Restore, Moved: the top-level window
 };
 
 // What the back end may know of one top-level window.
 struct TopLevelView {
     WORD window = 0;
-    RECT rect;                       // screen coordinates
+    RECT rect; // screen coordinates
     bool visible = false;
     bool minimized = false;
     std::shared_ptr<Surface> surface; // the whole window, frame included
-    std::string title;               // Windows-1252
+    std::string title;                // Windows-1252
     const IconImage* icon = nullptr;
 };
 

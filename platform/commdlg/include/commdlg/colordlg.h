@@ -20,8 +20,8 @@ using CCHOOKPROC = UINT (*)(HWND, UINT, WPARAM, LPARAM);
 struct CHOOSECOLOR {
     DWORD lStructSize = sizeof(CHOOSECOLOR);
     HWND hwndOwner;
-    HINSTANCE hInstance;          // with CC_ENABLETEMPLATE: where the template is
-    COLORREF rgbResult = 0;       // in: the first colour (with CC_RGBINIT); out: the chosen one
+    HINSTANCE hInstance;              // with CC_ENABLETEMPLATE: where the template is
+    COLORREF rgbResult = 0;           // in: the first colour (with CC_RGBINIT); out: the chosen one
     COLORREF* lpCustColors = nullptr; // 16 colours
     DWORD Flags = 0;
     LPARAM lCustData = 0;

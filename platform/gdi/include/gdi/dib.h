@@ -62,8 +62,8 @@ static_assert(sizeof(BITMAPCOREHEADER) == 12);
 // header's size. Without CBM_INIT the bitmap is made but left black. A null
 // handle for anything malformed, truncated or too large; nothing is read out of
 // a registered block's bounds.
-HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
-    const BITMAPINFO* info, UINT usage);
+HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, const void* bits, const BITMAPINFO* info,
+    UINT usage);
 
 // For resource loading: a header, colour table and bits in one block.
 HBITMAP CreateBitmapFromPackedDib(HDC hdc, const void* packed);

@@ -101,9 +101,9 @@ struct TEXTMETRIC {
 
 // lfHeight > 0: the character cell in pixels; < 0: the em height; 0: a 16-pixel cell.
 // A null handle only when no face at all can be loaded.
-HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic,
-    BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision, BYTE quality,
-    BYTE pitchAndFamily, const char* faceName);
+HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic, BYTE underline,
+    BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision, BYTE quality, BYTE pitchAndFamily,
+    const char* faceName);
 HFONT CreateFontIndirect(const LOGFONT* font);
 
 BOOL GetTextMetrics(HDC hdc, TEXTMETRIC* metrics);

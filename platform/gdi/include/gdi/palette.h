@@ -26,8 +26,14 @@ inline constexpr BYTE PC_EXPLICIT = 0x02;
 inline constexpr BYTE PC_NOCOLLAPSE = 0x04;
 
 // Colours given as an entry of the DC's palette, or as a colour to match in it.
-constexpr COLORREF PALETTEINDEX(WORD index) { return 0x01000000u | index; }
-constexpr COLORREF PALETTERGB(BYTE r, BYTE g, BYTE b) { return 0x02000000u | RGB(r, g, b); }
+constexpr COLORREF PALETTEINDEX(WORD index)
+{
+    return 0x01000000u | index;
+}
+constexpr COLORREF PALETTERGB(BYTE r, BYTE g, BYTE b)
+{
+    return 0x02000000u | RGB(r, g, b);
+}
 
 HPALETTE CreatePalette(const LOGPALETTE* palette);
 HPALETTE SelectPalette(HDC hdc, HPALETTE palette, BOOL forceBackground);

@@ -29,11 +29,14 @@ constexpr COLORREF ColorFromPixel(Pixel p)
 // The overlap of two rectangles; empty (right <= left or bottom <= top) when none.
 constexpr RECT Intersection(const RECT& a, const RECT& b)
 {
-    return {a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
-        a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom};
+    return {a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top, a.right < b.right ? a.right : b.right,
+        a.bottom < b.bottom ? a.bottom : b.bottom};
 }
 
-constexpr bool HasArea(const RECT& r) { return r.left < r.right && r.top < r.bottom; }
+constexpr bool HasArea(const RECT& r)
+{
+    return r.left < r.right && r.top < r.bottom;
+}
 
 constexpr RECT Offset(const RECT& r, int dx, int dy)
 {

@@ -20,7 +20,7 @@ std::optional<unsigned char> UnicodeToAnsi(char32_t ch);
 std::string AnsiToUtf8(std::string_view ansi);
 
 struct AnsiConversion {
-    std::string text;        // the ANSI bytes, when ok
+    std::string text; // the ANSI bytes, when ok
     bool ok = false;
     std::size_t badOffset = 0; // byte offset of the first invalid or unmappable sequence
 };

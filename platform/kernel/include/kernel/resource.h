@@ -13,8 +13,14 @@ namespace w16 {
 // A resource type or name given by number travels in a pointer whose value is
 // below 0x10000, as the platform's MAKEINTRESOURCE does.
 using LPCSTR = const char*;
-inline LPCSTR MAKEINTRESOURCE(WORD id) { return reinterpret_cast<LPCSTR>(static_cast<std::uintptr_t>(id)); }
-inline bool IS_INTRESOURCE(LPCSTR p) { return reinterpret_cast<std::uintptr_t>(p) <= 0xFFFF; }
+inline LPCSTR MAKEINTRESOURCE(WORD id)
+{
+    return reinterpret_cast<LPCSTR>(static_cast<std::uintptr_t>(id));
+}
+inline bool IS_INTRESOURCE(LPCSTR p)
+{
+    return reinterpret_cast<std::uintptr_t>(p) <= 0xFFFF;
+}
 
 inline const LPCSTR RT_CURSOR = MAKEINTRESOURCE(1);
 inline const LPCSTR RT_BITMAP = MAKEINTRESOURCE(2);

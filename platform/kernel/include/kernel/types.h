@@ -26,24 +26,48 @@ using COLORREF = DWORD;
 inline constexpr BOOL FALSE = 0;
 inline constexpr BOOL TRUE = 1;
 
-constexpr WORD LOWORD(DWORD v) { return static_cast<WORD>(v & 0xFFFF); }
-constexpr WORD HIWORD(DWORD v) { return static_cast<WORD>(v >> 16); }
-constexpr BYTE LOBYTE(WORD v) { return static_cast<BYTE>(v & 0xFF); }
-constexpr BYTE HIBYTE(WORD v) { return static_cast<BYTE>(v >> 8); }
+constexpr WORD LOWORD(DWORD v)
+{
+    return static_cast<WORD>(v & 0xFFFF);
+}
+constexpr WORD HIWORD(DWORD v)
+{
+    return static_cast<WORD>(v >> 16);
+}
+constexpr BYTE LOBYTE(WORD v)
+{
+    return static_cast<BYTE>(v & 0xFF);
+}
+constexpr BYTE HIBYTE(WORD v)
+{
+    return static_cast<BYTE>(v >> 8);
+}
 constexpr LONG MAKELONG(WORD low, WORD high)
 {
     return static_cast<LONG>(static_cast<DWORD>(low) | (static_cast<DWORD>(high) << 16));
 }
-constexpr LPARAM MAKELPARAM(WORD low, WORD high) { return MAKELONG(low, high); }
+constexpr LPARAM MAKELPARAM(WORD low, WORD high)
+{
+    return MAKELONG(low, high);
+}
 
 // Red in the low byte, green in the middle, blue in the high byte.
 constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b)
 {
     return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) | (static_cast<COLORREF>(b) << 16);
 }
-constexpr BYTE GetRValue(COLORREF c) { return static_cast<BYTE>(c & 0xFF); }
-constexpr BYTE GetGValue(COLORREF c) { return static_cast<BYTE>((c >> 8) & 0xFF); }
-constexpr BYTE GetBValue(COLORREF c) { return static_cast<BYTE>((c >> 16) & 0xFF); }
+constexpr BYTE GetRValue(COLORREF c)
+{
+    return static_cast<BYTE>(c & 0xFF);
+}
+constexpr BYTE GetGValue(COLORREF c)
+{
+    return static_cast<BYTE>((c >> 8) & 0xFF);
+}
+constexpr BYTE GetBValue(COLORREF c)
+{
+    return static_cast<BYTE>((c >> 16) & 0xFF);
+}
 
 struct POINT {
     int x = 0;
@@ -108,10 +132,19 @@ using HPALETTE = GdiHandle<struct HPALETTE_Tag>;
 
 // The 16 bits of a handle, for WPARAM and the words of an LPARAM.
 template <class Tag>
-constexpr WORD HandleWord(Handle<Tag> h) { return h.value; }
+constexpr WORD HandleWord(Handle<Tag> h)
+{
+    return h.value;
+}
 template <class Tag>
-constexpr WORD HandleWord(GdiHandle<Tag> h) { return h.value; }
+constexpr WORD HandleWord(GdiHandle<Tag> h)
+{
+    return h.value;
+}
 template <class H>
-constexpr H HandleFromWord(WORD w) { return H{w}; }
+constexpr H HandleFromWord(WORD w)
+{
+    return H{w};
+}
 
 } // namespace w16

@@ -22,7 +22,7 @@ struct DialogItemTemplate {
     int x = 0, y = 0, cx = 0, cy = 0; // dialog units
     WORD id = 0;
     DWORD style = 0;
-    std::string className;  // "BUTTON", "EDIT", "STATIC", "LISTBOX", "SCROLLBAR", "COMBOBOX" or a registered name
+    std::string className; // "BUTTON", "EDIT", "STATIC", "LISTBOX", "SCROLLBAR", "COMBOBOX" or a registered name
     std::string text;
     std::vector<BYTE> extra;
 };

@@ -2,8 +2,8 @@
 // procedure types of the window manager.
 #pragma once
 
-#include "kernel/types.h"
 #include "kernel/keys.h"
+#include "kernel/types.h"
 
 namespace w16 {
 
@@ -158,7 +158,10 @@ using TIMERPROC = void (*)(HWND, UINT, UINT, DWORD);
 LPARAM LParamFromPointer(const void* pointer);
 void* PointerFromLParam(LPARAM lParam);
 template <class T>
-T* LParamAs(LPARAM lParam) { return static_cast<T*>(PointerFromLParam(lParam)); }
+T* LParamAs(LPARAM lParam)
+{
+    return static_cast<T*>(PointerFromLParam(lParam));
+}
 
 // A point packed in an LPARAM, x in the low word and y in the high, each a signed
 // 16-bit number: mouse messages carry points left of or above a window that way.

@@ -31,8 +31,8 @@ struct CREATESTRUCT {
     const char* lpszName = nullptr;
     const char* lpszClass = nullptr;
 };
-HWND CreateWindow(const char* className, const char* windowName, DWORD style, int x, int y, int width,
-    int height, HWND parent, HMENU menuOrId, HINSTANCE instance, const void* param);
+HWND CreateWindow(const char* className, const char* windowName, DWORD style, int x, int y, int width, int height,
+    HWND parent, HMENU menuOrId, HINSTANCE instance, const void* param);
 BOOL DestroyWindow(HWND hwnd);
 BOOL IsWindow(HWND hwnd);
 HWND GetParent(HWND hwnd);
@@ -165,7 +165,8 @@ using FARPROC = DLGPROC;
 template <class Proc>
 Proc MakeProcInstance(Proc proc, HINSTANCE instance);
 template <class Proc>
-void FreeProcInstance(Proc) {}
+void FreeProcInstance(Proc)
+{}
 // Testing seam: makes the next `count` MakeProcInstance calls fail.
 void FailNextProcInstances(int count);
 
@@ -279,7 +280,10 @@ inline constexpr int COLOR_BTNHIGHLIGHT = 20;
 COLORREF GetSysColor(int index);
 // Brushes of the system colours, made once and never deleted.
 HBRUSH SystemColourBrush(int index);
-inline COLORREF SystemColour(int index) { return GetSysColor(index); }
+inline COLORREF SystemColour(int index)
+{
+    return GetSysColor(index);
+}
 
 // --- Template definitions ----------------------------------------------------
 bool TakeProcInstance();

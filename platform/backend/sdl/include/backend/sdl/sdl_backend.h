@@ -22,7 +22,7 @@ namespace w16 {
 class DescriptorWatcher;
 
 struct SdlSettings {
-    int scale = 0;                  // 1 to 4; 0 chooses from the display's density
+    int scale = 0;                    // 1 to 4; 0 chooses from the display's density
     bool exitAfterFirstFrame = false; // for timing a program's start
 };
 
@@ -73,8 +73,8 @@ private:
         WORD window = 0;
         std::unique_ptr<SDL_Window, WindowDeleter> sdl;
         Uint32 id = 0;
-        RECT rect;            // the layer's screen coordinates
-        bool popup = false;   // a menu: no caption, no task-bar entry, no focus of its own
+        RECT rect;          // the layer's screen coordinates
+        bool popup = false; // a menu: no caption, no task-bar entry, no focus of its own
         bool minimized = false;
         std::shared_ptr<Surface> surface;
         std::string title;
@@ -111,14 +111,14 @@ private:
     std::vector<Uint32> m_raised;  // raised by us, their focus reports still to come
     Uint32 m_wakeType = 0;
     std::atomic<bool> m_wakePending{false};
-    Uint16 m_keyModifiers = 0;     // as of the last key, for the text that follows it
-    Uint32 m_focused = 0;          // the native window with the keyboard, if ours
+    Uint16 m_keyModifiers = 0; // as of the last key, for the text that follows it
+    Uint32 m_focused = 0;      // the native window with the keyboard, if ours
     // SDL lets go of every key when the keyboard leaves a window and presses the
     // held modifiers again when it arrives at the next; between two windows of one
     // program that is noise (it would close a menu that Alt+Space has just opened).
     std::vector<InputEvent> m_heldUps;
     std::chrono::steady_clock::time_point m_heldSince;
-    bool m_matching = false;       // the focus has arrived: presses of held keys are SDL's
+    bool m_matching = false; // the focus has arrived: presses of held keys are SDL's
     std::optional<std::chrono::steady_clock::time_point> m_pendingSince;
     bool m_flushed = false;
     std::array<std::unique_ptr<SDL_Cursor, CursorDeleter>, 3> m_cursors;
