@@ -94,7 +94,8 @@ std::optional<IconImage> DecodePicture(std::span<const BYTE> pic)
                     != 0;
     }
 
-    IconImage image{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};
+    IconImage image{width, height,
+        std::vector<std::uint32_t>(static_cast<std::size_t>(width) * static_cast<std::size_t>(height))};
     for (int row = 0; row < height; ++row) {
         // Stored rows run bottom to top.
         const std::size_t colourRow = colourAt + static_cast<std::size_t>(height - 1 - row) * colourStride;

@@ -112,7 +112,7 @@ void Paint(HWND hwnd, HDC dc, EditState& s)
     GetTextMetrics(dc, &tm);
     int top = std::max(0, (client.bottom - tm.tmHeight) / 2);
     std::string shown = s.text;
-    if (GetWindowLong(hwnd, GWL_STYLE) & ES_PASSWORD)
+    if (static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)) & ES_PASSWORD)
         std::fill(shown.begin(), shown.end(), '*');
     if (!IsWindowEnabled(hwnd))
         SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
@@ -146,7 +146,7 @@ void MoveCaret(HWND hwnd, EditState& s, std::size_t to, bool extend)
 LRESULT KeyDown(HWND hwnd, EditState& s, WPARAM key)
 {
     bool shift = GetKeyState(static_cast<int>(VK_SHIFT)) < 0;
-    bool readOnly = GetWindowLong(hwnd, GWL_STYLE) & ES_READONLY;
+    bool readOnly = (static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)) & ES_READONLY) != 0;
     switch (key) {
     case VK_LEFT:
         MoveCaret(hwnd, s, !shift && s.caret != s.anchor ? SelectionStart(s) : (s.caret ? s.caret - 1 : 0), shift);

@@ -161,7 +161,7 @@ void Request(HWND hwnd, int bar, UINT code, int pos)
     HWND target = hwnd;
     WORD control = 0;
     if (bar == SB_CTL) {
-        vertical = (GetWindowLong(hwnd, GWL_STYLE) & SBS_VERT) != 0;
+        vertical = (static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)) & SBS_VERT) != 0;
         target = GetParent(hwnd);
         control = hwnd.value;
     }
@@ -287,7 +287,7 @@ Layout ControlLayout(HWND hwnd)
     RECT r;
     GetClientRect(hwnd, &r);
     ScrollInfo* info = InfoOf(hwnd, SB_CTL);
-    return LayOut(r, (GetWindowLong(hwnd, GWL_STYLE) & SBS_VERT) != 0, info ? *info : ScrollInfo{});
+    return LayOut(r, (static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)) & SBS_VERT) != 0, info ? *info : ScrollInfo{});
 }
 
 } // namespace
