@@ -13,6 +13,7 @@ packages=(
   xvfb xdotool x11-utils imagemagick
   clang-format-14 clang-tidy-14
   dpkg-dev file desktop-file-utils
+  python3
 )
 
 missing=()
