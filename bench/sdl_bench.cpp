@@ -51,10 +51,18 @@ bool StartXvfb()
     while (!display.empty() && (display.back() == '\n' || display.back() == ' '))
         display.pop_back();
     setenv("DISPLAY", display.c_str(), 1);
-    // Xvfb names its display a moment before it takes connections.
-    for (int i = 0; i < 100 && std::system("xdpyinfo >/dev/null 2>&1") != 0; ++i)
+    // Xvfb names its display a moment before it takes connections; on a busy
+    // machine that moment can be long. A screen that never answers is no screen:
+    // the benchmarks that need one say so instead of timing failures.
+    for (int i = 0; i < 400; ++i) {
+        if (std::system("xdpyinfo >/dev/null 2>&1") == 0)
+            return true;
         std::this_thread::sleep_for(std::chrono::milliseconds{50});
-    return true;
+    }
+    kill(XvfbPid, SIGTERM);
+    waitpid(XvfbPid, nullptr, 0);
+    XvfbPid = 0;
+    return false;
 }
 
 pid_t StartDemo(bool exitAfterFirstFrame)
