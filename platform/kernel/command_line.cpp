@@ -1,0 +1,73 @@
+// Splitting command lines into the program and its words.
+#include "kernel/command_line.h"
+
+namespace w16 {
+
+namespace {
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+std::string_view TrimLeft(std::string_view text)
+{
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    return text;
+}
+
+} // namespace
+
+CommandLineParts SplitCommandLine(std::string_view line)
+{
+    line = TrimLeft(line);
+    CommandLineParts parts;
+    std::size_t end = 0;
+    if (!line.empty() && line.front() == '"') {
+        std::size_t close = line.find('"', 1);
+        parts.program = std::string(line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+        end = close == std::string_view::npos ? line.size() : close + 1;
+    } else {
+        while (end < line.size() && !IsBlank(line[end]))
+            ++end;
+        parts.program = std::string(line.substr(0, end));
+    }
+    parts.arguments = std::string(TrimLeft(line.substr(end)));
+    return parts;
+}
+
+std::vector<std::string> SplitArguments(std::string_view text)
+{
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (true) {
+        while (i < text.size() && IsBlank(text[i]))
+            ++i;
+        if (i == text.size())
+            return words;
+        std::string word;
+        bool quoted = false;
+        for (; i < text.size(); ++i) {
+            char c = text[i];
+            if (c == '\\' && i + 1 < text.size() && text[i + 1] == '"') {
+                word += '"';
+                ++i;
+            } else if (c == '"') {
+                if (quoted && i + 1 < text.size() && text[i + 1] == '"') {
+                    word += '"';
+                    ++i;
+                } else {
+                    quoted = !quoted;
+                }
+            } else if (IsBlank(c) && !quoted) {
+                break;
+            } else {
+                word += c;
+            }
+        }
+        words.push_back(std::move(word));
+    }
+}
+
+} // namespace w16

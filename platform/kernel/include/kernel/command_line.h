@@ -1,0 +1,27 @@
+// Command lines as WinExec and Program Manager items carry them: one line of
+// text, split here into the program and its arguments without any shell.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace w16 {
+
+struct CommandLineParts {
+    std::string program;   // the first word, without the quotes that may surround it
+    std::string arguments; // the rest, leading blanks dropped, otherwise as written
+};
+
+// The program is the first word: up to the first blank or tab, or, when the
+// line opens with a double quote, up to the closing one (so a path with blanks
+// can be named); an unterminated quote runs to the end of the line.
+CommandLineParts SplitCommandLine(std::string_view line);
+
+// Argument text into words, as the C run-time splits a command line: blanks and
+// tabs separate, double quotes group (a blank inside them is kept), a backslash
+// before a quote makes it a plain quote, and "" inside quotes is one quote.
+// Other backslashes are kept as they are, for DOS paths.
+std::vector<std::string> SplitArguments(std::string_view text);
+
+} // namespace w16
