@@ -30,7 +30,8 @@ WORD AllocateHandle(std::unique_ptr<HandleObject> object)
     Table& t = TheTable();
     WORD index;
     // Grow until the index space is used up, then reuse the longest-freed slot.
-    if (t.slots.size() <= 0xFFFF) {
+    // 0xFFFF is never given out: it is HWND_BROADCAST.
+    if (t.slots.size() < 0xFFFF) {
         index = static_cast<WORD>(t.slots.size());
         t.slots.push_back(nullptr);
     } else if (!t.freed.empty()) {

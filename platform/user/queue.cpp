@@ -9,6 +9,7 @@
 #include "internal.h"
 #include "kernel/clock.h"
 #include "user/event_sources.h"
+#include "user/remote_windows.h"
 #include "user/sent_messages.h"
 #include "user/user.h"
 
@@ -193,6 +194,12 @@ LRESULT CallOwnMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return result;
 }
 
+RemoteBroadcaster*& TheBroadcaster()
+{
+    static RemoteBroadcaster* broadcaster = nullptr;
+    return broadcaster;
+}
+
 LRESULT SendFromOtherThread(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     struct Answer {
@@ -219,6 +226,21 @@ LRESULT SendFromOtherThread(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (OnUiThread()) {
+        if (RemoteWindow* remote = Lookup<RemoteWindow>(hwnd))
+            return remote->Post(hwnd, message, wParam, lParam);
+        if (hwnd == HWND_BROADCAST) {
+            for (HWND top : std::vector<HWND>(TopLevelWindows()))
+                PostMessage(top, message, wParam, lParam);
+            return TRUE;
+        }
+        // A message for no window is refused, as the platform does; a null window
+        // is a message for the thread itself.
+        if (hwnd && !WindowOf(hwnd))
+            return FALSE;
+    } else if (hwnd == HWND_BROADCAST) {
+        return FALSE; // the desktop's list is the UI thread's
+    }
     Queue& q = TheQueue();
     {
         std::lock_guard guard(q.lock);
@@ -249,7 +271,22 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     // Windows belong to the UI thread: another thread's send waits there for its turn.
     if (!OnUiThread())
         return SendFromOtherThread(hwnd, message, wParam, lParam);
+    if (RemoteWindow* remote = Lookup<RemoteWindow>(hwnd))
+        return remote->Send(hwnd, message, wParam, lParam);
+    if (hwnd == HWND_BROADCAST) {
+        // Each window answers before the next is asked; the other programs come last.
+        for (HWND top : std::vector<HWND>(TopLevelWindows()))
+            CallOwnMessage(top, message, wParam, lParam);
+        if (RemoteBroadcaster* broadcaster = TheBroadcaster())
+            broadcaster->Broadcast(message, wParam, lParam);
+        return 0;
+    }
     return CallOwnMessage(hwnd, message, wParam, lParam);
+}
+
+void SetRemoteBroadcaster(RemoteBroadcaster* broadcaster)
+{
+    TheBroadcaster() = broadcaster;
 }
 
 LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)

@@ -8,6 +8,7 @@
 #include "gdi/surface.h"
 #include "internal.h"
 #include "kernel/codepage.h"
+#include "user/remote_windows.h"
 #include "user/user.h"
 
 #include <algorithm>
@@ -157,6 +158,8 @@ void BringToTop(Window* w)
 
 BOOL BringWindowToTop(HWND hwnd)
 {
+    if (RemoteWindow* remote = Lookup<RemoteWindow>(hwnd))
+        return remote->BringToTop(hwnd);
     Window* w = TopLevelOf(WindowOf(hwnd));
     if (!w)
         return FALSE;
@@ -354,6 +357,8 @@ BOOL DestroyWindow(HWND hwnd)
 
 BOOL IsWindow(HWND hwnd)
 {
+    if (RemoteWindow* remote = Lookup<RemoteWindow>(hwnd))
+        return remote->Exists(hwnd);
     return WindowOf(hwnd) ? TRUE : FALSE;
 }
 
@@ -361,6 +366,8 @@ BOOL IsWindow(HWND hwnd)
 
 BOOL ShowWindow(HWND hwnd, UINT command)
 {
+    if (RemoteWindow* remote = Lookup<RemoteWindow>(hwnd))
+        return remote->Show(hwnd, command);
     Window* w = WindowOf(hwnd);
     if (!w)
         return FALSE;
@@ -425,6 +432,8 @@ BOOL IsZoomed(HWND hwnd)
 
 BOOL EnableWindow(HWND hwnd, BOOL enable)
 {
+    if (RemoteWindow* remote = Lookup<RemoteWindow>(hwnd))
+        return remote->Enable(hwnd, enable);
     Window* w = WindowOf(hwnd);
     if (!w)
         return FALSE;

@@ -29,6 +29,7 @@ enum class HandleKind : BYTE {
     ResourceData,
     GlobalMemory,
     LocalMemory,
+    RemoteWindow, // another program's window, reached through the DDE transport
 };
 
 constexpr bool IsGdiObjectKind(HandleKind kind)

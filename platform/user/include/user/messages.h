@@ -71,6 +71,16 @@ inline constexpr UINT WM_RBUTTONDOWN = 0x0204;
 inline constexpr UINT WM_RBUTTONUP = 0x0205;
 inline constexpr UINT WM_RBUTTONDBLCLK = 0x0206;
 inline constexpr UINT WM_DDE_FIRST = 0x03E0;
+inline constexpr UINT WM_DDE_INITIATE = WM_DDE_FIRST + 0;
+inline constexpr UINT WM_DDE_TERMINATE = WM_DDE_FIRST + 1;
+inline constexpr UINT WM_DDE_ADVISE = WM_DDE_FIRST + 2;
+inline constexpr UINT WM_DDE_UNADVISE = WM_DDE_FIRST + 3;
+inline constexpr UINT WM_DDE_ACK = WM_DDE_FIRST + 4;
+inline constexpr UINT WM_DDE_DATA = WM_DDE_FIRST + 5;
+inline constexpr UINT WM_DDE_REQUEST = WM_DDE_FIRST + 6;
+inline constexpr UINT WM_DDE_POKE = WM_DDE_FIRST + 7;
+inline constexpr UINT WM_DDE_EXECUTE = WM_DDE_FIRST + 8;
+inline constexpr UINT WM_DDE_LAST = WM_DDE_EXECUTE;
 inline constexpr UINT WM_USER = 0x0400;
 
 // The kinds that WM_CTLCOLOR carries in the high word of lParam.

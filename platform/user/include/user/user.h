@@ -113,6 +113,10 @@ BOOL OffsetRect(RECT* rect, int dx, int dy);
 BOOL InflateRect(RECT* rect, int dx, int dy);
 
 // --- Messages and the loop ---------------------------------------------------
+// Sending to it reaches every top-level window of this program and, through the
+// DDE transport, of the user's other programs (DDE messages only); posting to
+// it reaches this program's own.
+inline const HWND HWND_BROADCAST{0xFFFF};
 // From another thread: waits until the UI thread has handled the message.
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam); // thread-safe

@@ -1,0 +1,24 @@
+// DDE between programs: a program that calls StartDdeTransport before its first
+// window takes part in the user's DDE conversations across processes.
+//
+// Only the DDE messages (WM_DDE_INITIATE to WM_DDE_EXECUTE) cross. A broadcast
+// WM_DDE_INITIATE reaches every top-level window of every program that takes
+// part; another program's window appears here as a handle of our own, on which
+// SendMessage and PostMessage of DDE messages, IsWindow, BringWindowToTop,
+// ShowWindow and EnableWindow reach the real window. Atoms in a message arrive
+// as the same names, shared memory blocks as copies of our own, and a program
+// that ends or crashes reads as WM_DDE_TERMINATE from each of its windows that
+// we were talking to.
+#pragma once
+
+namespace w16 {
+
+// Listens for the user's other programs in the runtime directory ($XDG_RUNTIME_DIR/w16,
+// else /tmp/w16-<user>). False, with one line on standard error, when the
+// directory is not safe or the socket cannot be made; DDE then stays inside
+// this program. Call on the UI thread; a second call does nothing.
+bool StartDdeTransport();
+// Leaves: closes every connection (peers see us end) and removes our socket.
+void StopDdeTransport();
+
+} // namespace w16

@@ -1,0 +1,119 @@
+// A DDE peer for the transport's tests, run as a separate program.
+//
+//   dde_peer server APP TOPIC   answers initiates for APP/TOPIC and executes:
+//                               "[hang]" is never acknowledged, "[reject]" is
+//                               refused, "[state]" is acknowledged with the
+//                               window's state in the low byte (bits 0-5 the
+//                               atoms held, bit 6 enabled, bit 7 visible),
+//                               "[quit]" is acknowledged and ends the program,
+//                               anything else is acknowledged positively.
+//   dde_peer silent             joins the directory and never takes a message.
+//
+// Prints "ready" once it can be reached.
+#include "dde/dde.h"
+#include "kernel/atom.h"
+#include "kernel/memory.h"
+#include "user/program.h"
+#include "user/user.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+using namespace w16;
+
+namespace {
+
+std::string App;
+std::string Topic;
+
+std::string AtomName(ATOM atom)
+{
+    char name[256];
+    UINT n = GlobalGetAtomName(atom, name, sizeof name);
+    return std::string(name, n);
+}
+
+LRESULT ServerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_DDE_INITIATE: {
+        ATOM app = LOWORD(static_cast<DWORD>(lParam));
+        ATOM topic = HIWORD(static_cast<DWORD>(lParam));
+        bool appMatches = !app || AtomName(app) == App;
+        bool topicMatches = !topic || AtomName(topic) == Topic;
+        if (appMatches && topicMatches)
+            SendMessage(HWND{wParam}, WM_DDE_ACK, hwnd.value,
+                MAKELPARAM(GlobalAddAtom(App.c_str()), GlobalAddAtom(Topic.c_str())));
+        return 0;
+    }
+    case WM_DDE_EXECUTE: {
+        HGLOBAL block{HIWORD(static_cast<DWORD>(lParam))};
+        const char* text = static_cast<const char*>(GlobalLock(block));
+        std::string command = text ? std::string(text, strnlen(text, GlobalSize(block))) : std::string();
+        GlobalUnlock(block);
+        std::printf("execute %s\n", command.c_str());
+        std::fflush(stdout);
+        if (command == "[hang]")
+            return 0;
+        WORD status = 0x8000;
+        if (command == "[reject]")
+            status = 0;
+        if (command == "[state]")
+            status = static_cast<WORD>(0x8000 | (GlobalAtomCount() & 0x3F) | (IsWindowEnabled(hwnd) ? 0x40 : 0)
+                | (IsWindowVisible(hwnd) ? 0x80 : 0));
+        PostMessage(HWND{wParam}, WM_DDE_ACK, hwnd.value, MAKELPARAM(status, block.value));
+        if (command == "[quit]")
+            PostQuitMessage(0);
+        return 0;
+    }
+    case WM_DDE_TERMINATE: PostMessage(HWND{wParam}, WM_DDE_TERMINATE, hwnd.value, 0); return 0;
+    default: return DefWindowProc(hwnd, message, wParam, lParam);
+    }
+}
+
+int PeerMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int)
+{
+    std::string line = commandLine;
+    bool silent = line.rfind("silent", 0) == 0;
+    if (!silent) {
+        char app[64] = "";
+        char topic[64] = "";
+        if (std::sscanf(commandLine, "server %63s %63s", app, topic) != 2) {
+            std::fprintf(stderr, "usage: dde_peer server APP TOPIC | silent\n");
+            return 2;
+        }
+        App = app;
+        Topic = topic;
+    }
+    WNDCLASS wc;
+    wc.lpfnWndProc = ServerProc;
+    wc.hInstance = instance;
+    wc.lpszClassName = "DdePeer";
+    RegisterClass(&wc);
+    HWND hwnd = CreateWindow("DdePeer", "DDE peer", WS_OVERLAPPEDWINDOW, 10, 10, 200, 100, HWND{}, HMENU{}, instance,
+        nullptr);
+    if (!hwnd || !StartDdeTransport())
+        return 1;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    if (silent) {
+        for (;;)
+            pause();
+    }
+    MSG msg;
+    while (GetMessage(&msg, HWND{}, 0, 0)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+    StopDdeTransport();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return RunWindowsProgram(argc, argv, {}, PeerMain);
+}

@@ -1,0 +1,432 @@
+// DDE between two real processes: initiate, execute, acknowledge, terminate;
+// what a client does to the server's window; a server that dies or never
+// answers; hostile connections and a stale socket; the runtime directory's checks.
+#include "dde/dde.h"
+#include "dde/runtime_dir.h"
+#include "kernel/atom.h"
+#include "kernel/handles.h"
+#include "kernel/memory.h"
+#include "user/user.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace w16;
+using namespace std::chrono_literals;
+
+namespace {
+
+fs::path RuntimeRoot()
+{
+    static const fs::path root = [] {
+        fs::path dir = fs::path(::testing::TempDir()) / ("w16-dde-" + std::to_string(getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace);
+        return dir;
+    }();
+    return root;
+}
+
+// A peer program, with its standard output to read from.
+struct Child {
+    pid_t pid = -1;
+    FILE* out = nullptr;
+
+    std::string ReadLine()
+    {
+        char line[512];
+        if (!out || !std::fgets(line, sizeof line, out))
+            return "";
+        std::string text = line;
+        if (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        return text;
+    }
+    void Kill()
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+        if (out)
+            std::fclose(out);
+        out = nullptr;
+    }
+};
+
+Child StartPeer(std::vector<std::string> args)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        close(fds[0]);
+        close(fds[1]);
+        std::vector<char*> argv{const_cast<char*>(DDE_PEER_PATH)};
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(DDE_PEER_PATH, argv.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    Child child{pid, fdopen(fds[0], "r")};
+    EXPECT_EQ(child.ReadLine(), "ready");
+    return child;
+}
+
+struct Received {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+std::vector<Received> Inbox;
+
+LRESULT ClientProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message >= WM_DDE_FIRST && message <= WM_DDE_LAST) {
+        Inbox.push_back({message, wParam, lParam});
+        return 0;
+    }
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+std::string AtomName(ATOM atom)
+{
+    char name[256];
+    return std::string(name, GlobalGetAtomName(atom, name, sizeof name));
+}
+
+class DdeTransport : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        setenv("W16_BACKEND", "headless", 1);
+        setenv("XDG_RUNTIME_DIR", RuntimeRoot().c_str(), 1);
+        ASSERT_TRUE(StartDdeTransport());
+        WNDCLASS wc;
+        wc.lpfnWndProc = ClientProc;
+        wc.lpszClassName = "DdeTestClient";
+        RegisterClass(&wc);
+    }
+    static void TearDownTestSuite() { StopDdeTransport(); }
+
+    void SetUp() override
+    {
+        Inbox.clear();
+        client = CreateWindow("DdeTestClient", "", 0, 0, 0, 0, 0, HWND{}, HMENU{}, HINSTANCE{}, nullptr);
+        ASSERT_TRUE(client);
+    }
+    void TearDown() override
+    {
+        for (Child* c : {&server, &other})
+            c->Kill();
+        // A peer's end reaches us through the loop.
+        PumpUntil([] { return LiveHandleCount(HandleKind::RemoteWindow) == 0; }, 3s);
+        DestroyWindow(client);
+    }
+
+    // Takes messages until `done` holds or the time is up; a timer keeps the loop looking.
+    bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
+    {
+        auto deadline = std::chrono::steady_clock::now() + limit;
+        SetTimer(client, 1, 20, nullptr);
+        MSG msg;
+        while (!done() && std::chrono::steady_clock::now() < deadline && GetMessage(&msg, HWND{}, 0, 0))
+            DispatchMessage(&msg);
+        KillTimer(client, 1);
+        return done();
+    }
+
+    // Broadcasts the initiate and returns the server that answered, its atoms checked and deleted.
+    HWND Initiate(const char* app, const char* topic)
+    {
+        ATOM appAtom = GlobalAddAtom(app);
+        ATOM topicAtom = GlobalAddAtom(topic);
+        SendMessage(HWND_BROADCAST, WM_DDE_INITIATE, client.value, MAKELPARAM(appAtom, topicAtom));
+        GlobalDeleteAtom(appAtom);
+        GlobalDeleteAtom(topicAtom);
+        HWND answered;
+        for (const Received& r : Inbox) {
+            if (r.message != WM_DDE_ACK)
+                continue;
+            EXPECT_EQ(AtomName(LOWORD(static_cast<DWORD>(r.lParam))), app);
+            EXPECT_EQ(AtomName(HIWORD(static_cast<DWORD>(r.lParam))), topic);
+            GlobalDeleteAtom(LOWORD(static_cast<DWORD>(r.lParam)));
+            GlobalDeleteAtom(HIWORD(static_cast<DWORD>(r.lParam)));
+            answered = HWND{r.wParam};
+        }
+        Inbox.clear();
+        return answered;
+    }
+
+    // Posts an execute and waits for its acknowledgement; the block is ours to free after.
+    std::optional<Received> Execute(HWND peer, const std::string& command)
+    {
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, static_cast<DWORD>(command.size() + 1));
+        std::memcpy(GlobalLock(block), command.c_str(), command.size() + 1);
+        GlobalUnlock(block);
+        EXPECT_TRUE(PostMessage(peer, WM_DDE_EXECUTE, client.value, MAKELPARAM(0, block.value)));
+        std::optional<Received> ack;
+        PumpUntil(
+            [&] {
+                for (const Received& r : Inbox) {
+                    if (r.message == WM_DDE_ACK || r.message == WM_DDE_TERMINATE)
+                        ack = r;
+                }
+                return ack.has_value();
+            },
+            5s);
+        Inbox.clear();
+        if (ack && ack->message == WM_DDE_ACK) {
+            EXPECT_EQ(HIWORD(static_cast<DWORD>(ack->lParam)), block.value) << "the acknowledgement names our own block";
+        }
+        EXPECT_FALSE(GlobalFree(block));
+        return ack;
+    }
+
+    HWND client;
+    Child server;
+    Child other;
+};
+
+WORD Status(const std::optional<Received>& ack)
+{
+    return ack && ack->message == WM_DDE_ACK ? LOWORD(static_cast<DWORD>(ack->lParam)) : 0xFFFF;
+}
+
+} // namespace
+
+TEST_F(DdeTransport, ConversationWithAnotherProgram)
+{
+    server = StartPeer({"server", "TESTAPP", "TESTTOPIC"});
+    unsigned atomsBefore = GlobalAtomCount();
+    HWND peer = Initiate("TESTAPP", "TESTTOPIC");
+    ASSERT_TRUE(peer) << "the server's sent acknowledgement reached us during the broadcast";
+    EXPECT_EQ(GlobalAtomCount(), atomsBefore) << "every atom reference was given back";
+    EXPECT_TRUE(IsWindow(peer));
+    EXPECT_FALSE(Initiate("OTHERAPP", "TESTTOPIC")) << "a server for another application does not answer";
+
+    EXPECT_EQ(Status(Execute(peer, "[hello]")), 0x8000);
+    EXPECT_EQ(server.ReadLine(), "execute [hello]") << "the block arrived whole";
+    EXPECT_EQ(Status(Execute(peer, "[reject]")), 0) << "a negative acknowledgement";
+    server.ReadLine();
+
+    // The server's own atoms were all let go: the initiate's lent, the answer's given to us.
+    WORD state = Status(Execute(peer, "[state]"));
+    EXPECT_EQ(state & 0x3F, 0) << "the server still holds atoms";
+    EXPECT_TRUE(state & 0x40) << "enabled";
+    EXPECT_FALSE(state & 0x80) << "not yet shown";
+
+    // What a client does to the server's window reaches the real window.
+    EnableWindow(peer, FALSE);
+    EXPECT_TRUE(ShowWindow(peer, SW_RESTORE));
+    EXPECT_TRUE(BringWindowToTop(peer));
+    state = Status(Execute(peer, "[state]"));
+    EXPECT_FALSE(state & 0x40) << "disabled by us";
+    EXPECT_TRUE(state & 0x80) << "restored by us";
+    EnableWindow(peer, TRUE);
+    EXPECT_TRUE(Status(Execute(peer, "[state]")) & 0x40);
+
+    // A terminate is answered by one.
+    PostMessage(peer, WM_DDE_TERMINATE, client.value, 0);
+    EXPECT_TRUE(PumpUntil([&] { return !Inbox.empty(); }, 5s));
+    ASSERT_FALSE(Inbox.empty());
+    EXPECT_EQ(Inbox[0].message, WM_DDE_TERMINATE);
+    EXPECT_EQ(Inbox[0].wParam, peer.value);
+    Inbox.clear();
+
+    // The server ends: its window reads as terminated, and its proxy is no window any more.
+    EXPECT_EQ(Status(Execute(peer, "[quit]")), 0x8000);
+    auto terminated = [&] {
+        for (const Received& r : Inbox) {
+            if (r.message == WM_DDE_TERMINATE && r.wParam == peer.value)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(PumpUntil(terminated, 5s));
+    EXPECT_EQ(LiveHandleCount(HandleKind::RemoteWindow), 0u);
+    EXPECT_FALSE(IsWindow(peer));
+    EXPECT_FALSE(PostMessage(peer, WM_DDE_EXECUTE, client.value, 0));
+}
+
+TEST_F(DdeTransport, AServerThatDiesDuringTheWaitEndsIt)
+{
+    server = StartPeer({"server", "TESTAPP", "TESTTOPIC"});
+    HWND peer = Initiate("TESTAPP", "TESTTOPIC");
+    ASSERT_TRUE(peer);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, 8);
+    std::strcpy(static_cast<char*>(GlobalLock(block)), "[hang]");
+    GlobalUnlock(block);
+    PostMessage(peer, WM_DDE_EXECUTE, client.value, MAKELPARAM(0, block.value));
+    ASSERT_EQ(server.ReadLine(), "execute [hang]");
+    kill(server.pid, SIGKILL);
+    EXPECT_TRUE(PumpUntil(
+        [&] { return !Inbox.empty() && Inbox.back().message == WM_DDE_TERMINATE && Inbox.back().wParam == peer.value; },
+        5s));
+    EXPECT_FALSE(IsWindow(peer));
+    GlobalFree(block);
+}
+
+TEST_F(DdeTransport, APeerThatNeverAnswersIsSkipped)
+{
+    other = StartPeer({"silent"});
+    server = StartPeer({"server", "TESTAPP", "TESTTOPIC"});
+    auto start = std::chrono::steady_clock::now();
+    HWND peer = Initiate("TESTAPP", "TESTTOPIC");
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(peer) << "the answering server was heard in spite of the silent one";
+    EXPECT_LT(took, 10s) << "the broadcast waited without bound";
+}
+
+TEST_F(DdeTransport, HostileConnectionsCostOnlyTheirConnection)
+{
+    fs::path ours = RuntimeRoot() / "w16" / ("p" + std::to_string(getpid()) + ".sock");
+    auto connectRaw = [&] {
+        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, ours.c_str());
+        EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        return fd;
+    };
+    // Reads whatever the transport says until it closes the connection.
+    auto closedByUs = [&](int fd) {
+        return PumpUntil(
+            [&] {
+                pollfd p{fd, POLLIN, 0};
+                while (poll(&p, 1, 0) > 0) {
+                    char buffer[256];
+                    ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+                    if (n == 0)
+                        return true;
+                    if (n < 0)
+                        return errno != EAGAIN;
+                }
+                return false;
+            },
+            3s);
+    };
+    const std::vector<BYTE> hello{12, 0, 0, 0, 1, 1, 0, 0, 0, 7, 'h', 'o', 's', 't', 'i', 'l', 'e'};
+    struct Case {
+        const char* what;
+        std::vector<BYTE> bytes;
+    } cases[] = {
+        {"a length far over the limit", {0xFF, 0xFF, 0xFF, 0xFF, 1}},
+        {"a message before the greeting", {8, 0, 0, 0, 3, 1, 0, 0, 0, 0, 0, 0, 0}},
+        {"an unknown frame after the greeting", {}},
+        {"an unfinished frame and then the end", {}},
+    };
+    cases[2].bytes = hello;
+    cases[2].bytes.insert(cases[2].bytes.end(), {0, 0, 0, 0, 42});
+    cases[3].bytes = hello;
+    cases[3].bytes.insert(cases[3].bytes.end(), {100, 0, 0, 0, 2, 1});
+    for (const Case& c : cases) {
+        int fd = connectRaw();
+        ASSERT_EQ(send(fd, c.bytes.data(), c.bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(c.bytes.size()));
+        if (std::string(c.what).find("end") != std::string::npos)
+            shutdown(fd, SHUT_WR);
+        EXPECT_TRUE(closedByUs(fd)) << c.what;
+        close(fd);
+    }
+    // A sent message for a window we do not have is answered with 0, and the connection stays.
+    int fd = connectRaw();
+    std::vector<BYTE> bytes = hello;
+    // Send number 5 of WM_DDE_INITIATE to window 0xFFFE, no window, two raw words.
+    std::vector<BYTE> sendFrame{17, 0, 0, 0, 2, 5, 0, 0, 0, 0xFE, 0xFF, 0xE0, 0x03, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    bytes.insert(bytes.end(), sendFrame.begin(), sendFrame.end());
+    ASSERT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+    std::vector<BYTE> heard;
+    PumpUntil(
+        [&] {
+            char buffer[256];
+            ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n > 0)
+                heard.insert(heard.end(), buffer, buffer + n);
+            return heard.size() >= 5 + 12 && heard[heard.size() - 13 + 4] == 3;
+        },
+        3s);
+    ASSERT_GE(heard.size(), 13u);
+    std::vector<BYTE> reply(heard.end() - 13, heard.end());
+    EXPECT_EQ(reply, (std::vector<BYTE>{8, 0, 0, 0, 3, 5, 0, 0, 0, 0, 0, 0, 0}));
+    close(fd);
+
+    // The transport still works for honest peers.
+    server = StartPeer({"server", "TESTAPP", "TESTTOPIC"});
+    EXPECT_TRUE(Initiate("TESTAPP", "TESTTOPIC"));
+}
+
+TEST_F(DdeTransport, AStaleSocketIsClearedAway)
+{
+    fs::path stale = RuntimeRoot() / "w16" / "p2147483000.sock";
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, stale.c_str());
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(fd); // as a crashed program leaves it
+    ASSERT_TRUE(fs::exists(stale));
+    EXPECT_FALSE(Initiate("NOBODY", "NOTHING"));
+    EXPECT_FALSE(fs::exists(stale));
+}
+
+TEST(DdeRuntimeDirectory, RefusedUnlessPrivate)
+{
+    fs::path root = fs::path(::testing::TempDir()) / ("w16-rundir-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+    std::string keep = saved ? saved : "";
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> prepare;
+        const char* complaint; // nullptr: accepted
+    } cases[] = {
+        {"fresh", [](const fs::path&) {}, nullptr},
+        {"open", [](const fs::path& d) { fs::create_directories(d / "w16"); chmod((d / "w16").c_str(), 0755); },
+            "open to others"},
+        {"link", [](const fs::path& d) { fs::create_directories(d / "elsewhere"); fs::create_symlink(d / "elsewhere", d / "w16"); },
+            "not a directory"},
+        {"file", [](const fs::path& d) { fs::create_directories(d); std::fclose(std::fopen((d / "w16").c_str(), "w")); },
+            "not a directory"},
+    };
+    for (const Case& c : cases) {
+        fs::path dir = root / c.name;
+        fs::create_directories(dir);
+        c.prepare(dir);
+        setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+        std::string error;
+        std::optional<std::string> found = dde::RuntimeDirectory(error);
+        if (!c.complaint) {
+            ASSERT_TRUE(found) << error;
+            EXPECT_EQ(*found, (dir / "w16").string());
+            struct stat info {};
+            ASSERT_EQ(stat(found->c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, 0700u);
+        } else {
+            EXPECT_FALSE(found) << c.name;
+            EXPECT_NE(error.find(c.complaint), std::string::npos) << error;
+        }
+    }
+    setenv("XDG_RUNTIME_DIR", keep.c_str(), 1);
+    fs::remove_all(root);
+}
