@@ -8,6 +8,7 @@
 #include "backend/backend.h"
 #include "internal.h"
 #include "kernel/clock.h"
+#include "kernel/started_program.h"
 #include "user/event_sources.h"
 #include "user/sent_messages.h"
 #include "user/user.h"
@@ -1000,6 +1001,10 @@ static bool FetchMessage(MSG* msg, HWND filter, UINT first, UINT last, bool remo
                 return true;
             }
         }
+        // Nothing to do: the program has made and painted its first windows and
+        // would now wait, which is what a program that started it waits for
+        // (WinExec). Only the first time counts.
+        SignalStartedProgramReady();
         if (!wait)
             return false;
         TakeBackendEvents(TimeToNextTimer());
