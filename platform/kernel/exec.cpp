@@ -7,11 +7,13 @@
 
 #include "kernel/codepage.h"
 #include "kernel/command_line.h"
+#include "kernel/exec_wait.h"
 #include "kernel/files.h"
 #include "kernel/started_program.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -351,6 +353,12 @@ UINT ExecFailure(int error)
 
 // --- Waiting for the program --------------------------------------------------------
 
+std::atomic<StartedProgramWait>& TheWait()
+{
+    static std::atomic<StartedProgramWait> wait{WaitForDescriptor};
+    return wait;
+}
+
 std::chrono::milliseconds WaitBound()
 {
     const char* text = std::getenv("W16_WINEXEC_WAIT_MS");
@@ -362,9 +370,44 @@ std::chrono::milliseconds WaitBound()
     return DefaultWait;
 }
 
-// Waits until `fd` has something to read (or has hung up), or the deadline
-// passes; false on the deadline.
-bool WaitReadable(int fd, std::chrono::steady_clock::time_point deadline)
+ssize_t ReadSome(int fd, void* buffer, std::size_t size)
+{
+    ssize_t got;
+    while ((got = read(fd, buffer, size)) < 0 && errno == EINTR) {
+    }
+    return got;
+}
+
+// The exec's outcome comes first and fast (no program code has run yet, so
+// nothing can be sent to us): the error pipe closes when the program is
+// running, or carries why it is not. Then the program's own word, in the wait
+// that may serve our loop: a byte once its loop waits for messages, or end of
+// file when it ends first.
+UINT AwaitProgram(int readyFd, int errorFd)
+{
+    auto deadline = std::chrono::steady_clock::now() + WaitBound();
+    StartFailure failure{};
+    std::size_t got = 0;
+    while (got < sizeof failure) {
+        if (!WaitForDescriptor(errorFd, deadline))
+            return Started;
+        ssize_t n = ReadSome(errorFd, reinterpret_cast<char*>(&failure) + got, sizeof failure - got);
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (got == sizeof failure)
+        return failure.stage == StageFork ? NoMemoryToStart : ExecFailure(failure.error);
+    if (TheWait().load()(readyFd, deadline)) {
+        char byte;
+        ReadSome(readyFd, &byte, 1);
+    }
+    return Started;
+}
+
+} // namespace
+
+bool WaitForDescriptor(int fd, std::chrono::steady_clock::time_point deadline)
 {
     for (;;) {
         auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -379,40 +422,10 @@ bool WaitReadable(int fd, std::chrono::steady_clock::time_point deadline)
     }
 }
 
-ssize_t ReadSome(int fd, void* buffer, std::size_t size)
+void SetStartedProgramWait(StartedProgramWait wait)
 {
-    ssize_t got;
-    while ((got = read(fd, buffer, size)) < 0 && errno == EINTR) {
-    }
-    return got;
+    TheWait().store(wait ? wait : WaitForDescriptor);
 }
-
-// The exec's outcome comes first and fast: the error pipe closes when the
-// program is running, or carries why it is not. Then the program's own word: a
-// byte once its loop waits for messages, or end of file when it ends first.
-UINT AwaitProgram(int readyFd, int errorFd)
-{
-    auto deadline = std::chrono::steady_clock::now() + WaitBound();
-    StartFailure failure{};
-    std::size_t got = 0;
-    while (got < sizeof failure) {
-        if (!WaitReadable(errorFd, deadline))
-            return Started;
-        ssize_t n = ReadSome(errorFd, reinterpret_cast<char*>(&failure) + got, sizeof failure - got);
-        if (n <= 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
-    if (got == sizeof failure)
-        return failure.stage == StageFork ? NoMemoryToStart : ExecFailure(failure.error);
-    if (WaitReadable(readyFd, deadline)) {
-        char byte;
-        ReadSome(readyFd, &byte, 1);
-    }
-    return Started;
-}
-
-} // namespace
 
 UINT WinExec(const char* commandLine, UINT show)
 {

@@ -196,11 +196,15 @@ TEST_F(WinExecTest, ReturnsWhenTheProgramIsReady)
 // its ready descriptor does not reach what it starts in turn.
 TEST_F(WinExecTest, StartsDetached)
 {
-    int ours = open((dir / "ours").c_str(), O_CREAT | O_WRONLY, 0600); // deliberately inheritable
+    // Deliberately inheritable, below and above the descriptors WinExec makes.
+    int ours = open((dir / "ours").c_str(), O_CREAT | O_WRONLY, 0600);
     ASSERT_GE(ours, 0);
+    int oursHigh = fcntl(ours, F_DUPFD, 200);
+    ASSERT_GE(oursHigh, 200);
     setenv("WINEXEC_CHILD_MODE", "stay", 1);
     EXPECT_GT(WinExec(Child, 1), 31);
     close(ours);
+    close(oursHigh);
     std::optional<Record> record = ReadRecord();
     ASSERT_TRUE(record);
     running.push_back(record->pid);

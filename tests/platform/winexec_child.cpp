@@ -3,7 +3,8 @@
 // the file that WINEXEC_CHILD_RECORD names, before its message loop.
 //
 // WINEXEC_CHILD_DELAY_MS: waits this long before writing, so a test can see
-// that WinExec waited for the loop. WINEXEC_CHILD_MODE: "quit" (or unset) ends a
+// that WinExec waited for the loop. WINEXEC_CHILD_AWAIT: waits (up to 10
+// seconds) for this file to exist before writing. WINEXEC_CHILD_MODE: "quit" (or unset) ends a
 // moment after the loop starts, "stay" keeps the loop going until killed,
 // "noloop" never takes messages (a program that never says it is ready), "exit"
 // ends before its loop.
@@ -85,6 +86,10 @@ int ChildMain(HINSTANCE instance, HINSTANCE, const char*, int show)
     ShowWindow(hwnd, static_cast<UINT>(show));
     if (const char* delay = std::getenv("WINEXEC_CHILD_DELAY_MS"))
         std::this_thread::sleep_for(std::chrono::milliseconds{std::atoi(delay)});
+    if (const char* await = std::getenv("WINEXEC_CHILD_AWAIT")) {
+        for (int tries = 0; tries < 1000 && access(await, F_OK) != 0; ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds{10});
+    }
     const char* record = std::getenv("WINEXEC_CHILD_RECORD");
     if (!record)
         return 2;
