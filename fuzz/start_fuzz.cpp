@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::optional<int> value = w16::ParseStartNumber(text, max);
         if (!value)
             continue;
-        if (*value < 0 || *value > max || text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
+        if (*value < 0 || *value > max || text.empty()
+            || text.find_first_not_of("0123456789") != std::string_view::npos)
             std::abort();
     }
     return 0;

@@ -186,8 +186,8 @@ bool HasDirectoryPart(const std::string& name)
 class Descriptor {
 public:
     Descriptor() = default;
-    explicit Descriptor(int fd) : m_fd(fd) { }
-    Descriptor(Descriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) { }
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    Descriptor(Descriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
     Descriptor& operator=(Descriptor&& other) noexcept
     {
         Reset(std::exchange(other.m_fd, -1));
@@ -330,7 +330,7 @@ void CloseRange(unsigned first, unsigned last, unsigned limit)
 
 unsigned DescriptorLimit()
 {
-    rlimit limit {};
+    rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > (1u << 20))
         return 1u << 20;
     return static_cast<unsigned>(limit.rlim_cur);

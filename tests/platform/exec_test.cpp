@@ -2,6 +2,7 @@
 // the wait for its loop, and the failures, with a small program on the layer
 // (winexec_child.cpp) that writes down how it was started.
 #include "kernel/exec.h"
+
 #include "kernel/files.h"
 #include "kernel/started_program.h"
 
@@ -145,9 +146,9 @@ TEST_F(WinExecTest, ArgumentsAndShowState)
         std::vector<std::string> words;
         int seenShow;
     } cases[] = {
-        {"one \"two words\" say\\\"hi\\\" c:\\dir\\file.mid", 7, {"one", "two words", "say\"hi\"", "c:\\dir\\file.mid"}, 7},
-        {"", 0, {}, 0},
-        {"  \"\"  x", 42, {"", "x"}, 1}, // not a show state: the program gets SW_SHOWNORMAL
+        {"one \"two words\" say\\\"hi\\\" c:\\dir\\file.mid", 7, {"one", "two words", "say\"hi\"", "c:\\dir\\file.mid"},
+            7},
+        {"", 0, {}, 0}, {"  \"\"  x", 42, {"", "x"}, 1}, // not a show state: the program gets SW_SHOWNORMAL
     };
     for (const Case& c : cases) {
         std::string line = std::string(Child) + " " + c.arguments;
@@ -234,15 +235,8 @@ TEST_F(WinExecTest, Failures)
         std::string line;
         UINT expected;
     } cases[] = {
-        {"", 2},
-        {"   ", 2},
-        {"no_such_program_here.exe", 2},
-        {d + "/missing", 2},
-        {d, 2}, // a directory is no program
-        {d + "/nodir/prog.exe", 3},
-        {"q:\\prog.exe", 3},
-        {d + "/plain.txt", 11},
-        {"notes", 11},
+        {"", 2}, {"   ", 2}, {"no_such_program_here.exe", 2}, {d + "/missing", 2}, {d, 2}, // a directory is no program
+        {d + "/nodir/prog.exe", 3}, {"q:\\prog.exe", 3}, {d + "/plain.txt", 11}, {"notes", 11},
         {d + "/garbage", 11}, // found runnable, refused by exec
     };
     for (const Case& c : cases)

@@ -10,8 +10,8 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <latch>
 #include <optional>
@@ -386,8 +386,8 @@ TEST_F(Queue, WinExecAnswersSentMessagesWhileItWaits)
         LoopUntil([](const MSG&) { return true; }); // releases the peer
     peer.join();
     SetStartedProgramWait(nullptr);
-    for (const char* name : {"W16_BACKEND", "W16_WINEXEC_WAIT_MS", "WINEXEC_CHILD_MODE", "WINEXEC_CHILD_RECORD",
-             "WINEXEC_CHILD_AWAIT"})
+    for (const char* name :
+        {"W16_BACKEND", "W16_WINEXEC_WAIT_MS", "WINEXEC_CHILD_MODE", "WINEXEC_CHILD_RECORD", "WINEXEC_CHILD_AWAIT"})
         unsetenv(name);
     std::filesystem::remove_all(dir);
     EXPECT_GT(started, 31);
