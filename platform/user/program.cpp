@@ -2,6 +2,9 @@
 #include "user/program.h"
 
 #include "backend/backend.h"
+#include "kernel/exec_wait.h"
+#include "kernel/started_program.h"
+#include "user/sent_messages.h"
 #include "user/user.h"
 
 #include <string>
@@ -10,6 +13,9 @@ namespace w16 {
 
 int RunWindowsProgram(int argc, char** argv, std::span<const ResourceEntry> resources, WinMainProc winMain)
 {
+    // Taken first, before any thread of ours starts: it edits the environment.
+    int show = TakeStartShow(static_cast<int>(SW_SHOWNORMAL));
+    SetStartedProgramWait(WaitForStartedProgram);
     HINSTANCE instance = RegisterInstance(resources);
     // The platform hands a program one line of text; the shell has already split
     // it, so the words are joined again with single blanks.
@@ -19,7 +25,7 @@ int RunWindowsProgram(int argc, char** argv, std::span<const ResourceEntry> reso
             commandLine += ' ';
         commandLine += argv[i];
     }
-    int result = winMain(instance, HINSTANCE{}, commandLine.c_str(), static_cast<int>(SW_SHOWNORMAL));
+    int result = winMain(instance, HINSTANCE{}, commandLine.c_str(), show);
     ActiveBackend().Shutdown();
     return result;
 }

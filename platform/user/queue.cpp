@@ -8,6 +8,8 @@
 #include "backend/backend.h"
 #include "internal.h"
 #include "kernel/clock.h"
+#include "kernel/exec_wait.h"
+#include "kernel/started_program.h"
 #include "user/event_sources.h"
 #include "user/remote_windows.h"
 #include "user/sent_messages.h"
@@ -1037,6 +1039,10 @@ static bool FetchMessage(MSG* msg, HWND filter, UINT first, UINT last, bool remo
                 return true;
             }
         }
+        // Nothing to do: the program has made and painted its first windows and
+        // would now wait, which is what a program that started it waits for
+        // (WinExec). Only the first time counts.
+        SignalStartedProgramReady();
         if (!wait)
             return false;
         TakeBackendEvents(TimeToNextTimer());
@@ -1082,6 +1088,20 @@ bool WaitForReply(const std::function<bool()>& arrived, std::chrono::millisecond
             return false;
         TakeBackendEvents(left, false);
     }
+}
+
+bool WaitForStartedProgram(int fd, std::chrono::steady_clock::time_point deadline)
+{
+    if (!OnUiThread())
+        return WaitForDescriptor(fd, deadline);
+    bool ready = false;
+    unsigned source = RegisterEventSource(fd, EventReadable, [&ready](int, unsigned) { ready = true; });
+    if (source == 0)
+        return WaitForDescriptor(fd, deadline);
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    bool arrived = left.count() > 0 && WaitForReply([&ready] { return ready; }, left);
+    UnregisterEventSource(source);
+    return arrived;
 }
 
 // --- Dispatch ------------------------------------------------------------------------------

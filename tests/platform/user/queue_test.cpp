@@ -2,12 +2,16 @@
 // sent from other threads and peers (InSendMessage, ReplyMessage, WaitForReply),
 // and the event sources the loop watches besides the display.
 #include "fixture.h"
+#include "kernel/exec.h"
+#include "kernel/exec_wait.h"
 #include "user/event_sources.h"
 #include "user/sent_messages.h"
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <latch>
 #include <optional>
@@ -346,6 +350,48 @@ TEST_F(Queue, WaitingForAReplyServesSentMessagesSoTwoSendersNeverDeadlock)
     EXPECT_FALSE(WaitForReply([] { return false; }, std::chrono::milliseconds{50}));
     EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds{50});
     EXPECT_TRUE(UnregisterEventSource(source));
+}
+
+// WinExec waits for the started program on the UI thread as WaitForReply does:
+// a message sent to us meanwhile, as by a peer that opens a conversation at its
+// start, is answered during the wait. The child ends only once the handler has
+// run, so a wait that served nothing would sit out its bound and the message
+// be answered after WinExec.
+TEST_F(Queue, WinExecAnswersSentMessagesWhileItWaits)
+{
+    RealTime();
+    char pattern[] = "/tmp/w16-winexec-queue-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::filesystem::path dir = pattern;
+    setenv("W16_BACKEND", "headless", 1);
+    setenv("W16_WINEXEC_WAIT_MS", "5000", 1);
+    setenv("WINEXEC_CHILD_MODE", "exit", 1);
+    setenv("WINEXEC_CHILD_RECORD", (dir / "record").c_str(), 1);
+    setenv("WINEXEC_CHILD_AWAIT", (dir / "go").c_str(), 1);
+    SetStartedProgramWait(WaitForStartedProgram);
+    bool insideWinExec = false;
+    bool answeredInside = false;
+    Handler = [&](UINT, WPARAM, LPARAM) -> LRESULT {
+        answeredInside = insideWinExec;
+        std::FILE* go = std::fopen((dir / "go").c_str(), "w");
+        if (go)
+            std::fclose(go);
+        return 1;
+    };
+    std::thread peer([&] { SendMessage(hwnd, WM_USER, 0, 0); });
+    insideWinExec = true;
+    UINT started = WinExec(WINEXEC_CHILD_PATH, 1);
+    insideWinExec = false;
+    if (!answeredInside)
+        LoopUntil([](const MSG&) { return true; }); // releases the peer
+    peer.join();
+    SetStartedProgramWait(nullptr);
+    for (const char* name :
+        {"W16_BACKEND", "W16_WINEXEC_WAIT_MS", "WINEXEC_CHILD_MODE", "WINEXEC_CHILD_RECORD", "WINEXEC_CHILD_AWAIT"})
+        unsetenv(name);
+    std::filesystem::remove_all(dir);
+    EXPECT_GT(started, 31);
+    EXPECT_TRUE(answeredInside);
 }
 
 // One record on a socket between two programs: a sent message, or the answer to one.

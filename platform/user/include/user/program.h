@@ -12,6 +12,9 @@ using WinMainProc = int (*)(HINSTANCE instance, HINSTANCE previous, const char* 
 // Registers the program's resources as its instance, joins the arguments into
 // the command line the program sees (the program's own name not included),
 // runs its WinMain and lets the back end finish (a last screenshot, say).
+// WinMain's show state is the one WinExec handed over (SW_SHOWNORMAL when
+// started otherwise); the program's starter hears that it is ready the first
+// time GetMessage or PeekMessage finds nothing to return.
 int RunWindowsProgram(int argc, char** argv, std::span<const ResourceEntry> resources, WinMainProc winMain);
 
 } // namespace w16

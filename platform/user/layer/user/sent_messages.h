@@ -31,6 +31,12 @@ void DeliverSentMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, R
 // when `timeout` passes first, so a peer that never answers cannot hang us.
 bool WaitForReply(const std::function<bool()>& arrived, std::chrono::milliseconds timeout);
 
+// WinExec's wait for a started program's ready descriptor (kernel/exec_wait.h):
+// on the UI thread it waits as WaitForReply does, with the descriptor as an
+// event source, so messages sent to us meanwhile are answered; another thread
+// has no loop to serve and waits on the descriptor alone.
+bool WaitForStartedProgram(int fd, std::chrono::steady_clock::time_point deadline);
+
 // Thread-safe: makes a waiting loop (or WaitForReply) look again.
 void WakeMessageLoop();
 
