@@ -39,6 +39,29 @@ HCURSOR SetCursor(HCURSOR cursor)
     return old;
 }
 
+BOOL DrawIcon(HDC hdc, int x, int y, HICON icon)
+{
+    const IconImage* image = IconImageOf(icon);
+    if (!image || !hdc)
+        return FALSE;
+    for (int row = 0; row < image->height; ++row) {
+        for (int column = 0; column < image->width; ++column) {
+            std::uint32_t argb = image->argb[static_cast<std::size_t>(row * image->width + column)];
+            unsigned alpha = argb >> 24;
+            if (alpha == 0)
+                continue;
+            auto channel = [&](unsigned shift, BYTE under) {
+                unsigned over = (argb >> shift) & 0xFF;
+                return static_cast<BYTE>((over * alpha + under * (255 - alpha)) / 255);
+            };
+            COLORREF under = alpha == 255 ? 0 : GetPixel(hdc, x + column, y + row);
+            SetPixel(hdc, x + column, y + row,
+                RGB(channel(16, GetRValue(under)), channel(8, GetGValue(under)), channel(0, GetBValue(under))));
+        }
+    }
+    return TRUE;
+}
+
 void MessageBeep(UINT)
 {
     ActiveBackend().Beep();
