@@ -34,7 +34,7 @@ bool HasMagic(std::span<const BYTE> in, std::size_t at, const char* magic)
     return in.size() >= MagicSize && at <= in.size() - MagicSize && std::memcmp(in.data() + at, magic, MagicSize) == 0;
 }
 
-// Reads one block at the start of `block`, adding its entries; the block's size, or 0 when it is malformed.
+// Reads the block at the start of `in`, adding its entries; the block's size, or 0 when it is malformed.
 std::size_t ReadOneBlock(std::span<const BYTE> in, std::vector<IconBlockEntry>& entries)
 {
     if (in.size() < IconBlockHeaderSize || !HasMagic(in, 0, BlockMagic))

@@ -15,6 +15,7 @@
 #include <limits>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace w16;
@@ -27,18 +28,25 @@ std::vector<BYTE> ReadWhole(const std::string& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Named after the process, so that two builds running their tests at once never share a file.
 std::string TempPath(const std::string& name)
 {
-    return ::testing::TempDir() + "icon_file_test_" + name;
+    return ::testing::TempDir() + "icon_file_test_" + std::to_string(::getpid()) + "_" + name;
 }
 
-std::string WriteTemp(const std::string& name, std::span<const BYTE> bytes)
-{
-    const std::string path = TempPath(name);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return path;
-}
+// A file that lasts as long as the object.
+struct TempFile {
+    TempFile(const std::string& name, std::span<const BYTE> bytes) : path(TempPath(name))
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    ~TempFile() { std::filesystem::remove(path); }
+
+    const std::string path;
+};
 
 const std::vector<BYTE>& TwoSizesIco()
 {
@@ -180,17 +188,17 @@ TEST(IconFile, FilesWithoutIconsGiveNone)
 {
     const std::string text = "[Desktop Entry]\nName=not an icon\n";
     const BYTE png[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
-    EXPECT_FALSE(ExtractIconImage(WriteTemp("text", std::span(reinterpret_cast<const BYTE*>(text.data()),
-                                                           text.size())), 0));
-    EXPECT_FALSE(ExtractIconImage(WriteTemp("png", png), 0));
-    EXPECT_FALSE(ExtractIconImage(WriteTemp("empty", {}), 0));
+    EXPECT_FALSE(ExtractIconImage(
+        TempFile("text", std::span(reinterpret_cast<const BYTE*>(text.data()), text.size())).path, 0));
+    EXPECT_FALSE(ExtractIconImage(TempFile("png", png).path, 0));
+    EXPECT_FALSE(ExtractIconImage(TempFile("empty", {}).path, 0));
     EXPECT_FALSE(ExtractIconImage(TempPath("missing"), 0));
     EXPECT_FALSE(ExtractIconImage(FIXTURE_DIR, 0));
     // A pipe with no writer would hold a reader forever.
     const std::string fifo = TempPath("fifo");
-    std::filesystem::remove(fifo);
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_FALSE(ExtractIconImage(fifo, 0));
+    std::filesystem::remove(fifo);
     // A program without an icon section.
     Elf bare = MinimalElf(SectionBlock());
     Put(bare.bytes, bare.Section(2), 1, 4); // the icon section is now named ".shstrtab"
@@ -201,7 +209,7 @@ TEST(IconFile, AHandMadeProgramFileGivesItsIcon)
 {
     const std::vector<BYTE> file = MinimalElf(SectionBlock()).bytes;
     EXPECT_TRUE(SameAsIco(ExtractIconImageFromBytes(file, 0), TwoSizesIco()));
-    EXPECT_TRUE(SameAsIco(ExtractIconImage(WriteTemp("minimal", file), 0), TwoSizesIco()));
+    EXPECT_TRUE(SameAsIco(ExtractIconImage(TempFile("minimal", file).path, 0), TwoSizesIco()));
     EXPECT_FALSE(ExtractIconImageFromBytes(file, 1));
     EXPECT_FALSE(ExtractIconImageFromBytes(file, -1));
 }
