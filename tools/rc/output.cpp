@@ -3,7 +3,9 @@
 
 #include "lexer.h"
 #include "kernel/icon_block.h"
+#include "kernel/resource.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <system_error>
 
@@ -75,7 +77,11 @@ std::string ArrayBody(const std::vector<std::uint8_t>& data)
     return out + "\n";
 }
 
-constexpr std::uint16_t IconType = 14; // RT_GROUP_ICON
+bool IsIcon(const CompiledResource& r)
+{
+    return r.type == reinterpret_cast<std::uintptr_t>(w16::RT_GROUP_ICON);
+}
+
 constexpr std::size_t NotAnIcon = static_cast<std::size_t>(-1);
 
 } // namespace
@@ -119,7 +125,7 @@ std::optional<std::string> GenerateSource(std::string_view symbol, std::string_v
     std::vector<std::size_t> iconOf(resources.size(), NotAnIcon);
     for (std::size_t i = 0; i < resources.size(); ++i) {
         const CompiledResource& r = resources[i];
-        if (r.type != IconType)
+        if (!IsIcon(r))
             continue;
         iconOf[i] = icons.size();
         icons.push_back({r.id.value_or(0), r.id ? std::string() : r.name, r.data});
