@@ -42,18 +42,18 @@ public:
 
 class MemorySource final : public ByteSource {
 public:
-    explicit MemorySource(std::span<const BYTE> bytes) : bytes_(bytes) {}
-    std::uint64_t Size() const override { return bytes_.size(); }
+    explicit MemorySource(std::span<const BYTE> bytes) : m_bytes(bytes) {}
+    std::uint64_t Size() const override { return m_bytes.size(); }
     std::optional<std::vector<BYTE>> Read(std::uint64_t at, std::size_t length) const override
     {
-        if (at > bytes_.size() || length > bytes_.size() - at)
+        if (at > m_bytes.size() || length > m_bytes.size() - at)
             return std::nullopt;
-        const auto from = bytes_.begin() + static_cast<std::ptrdiff_t>(at);
+        const auto from = m_bytes.begin() + static_cast<std::ptrdiff_t>(at);
         return std::vector<BYTE>(from, from + static_cast<std::ptrdiff_t>(length));
     }
 
 private:
-    std::span<const BYTE> bytes_;
+    std::span<const BYTE> m_bytes;
 };
 
 class FileSource final : public ByteSource {
@@ -70,30 +70,30 @@ public:
         struct stat status {};
         if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0)
             return std::nullopt;
-        file.size_ = static_cast<std::uint64_t>(status.st_size);
+        file.m_size = static_cast<std::uint64_t>(status.st_size);
         return file;
     }
 
-    FileSource(FileSource&& other) noexcept : fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
+    FileSource(FileSource&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)), m_size(other.m_size) {}
     FileSource(const FileSource&) = delete;
     FileSource& operator=(const FileSource&) = delete;
     FileSource& operator=(FileSource&&) = delete;
     ~FileSource() override
     {
-        if (fd_ >= 0)
-            ::close(fd_);
+        if (m_fd >= 0)
+            ::close(m_fd);
     }
 
-    std::uint64_t Size() const override { return size_; }
+    std::uint64_t Size() const override { return m_size; }
     std::optional<std::vector<BYTE>> Read(std::uint64_t at, std::size_t length) const override
     {
-        if (at > size_ || length > size_ - at)
+        if (at > m_size || length > m_size - at)
             return std::nullopt;
         std::vector<BYTE> out(length);
         std::size_t done = 0;
         while (done < length) {
             const ssize_t got =
-                ::pread(fd_, out.data() + done, length - done, static_cast<off_t>(at + done));
+                ::pread(m_fd, out.data() + done, length - done, static_cast<off_t>(at + done));
             if (got < 0 && errno == EINTR)
                 continue;
             // A file that shrank under us reads short; what is missing is not made up.
@@ -105,10 +105,10 @@ public:
     }
 
 private:
-    explicit FileSource(int fd) : fd_(fd) {}
+    explicit FileSource(int fd) : m_fd(fd) {}
 
-    int fd_ = -1;
-    std::uint64_t size_ = 0;
+    int m_fd = -1;
+    std::uint64_t m_size = 0;
 };
 
 // Callers check `at + bytes <= in.size()` before reading.
