@@ -113,22 +113,31 @@ int main(int argc, char** argv)
     std::vector<std::filesystem::path> inputs;
     std::optional<std::vector<w16rc::CompiledResource>> resources =
         w16rc::CompileScript(script, diagnostics, inputs, search);
-    if (!resources) {
-        // A stale table from an earlier run must not survive a failed one.
+    // A stale table from an earlier run must not survive a failed one.
+    auto removeOutputs = [&] {
         std::error_code ignored;
         std::filesystem::remove(output, ignored);
         if (!header.empty())
             std::filesystem::remove(header, ignored);
+    };
+    if (!resources) {
+        removeOutputs();
         std::cerr << "w16rc: " << diagnostics.ErrorCount() << " error(s); nothing written\n";
         return 1;
     }
     const std::string scriptName = script.filename().string();
+    const std::optional<std::string> source =
+        w16rc::GenerateSource(symbol, scriptName, header.filename().string(), *resources);
+    if (!source) {
+        removeOutputs();
+        std::cerr << "w16rc: the icons do not fit in one icon block; nothing written\n";
+        return 1;
+    }
     if (!header.empty() && !WriteFileIfChanged(header, w16rc::GenerateHeader(symbol, scriptName))) {
         std::cerr << "w16rc: cannot write " << header << "\n";
         return 1;
     }
-    if (!WriteFileAtomically(output,
-            w16rc::GenerateSource(symbol, scriptName, header.filename().string(), *resources))) {
+    if (!WriteFileAtomically(output, *source)) {
         std::cerr << "w16rc: cannot write " << output << "\n";
         return 1;
     }

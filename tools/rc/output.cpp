@@ -2,7 +2,10 @@
 #include "output.h"
 
 #include "lexer.h"
+#include "kernel/icon_block.h"
+#include "kernel/resource.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <system_error>
 
@@ -60,6 +63,27 @@ std::string DepfilePath(const std::filesystem::path& path)
     return out;
 }
 
+// The body of a byte array, sixteen to a line. An array cannot be empty; an
+// empty resource still has one byte that no one reads.
+std::string ArrayBody(const std::vector<std::uint8_t>& data)
+{
+    std::string out;
+    if (data.empty())
+        out += "0";
+    for (std::size_t b = 0; b < data.size(); ++b) {
+        out += b % 16 == 0 ? "\n    " : " ";
+        out += std::to_string(data[b]) + ",";
+    }
+    return out + "\n";
+}
+
+bool IsIcon(const CompiledResource& r)
+{
+    return r.type == reinterpret_cast<std::uintptr_t>(w16::RT_GROUP_ICON);
+}
+
+constexpr std::size_t NotAnIcon = static_cast<std::size_t>(-1);
+
 } // namespace
 
 bool IsSymbol(std::string_view symbol)
@@ -89,12 +113,26 @@ std::string GenerateHeader(std::string_view symbol, std::string_view scriptName)
     return out;
 }
 
-std::string GenerateSource(std::string_view symbol, std::string_view scriptName, std::string_view header,
-    const std::vector<CompiledResource>& resources)
+std::optional<std::string> GenerateSource(std::string_view symbol, std::string_view scriptName,
+    std::string_view header, const std::vector<CompiledResource>& resources)
 {
     std::vector<std::string_view> namespaces = SplitQualified(symbol);
     const std::string_view name = namespaces.back();
     namespaces.pop_back();
+
+    // The icons, in the script's order, so that the first is the program's main icon to a reader of the file.
+    std::vector<w16::IconBlockEntry> icons;
+    std::vector<std::size_t> iconOf(resources.size(), NotAnIcon);
+    for (std::size_t i = 0; i < resources.size(); ++i) {
+        const CompiledResource& r = resources[i];
+        if (!IsIcon(r))
+            continue;
+        iconOf[i] = icons.size();
+        icons.push_back({r.id.value_or(0), r.id ? std::string() : r.name, r.data});
+    }
+    std::optional<w16::EncodedIconBlock> block;
+    if (!icons.empty() && !(block = w16::EncodeIconBlock(icons)))
+        return std::nullopt;
 
     std::string out;
     out += "// Program resources compiled by w16rc from " + std::string(scriptName)
@@ -103,17 +141,20 @@ std::string GenerateSource(std::string_view symbol, std::string_view scriptName,
     if (!header.empty())
         out += "#include " + Literal(header) + "\n\n";
     out += "#include \"kernel/resource.h\"\n\n#include <cstddef>\n\nnamespace {\n\n";
+    if (block) {
+        // Kept by the linker even when nothing refers to it, and by strip, which
+        // keeps every section that is loaded.
+        out += "// The program's icons once more, as an icon block in a section of their own where a reader of the\n"
+               "// program file finds them (kernel/icon_block.h); the table's icons point into it.\n";
+        out += "#if __has_cpp_attribute(gnu::retain)\n[[gnu::retain]]\n#endif\n";
+        out += "[[gnu::section(" + Literal(w16::IconSectionName) + "), gnu::used]] alignas("
+            + std::to_string(w16::IconSectionAlignment) + ") const w16::BYTE IconBlock[] = {";
+        out += ArrayBody(block->bytes) + "};\n\n";
+    }
     for (std::size_t i = 0; i < resources.size(); ++i) {
-        const std::vector<std::uint8_t>& data = resources[i].data;
-        out += "const w16::BYTE Resource" + std::to_string(i) + "[] = {";
-        // An array cannot be empty; an empty resource still has one byte that no one reads.
-        if (data.empty())
-            out += "0";
-        for (std::size_t b = 0; b < data.size(); ++b) {
-            out += b % 16 == 0 ? "\n    " : " ";
-            out += std::to_string(data[b]) + ",";
-        }
-        out += "\n};\n\n";
+        if (iconOf[i] != NotAnIcon)
+            continue;
+        out += "const w16::BYTE Resource" + std::to_string(i) + "[] = {" + ArrayBody(resources[i].data) + "};\n\n";
     }
     out += "} // namespace\n\n";
     for (std::string_view ns : namespaces)
@@ -123,7 +164,11 @@ std::string GenerateSource(std::string_view symbol, std::string_view scriptName,
         const CompiledResource& r = resources[i];
         out += "    {" + std::to_string(r.type) + ", nullptr, ";
         out += r.id ? std::to_string(*r.id) + ", nullptr, " : "0, " + Literal(r.name) + ", ";
-        out += "Resource" + std::to_string(i) + ", " + std::to_string(r.data.size()) + "},\n";
+        if (iconOf[i] != NotAnIcon)
+            out += "IconBlock + " + std::to_string(block->dataOffsets[iconOf[i]]);
+        else
+            out += "Resource" + std::to_string(i);
+        out += ", " + std::to_string(r.data.size()) + "},\n";
     }
     if (resources.empty())
         out += "    {0, nullptr, 0, nullptr, nullptr, 0}, // a placeholder: the count below is 0\n";

@@ -5,6 +5,7 @@
 #include "script.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,9 +17,11 @@ bool IsSymbol(std::string_view symbol);
 
 // Defines `extern const w16::ResourceEntry <symbol>[]` and
 // `extern const std::size_t <symbol>Count`; includes `header` first unless it
-// is empty.
-std::string GenerateSource(std::string_view symbol, std::string_view scriptName, std::string_view header,
-    const std::vector<CompiledResource>& resources);
+// is empty. The icons go into an icon block in the program file's icon section
+// (kernel/icon_block.h), and their table entries point into it. nullopt when
+// the icons cannot be written as one block.
+std::optional<std::string> GenerateSource(std::string_view symbol, std::string_view scriptName,
+    std::string_view header, const std::vector<CompiledResource>& resources);
 
 // The header that declares what GenerateSource defines, for the program's code.
 std::string GenerateHeader(std::string_view symbol, std::string_view scriptName);

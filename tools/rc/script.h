@@ -8,7 +8,8 @@
 // NAME is a number (1..65535) or a name of letters, digits and '_' not starting
 // with a digit, other than SYMBOLS; programs find names in any letter case. TYPE
 // is DIALOG (a .dlg file, see dialog.h), BITMAP (a .bmp file), ICON (a .ico
-// file, kept whole as one RT_GROUP_ICON resource) or RCDATA (bytes as they are).
+// file, kept whole as one RT_GROUP_ICON resource, and found in the program file
+// by the icon's place among the script's icons) or RCDATA (bytes as they are).
 // FILE is looked for beside the script, then in each search directory in turn
 // (so "SYMBOLS commdlg/colordlg_ids.h" reads as the program's #include does when
 // the include directory is searched), quoted when it holds blanks or '#'.

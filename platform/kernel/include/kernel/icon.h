@@ -1,5 +1,6 @@
-// Program icons: decoding the .ico form kept in resources, and the icon handles
-// that LoadIcon gives out for the window manager to draw.
+// Program icons: decoding the .ico form kept in resources, the icon handles
+// that LoadIcon gives out for the window manager to draw, and icons read from
+// program and icon files on disk.
 #pragma once
 
 #include "kernel/resource.h"
@@ -8,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <vector>
 
 namespace w16 {
@@ -44,5 +47,20 @@ BOOL DestroyIcon(HICON icon);
 HICON CreateIconFromImage(IconImage image);
 // The picture behind an icon handle, or nullptr for a zero, stale or foreign one.
 const IconImage* IconImageOf(HICON icon);
+
+// The picture of icon number `index` in a file, as ExtractIcon would name it,
+// decoded at the size nearest `preferredSize` as DecodeIcon chooses:
+// - an .ico file (known by its header, whatever its name) has the one icon 0;
+// - a program file of ours (a 64-bit little-endian ELF file) has the icons of
+//   its resource script in the script's order, so 0 is the program's main icon;
+//   a prepared copy's appended icons come before them (see kernel/icon_block.h);
+// - anything else, a PNG picture included, has none: a PNG file is already what
+//   a desktop wants, and is better copied than decoded and encoded again.
+// nullopt when the file has no such icon or it cannot be read. Only the headers
+// and the icons are read, each checked against the file's size, so a large or
+// hostile file costs no more than a small one; only a regular file is opened.
+std::optional<IconImage> ExtractIconImage(const std::string& hostPath, int index, int preferredSize = 32);
+// The same for a file's bytes already in memory.
+std::optional<IconImage> ExtractIconImageFromBytes(std::span<const BYTE> file, int index, int preferredSize = 32);
 
 } // namespace w16
