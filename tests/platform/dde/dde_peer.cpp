@@ -7,6 +7,11 @@
 //                               atoms held, bit 6 enabled, bit 7 visible),
 //                               "[quit]" is acknowledged and ends the program,
 //                               anything else is acknowledged positively.
+//   dde_peer server APP TOPIC hang   ... and acknowledges no execute at all.
+//                               It prints "initiate APP TOPIC" for each initiate
+//                               it answers and "terminate" for each terminate;
+//                               after an execute that holds "(Bye)" it ends the
+//                               conversation itself.
 //   dde_peer silent             joins the directory and never takes a message.
 //
 // Prints "ready" once it can be reached.
@@ -27,6 +32,7 @@ namespace {
 
 std::string App;
 std::string Topic;
+bool Hang = false;
 
 std::string AtomName(ATOM atom)
 {
@@ -43,9 +49,12 @@ LRESULT ServerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         ATOM topic = HIWORD(static_cast<DWORD>(lParam));
         bool appMatches = !app || AtomName(app) == App;
         bool topicMatches = !topic || AtomName(topic) == Topic;
-        if (appMatches && topicMatches)
+        if (appMatches && topicMatches) {
+            std::printf("initiate %s %s\n", AtomName(app).c_str(), AtomName(topic).c_str());
+            std::fflush(stdout);
             SendMessage(HWND{wParam}, WM_DDE_ACK, hwnd.value,
                 MAKELPARAM(GlobalAddAtom(App.c_str()), GlobalAddAtom(Topic.c_str())));
+        }
         return 0;
     }
     case WM_DDE_EXECUTE: {
@@ -55,7 +64,7 @@ LRESULT ServerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         GlobalUnlock(block);
         std::printf("execute %s\n", command.c_str());
         std::fflush(stdout);
-        if (command == "[hang]")
+        if (command == "[hang]" || Hang)
             return 0;
         WORD status = 0x8000;
         if (command == "[reject]")
@@ -66,9 +75,15 @@ LRESULT ServerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         PostMessage(HWND{wParam}, WM_DDE_ACK, hwnd.value, MAKELPARAM(status, block.value));
         if (command == "[quit]")
             PostQuitMessage(0);
+        if (command.find("(Bye)") != std::string::npos)
+            PostMessage(HWND{wParam}, WM_DDE_TERMINATE, hwnd.value, 0);
         return 0;
     }
-    case WM_DDE_TERMINATE: PostMessage(HWND{wParam}, WM_DDE_TERMINATE, hwnd.value, 0); return 0;
+    case WM_DDE_TERMINATE:
+        std::printf("terminate\n");
+        std::fflush(stdout);
+        PostMessage(HWND{wParam}, WM_DDE_TERMINATE, hwnd.value, 0);
+        return 0;
     default: return DefWindowProc(hwnd, message, wParam, lParam);
     }
 }
@@ -80,7 +95,10 @@ int PeerMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int)
     if (!silent) {
         char app[64] = "";
         char topic[64] = "";
-        if (std::sscanf(commandLine, "server %63s %63s", app, topic) != 2) {
+        char hang[8] = "";
+        int words = std::sscanf(commandLine, "server %63s %63s %7s", app, topic, hang);
+        Hang = words == 3 && std::strcmp(hang, "hang") == 0;
+        if (words < 2) {
             std::fprintf(stderr, "usage: dde_peer server APP TOPIC | silent\n");
             return 2;
         }

@@ -58,6 +58,15 @@ struct Child {
             text.pop_back();
         return text;
     }
+    // The next line that begins with `prefix`, or "" at the end of the output.
+    std::string ReadLineStartingWith(const std::string& prefix)
+    {
+        for (std::string line = ReadLine(); !line.empty(); line = ReadLine()) {
+            if (line.rfind(prefix, 0) == 0)
+                return line;
+        }
+        return "";
+    }
     void Kill()
     {
         if (pid > 0) {
@@ -227,9 +236,8 @@ TEST_F(DdeTransport, ConversationWithAnotherProgram)
     EXPECT_FALSE(Initiate("OTHERAPP", "TESTTOPIC")) << "a server for another application does not answer";
 
     EXPECT_EQ(Status(Execute(peer, "[hello]")), 0x8000);
-    EXPECT_EQ(server.ReadLine(), "execute [hello]") << "the block arrived whole";
+    EXPECT_EQ(server.ReadLineStartingWith("execute"), "execute [hello]") << "the block arrived whole";
     EXPECT_EQ(Status(Execute(peer, "[reject]")), 0) << "a negative acknowledgement";
-    server.ReadLine();
 
     // The server's own atoms were all let go: the initiate's lent, the answer's given to us.
     WORD state = Status(Execute(peer, "[state]"));
@@ -279,7 +287,7 @@ TEST_F(DdeTransport, AServerThatDiesDuringTheWaitEndsIt)
     std::strcpy(static_cast<char*>(GlobalLock(block)), "[hang]");
     GlobalUnlock(block);
     PostMessage(peer, WM_DDE_EXECUTE, client.value, MAKELPARAM(0, block.value));
-    ASSERT_EQ(server.ReadLine(), "execute [hang]");
+    ASSERT_EQ(server.ReadLineStartingWith("execute"), "execute [hang]");
     kill(server.pid, SIGKILL);
     EXPECT_TRUE(PumpUntil(
         [&] { return !Inbox.empty() && Inbox.back().message == WM_DDE_TERMINATE && Inbox.back().wParam == peer.value; },

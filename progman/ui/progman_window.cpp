@@ -1,0 +1,381 @@
+// progman's window and DDE server.
+//
+// Sections: state; layout and painting; starting items; the DDE server;
+// the window's place between runs; the window procedure; start-up.
+#include "progman/ui/progman_window.h"
+
+#include "gdi/gdi.h"
+#include "kernel/atom.h"
+#include "kernel/exec.h"
+#include "kernel/icon.h"
+#include "kernel/memory.h"
+#include "progman/core/executor.h"
+#include "progman/core/menu_store.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace w16;
+
+// --- State ------------------------------------------------------------------------
+
+HINSTANCE ProgmanInstance;
+static const char ProgmanClass[] = "Progman";
+static const char ProgmanTitle[] = "Program Manager";
+static const char DdeName[] = "PROGMAN";
+
+static std::unique_ptr<progman::MenuStore> Store;
+// Icons by "group/title", made when the groups change.
+static std::map<std::string, HICON> ItemIcons;
+// The clients that have opened a conversation with us; only they may execute.
+static std::set<WORD> Clients;
+// The item a click picked: group and item index, or -1.
+static int SelectedGroup = -1;
+static int SelectedItem = -1;
+static HFONT TitleFont;
+
+// --- Layout and painting -------------------------------------------------------------
+
+static const int Margin = 6;
+static const int HeaderHeight = 20;
+static const int CellWidth = 84;
+static const int CellHeight = 70;
+
+struct ItemCell {
+    int group;
+    int item;
+    RECT rect;
+};
+
+// Each group is a band: its name in a caption, its items in rows beneath.
+static std::vector<ItemCell> LayOut(int width, std::vector<RECT>* headers)
+{
+    std::vector<ItemCell> cells;
+    int columns = std::max(1, (width - 2 * Margin) / CellWidth);
+    int y = Margin;
+    const auto& groups = Store->Groups();
+    for (int g = 0; g < static_cast<int>(groups.size()); ++g) {
+        if (headers)
+            headers->push_back({Margin, y, width - Margin, y + HeaderHeight});
+        y += HeaderHeight + 2;
+        const auto& items = groups[static_cast<std::size_t>(g)].items;
+        for (int i = 0; i < static_cast<int>(items.size()); ++i) {
+            int x = Margin + (i % columns) * CellWidth;
+            int top = y + (i / columns) * CellHeight;
+            cells.push_back({g, i, {x, top, x + CellWidth, top + CellHeight}});
+        }
+        int rows = (static_cast<int>(items.size()) + columns - 1) / columns;
+        y += std::max(rows, 1) * CellHeight + Margin;
+    }
+    return cells;
+}
+
+static std::string IconKey(const progman::ProgmanGroup& group, const progman::ProgmanItem& item)
+{
+    return group.name + "/" + item.title;
+}
+
+static void RemakeIcons()
+{
+    for (auto& [key, icon] : ItemIcons)
+        DestroyIcon(icon);
+    ItemIcons.clear();
+    for (const auto& group : Store->Groups()) {
+        for (const auto& item : group.items)
+            ItemIcons[IconKey(group, item)] = CreateIconFromImage(Store->ItemIcon(item));
+    }
+}
+
+static void PaintContent(HDC dc, const RECT& client)
+{
+    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+    FillRect(dc, &client, white);
+    DeleteObject(white);
+    HBRUSH caption = CreateSolidBrush(RGB(0, 0, 128));
+    HBRUSH selection = CreateSolidBrush(RGB(0, 0, 128));
+    HGDIOBJ oldFont = SelectObject(dc, TitleFont);
+    SetBkMode(dc, TRANSPARENT);
+    std::vector<RECT> headers;
+    std::vector<ItemCell> cells = LayOut(client.right, &headers);
+    const auto& groups = Store->Groups();
+    for (std::size_t g = 0; g < headers.size(); ++g) {
+        FillRect(dc, &headers[g], caption);
+        SetTextColor(dc, RGB(255, 255, 255));
+        RECT text = headers[g];
+        DrawText(dc, groups[g].name.c_str(), -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    }
+    if (groups.empty()) {
+        SetTextColor(dc, RGB(128, 128, 128));
+        RECT text = client;
+        DrawText(dc, "No groups yet.", -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    }
+    for (const ItemCell& cell : cells) {
+        const auto& group = groups[static_cast<std::size_t>(cell.group)];
+        const auto& item = group.items[static_cast<std::size_t>(cell.item)];
+        int iconX = cell.rect.left + (CellWidth - 32) / 2;
+        DrawIcon(dc, iconX, cell.rect.top + 4, ItemIcons[IconKey(group, item)]);
+        RECT text{cell.rect.left + 2, cell.rect.top + 40, cell.rect.right - 2, cell.rect.bottom};
+        bool selected = cell.group == SelectedGroup && cell.item == SelectedItem;
+        if (selected) {
+            RECT band = text;
+            DrawText(dc, item.title.c_str(), -1, &band, DT_CENTER | DT_WORDBREAK | DT_CALCRECT);
+            band.left = text.left;
+            band.right = text.right;
+            FillRect(dc, &band, selection);
+        }
+        SetTextColor(dc, selected ? RGB(255, 255, 255) : RGB(0, 0, 0));
+        DrawText(dc, item.title.c_str(), -1, &text, DT_CENTER | DT_WORDBREAK);
+    }
+    SelectObject(dc, oldFont);
+    DeleteObject(caption);
+    DeleteObject(selection);
+}
+
+static const ItemCell* CellAt(HWND hwnd, POINT point, std::vector<ItemCell>& cells)
+{
+    RECT client;
+    GetClientRect(hwnd, &client);
+    cells = LayOut(client.right, nullptr);
+    for (const ItemCell& cell : cells) {
+        if (PtInRect(&cell.rect, point))
+            return &cell;
+    }
+    return nullptr;
+}
+
+// --- Starting items -------------------------------------------------------------------
+
+static void StartItem(int group, int item)
+{
+    const auto& groups = Store->Groups();
+    if (group < 0 || group >= static_cast<int>(groups.size()))
+        return;
+    const auto& items = groups[static_cast<std::size_t>(group)].items;
+    if (item < 0 || item >= static_cast<int>(items.size()))
+        return;
+    const progman::ProgmanItem& chosen = items[static_cast<std::size_t>(item)];
+    if (WinExec(chosen.commandLine.c_str(), chosen.minimize ? SW_SHOWMINNOACTIVE : SW_SHOWNORMAL) <= 31)
+        MessageBeep(0);
+}
+
+// --- The DDE server ---------------------------------------------------------------------
+
+static std::string AtomText(ATOM atom)
+{
+    char name[256];
+    return std::string(name, GlobalGetAtomName(atom, name, sizeof name));
+}
+
+static bool IsOurName(ATOM atom)
+{
+    // A zero atom asks any server; a name is compared without regard to case.
+    return !atom || GlobalFindAtom(DdeName) == atom || AtomText(atom) == DdeName;
+}
+
+static void OnInitiate(HWND hwnd, HWND client, LPARAM lParam)
+{
+    ATOM application = LOWORD(static_cast<DWORD>(lParam));
+    ATOM topic = HIWORD(static_cast<DWORD>(lParam));
+    if (client == hwnd || !IsOurName(application) || !IsOurName(topic))
+        return;
+    Clients.insert(client.value);
+    // The client deletes these atoms once it has read them.
+    SendMessage(client, WM_DDE_ACK, hwnd.value, MAKELPARAM(GlobalAddAtom(DdeName), GlobalAddAtom(DdeName)));
+}
+
+static void SaveWindowPlace(HWND hwnd);
+
+static void OnExecute(HWND hwnd, HWND client, LPARAM lParam)
+{
+    HGLOBAL block{HIWORD(static_cast<DWORD>(lParam))};
+    progman::ExecuteResult result;
+    if (Clients.count(client.value)) {
+        const char* text = static_cast<const char*>(GlobalLock(block));
+        if (text) {
+            // The block's own size bounds the text, whatever terminator it lacks.
+            std::string commands(text, strnlen(text, GlobalSize(block)));
+            GlobalUnlock(block);
+            result = progman::ExecuteProgmanCommands(*Store, commands);
+        }
+    }
+    PostMessage(client, WM_DDE_ACK, hwnd.value, MAKELPARAM(result.ok ? 0x8000 : 0, block.value));
+    if (result.showGroup) {
+        for (std::size_t g = 0; g < Store->Groups().size(); ++g) {
+            if (Store->FindGroup(*result.showGroup) == &Store->Groups()[g])
+                SelectedGroup = static_cast<int>(g), SelectedItem = -1;
+        }
+    }
+    RemakeIcons();
+    InvalidateRect(hwnd, nullptr, TRUE);
+    if (result.exitRequested) {
+        if (result.saveRequested)
+            SaveWindowPlace(hwnd);
+        DestroyWindow(hwnd);
+    }
+}
+
+static void OnTerminate(HWND hwnd, HWND client)
+{
+    if (Clients.erase(client.value))
+        PostMessage(client, WM_DDE_TERMINATE, hwnd.value, 0);
+}
+
+// --- The window's place between runs ------------------------------------------------------
+
+static std::string PlacePath()
+{
+    return (Store->StatePath().parent_path() / "window").string();
+}
+
+static void SaveWindowPlace(HWND hwnd)
+{
+    RECT r;
+    if (!GetWindowRect(hwnd, &r) || IsIconic(hwnd))
+        return;
+    std::ofstream(PlacePath()) << r.left << ' ' << r.top << ' ' << r.right - r.left << ' ' << r.bottom - r.top << '\n';
+}
+
+static RECT LoadWindowPlace()
+{
+    RECT place{40, 40, 40 + 460, 40 + 340};
+    std::ifstream in(PlacePath());
+    int x = 0, y = 0, w = 0, h = 0;
+    if (in >> x >> y >> w >> h && w >= 120 && h >= 80 && w <= 4096 && h <= 4096 && x > -4096 && y > -4096 && x < 8192
+        && y < 8192)
+        place = {x, y, x + w, y + h};
+    return place;
+}
+
+// --- The window procedure -------------------------------------------------------------------
+
+LRESULT ProgmanProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        RECT client;
+        GetClientRect(hwnd, &client);
+        PaintContent(dc, client);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_ERASEBKGND: return 1;
+    case WM_SIZE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+        std::vector<ItemCell> cells;
+        const ItemCell* cell = CellAt(hwnd, PointFromLParam(lParam), cells);
+        SelectedGroup = cell ? cell->group : -1;
+        SelectedItem = cell ? cell->item : -1;
+        InvalidateRect(hwnd, nullptr, TRUE);
+        if (cell && message == WM_LBUTTONDBLCLK)
+            StartItem(cell->group, cell->item);
+        return 0;
+    }
+    case WM_KEYDOWN:
+        if (wParam == VK_RETURN)
+            StartItem(SelectedGroup, SelectedItem);
+        return 0;
+    case WM_DDE_INITIATE: OnInitiate(hwnd, HWND{wParam}, lParam); return 0;
+    case WM_DDE_EXECUTE: OnExecute(hwnd, HWND{wParam}, lParam); return 0;
+    case WM_DDE_TERMINATE: OnTerminate(hwnd, HWND{wParam}); return 0;
+    case WM_CLOSE: SaveWindowPlace(hwnd); DestroyWindow(hwnd); return 0;
+    case WM_DESTROY:
+        for (WORD client : Clients)
+            PostMessage(HWND{client}, WM_DDE_TERMINATE, hwnd.value, 0);
+        Clients.clear();
+        PostQuitMessage(0);
+        return 0;
+    default: return DefWindowProc(hwnd, message, wParam, lParam);
+    }
+}
+
+// --- Start-up ---------------------------------------------------------------------------------
+
+// Another Program Manager already running is brought forward, and this one ends:
+// two would both answer every installer.
+static bool BringRunningOneForward(HWND probe)
+{
+    static HWND answered;
+    answered = nullptr;
+    SubclassWindow(probe, [](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (message == WM_DDE_ACK) {
+            answered = HWND{wParam};
+            GlobalDeleteAtom(LOWORD(static_cast<DWORD>(lParam)));
+            GlobalDeleteAtom(HIWORD(static_cast<DWORD>(lParam)));
+            return 0;
+        }
+        return DefWindowProc(hwnd, message, wParam, lParam);
+    });
+    ATOM application = GlobalAddAtom(DdeName);
+    ATOM topic = GlobalAddAtom(DdeName);
+    SendMessage(HWND_BROADCAST, WM_DDE_INITIATE, probe.value, MAKELPARAM(application, topic));
+    GlobalDeleteAtom(application);
+    GlobalDeleteAtom(topic);
+    if (!answered)
+        return false;
+    ShowWindow(answered, SW_RESTORE);
+    BringWindowToTop(answered);
+    PostMessage(answered, WM_DDE_TERMINATE, probe.value, 0);
+    return true;
+}
+
+static std::optional<IconImage> LoadIconFile(const std::string& hostPath, int index)
+{
+    return ExtractIconImage(hostPath, index);
+}
+
+int ProgmanMain(HINSTANCE instance, HINSTANCE, const char*, int show)
+{
+    ProgmanInstance = instance;
+    progman::MenuStoreOptions options;
+    options.roots = progman::DefaultMenuRoots();
+    options.loadIcon = LoadIconFile;
+    Store = std::make_unique<progman::MenuStore>(std::move(options));
+    Store->Load();
+
+    WNDCLASS wc;
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = ProgmanProc;
+    wc.hInstance = instance;
+    wc.hIcon = LoadIcon(instance, "Progman");
+    wc.lpszClassName = ProgmanClass;
+    if (!RegisterClass(&wc))
+        return 1;
+    HWND probe = CreateWindow(ProgmanClass, "", 0, 0, 0, 0, 0, HWND{}, HMENU{}, instance, nullptr);
+    bool another = probe && BringRunningOneForward(probe);
+    if (probe) {
+        SubclassWindow(probe, DefWindowProc);
+        DestroyWindow(probe);
+    }
+    if (another)
+        return 0;
+
+    TitleFont = CreateFont(-12, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+    RemakeIcons();
+    RECT place = LoadWindowPlace();
+    HWND hwnd = CreateWindow(ProgmanClass, ProgmanTitle, WS_OVERLAPPEDWINDOW, place.left, place.top,
+        place.right - place.left, place.bottom - place.top, HWND{}, HMENU{}, instance, nullptr);
+    if (!hwnd)
+        return 1;
+    ShowWindow(hwnd, static_cast<UINT>(show));
+    UpdateWindow(hwnd);
+    MSG msg;
+    while (GetMessage(&msg, HWND{}, 0, 0)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+    for (auto& [key, icon] : ItemIcons)
+        DestroyIcon(icon);
+    ItemIcons.clear();
+    DeleteObject(TitleFont);
+    return static_cast<int>(msg.wParam);
+}
