@@ -1,0 +1,270 @@
+// The installer's Program Manager conversation against real programs: our
+// progman, started when nobody answers, and a scripted peer that shows what
+// was sent, vanishes, or ends the conversation itself.
+#include "dde/dde.h"
+#include "installer/ui/progman_link.h"
+#include "kernel/atom.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace w16;
+using namespace std::chrono_literals;
+
+namespace {
+
+fs::path Root()
+{
+    static const fs::path root = [] {
+        fs::path dir = fs::path(::testing::TempDir()) / ("w16-progman-link-" + std::to_string(getpid()));
+        fs::remove_all(dir);
+        for (const char* sub : {"run", "data", "config"})
+            fs::create_directories(dir / sub);
+        fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
+        return dir;
+    }();
+    return root;
+}
+
+struct Peer {
+    pid_t pid = -1;
+    FILE* out = nullptr;
+
+    std::string ReadLine()
+    {
+        char line[512];
+        if (!out || !std::fgets(line, sizeof line, out))
+            return "";
+        std::string text = line;
+        if (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        return text;
+    }
+    // Ends the peer and returns what it printed after "ready".
+    std::vector<std::string> Finish()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+        std::vector<std::string> lines;
+        for (std::string line = ReadLine(); !line.empty(); line = ReadLine())
+            lines.push_back(line);
+        if (out)
+            std::fclose(out);
+        out = nullptr;
+        return lines;
+    }
+};
+
+Peer StartPeer(std::vector<std::string> args)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        close(fds[0]);
+        close(fds[1]);
+        std::vector<char*> argv{const_cast<char*>(DDE_PEER_PATH)};
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(DDE_PEER_PATH, argv.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    Peer peer{pid, fdopen(fds[0], "r")};
+    EXPECT_EQ(peer.ReadLine(), "ready");
+    return peer;
+}
+
+// Sockets of other programs in the runtime directory.
+int OtherPrograms()
+{
+    int count = 0;
+    std::string ours = "p" + std::to_string(getpid()) + ".sock";
+    for (const auto& entry : fs::directory_iterator(Root() / "run" / "w16"))
+        count += entry.path().filename() != ours;
+    return count;
+}
+
+std::vector<fs::path> FilesUnder(const fs::path& dir, const std::string& extension)
+{
+    std::vector<fs::path> files;
+    if (fs::exists(dir)) {
+        for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+            if (entry.path().extension() == extension)
+                files.push_back(entry.path());
+        }
+    }
+    return files;
+}
+
+std::string Slurp(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class ProgmanLink : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        setenv("W16_BACKEND", "headless", 1);
+        setenv("XDG_RUNTIME_DIR", (Root() / "run").c_str(), 1);
+        setenv("XDG_DATA_HOME", (Root() / "data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (Root() / "config").c_str(), 1);
+        // progman is found on PATH only where a test puts it there.
+        setenv("PATH", "/usr/bin:/bin", 1);
+        ASSERT_TRUE(StartDdeTransport());
+        ASSERT_TRUE(CreateDdeClientWindow(HINSTANCE{}, HINSTANCE{}));
+    }
+    static void TearDownTestSuite() { StopDdeTransport(); }
+    void SetUp() override { ResetProgmanLink(); }
+    void TearDown() override { peer.Finish(); }
+
+    Peer peer;
+};
+
+// Fails the test rather than hanging it, should a wait never end.
+struct Watchdog {
+    explicit Watchdog(std::chrono::seconds limit)
+        : thread([this, limit] {
+              for (auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;) {
+                  if (done)
+                      return;
+                  std::this_thread::sleep_for(50ms);
+              }
+              std::fprintf(stderr, "the conversation hung\n");
+              std::abort();
+          })
+    {}
+    ~Watchdog()
+    {
+        done = true;
+        thread.join();
+    }
+    std::atomic<bool> done{false};
+    std::thread thread;
+};
+
+} // namespace
+
+TEST_F(ProgmanLink, CommandsAsSentWithOneBroadcast)
+{
+    peer = StartPeer({"server", "PROGMAN", "PROGMAN"});
+    unsigned atoms = GlobalAtomCount();
+    Watchdog watchdog(30s);
+    ASSERT_TRUE(OpenProgmanGroup("Keldowan"));
+    EXPECT_TRUE(OpenProgmanGroup("Tools")) << "the open conversation serves a second group";
+    AddProgmanItem("c:\\keldowan\\keldowan.exe", "Keldowan Almanac", "");
+    AddProgmanItem("c:\\keldowan\\keldowan.exe /NOTIMEOUT", "Almanac Forever", "c:\\keldowan\\keldowan.ico");
+    CloseProgman();
+    EXPECT_FALSE(ProgmanWindow);
+    EXPECT_EQ(GlobalAtomCount(), atoms) << "every atom of the initiate and its answer was deleted";
+    std::vector<std::string> expected{
+        "initiate PROGMAN PROGMAN",
+        "execute [deletegroup(Keldowan)]",
+        "execute [creategroup(Keldowan)]",
+        "execute [deletegroup(Tools)]",
+        "execute [creategroup(Tools)]",
+        "execute [additem(c:\\keldowan\\keldowan.exe,\"Keldowan Almanac\",c:\\keldowan\\keldowan.exe,0)]",
+        "execute [additem(c:\\keldowan\\keldowan.exe /NOTIMEOUT,\"Almanac Forever\",c:\\keldowan\\keldowan.ico,0)]",
+        "execute [exitprogman(1)]",
+    };
+    EXPECT_EQ(peer.Finish(), expected);
+}
+
+TEST_F(ProgmanLink, ServerThatEndsTheConversationGetsATerminateBack)
+{
+    peer = StartPeer({"server", "PROGMAN", "PROGMAN"});
+    Watchdog watchdog(30s);
+    ASSERT_TRUE(OpenProgmanGroup("Bye"));
+    CloseProgman();
+    std::vector<std::string> lines = peer.Finish();
+    auto bye = std::find(lines.begin(), lines.end(), "execute [creategroup(Bye)]");
+    ASSERT_NE(bye, lines.end());
+    EXPECT_NE(std::find(bye, lines.end(), "terminate"), lines.end()) << "the client answered the server's terminate";
+}
+
+TEST_F(ProgmanLink, AServerThatVanishesMidWaitDoesNotHangTheInstaller)
+{
+    peer = StartPeer({"server", "PROGMAN", "PROGMAN", "hang"});
+    pid_t victim = peer.pid;
+    std::thread killer([&] {
+        // Killed once the first command has reached it and the installer waits for the answer.
+        for (std::string line = peer.ReadLine(); !line.empty(); line = peer.ReadLine()) {
+            if (line.rfind("execute", 0) == 0)
+                break;
+        }
+        kill(victim, SIGKILL);
+    });
+    Watchdog watchdog(30s);
+    EXPECT_TRUE(OpenProgmanGroup("Gone")) << "the conversation was open when the server went";
+    killer.join();
+    AddProgmanItem("c:\\x\\x.exe", "X", "");
+    CloseProgman();
+    EXPECT_FALSE(ProgmanWindow);
+}
+
+TEST_F(ProgmanLink, ProgramManagerThatCannotBeStartedSendsNothing)
+{
+    Watchdog watchdog(30s);
+    EXPECT_FALSE(OpenProgmanGroup("Nowhere"));
+    AddProgmanItem("c:\\x\\x.exe", "X", "");
+    CloseProgman();
+    EXPECT_FALSE(ProgmanWindow);
+}
+
+TEST_F(ProgmanLink, ProgramManagerIsStartedAndMakesTheMenu)
+{
+    setenv("PATH", (std::string(PROGMAN_DIR) + ":/usr/bin:/bin").c_str(), 1);
+    Watchdog watchdog(60s);
+    ASSERT_TRUE(OpenProgmanGroup("Keldowan Tools")) << "progman was started and answered the second broadcast";
+    AddProgmanItem("c:\\apps\\tool.exe /x", "Tool One", "");
+    AddProgmanItem("c:\\apps\\other.exe", "Tool Two", "");
+    CloseProgman();
+    setenv("PATH", "/usr/bin:/bin", 1);
+
+    fs::path data = Root() / "data";
+    std::vector<fs::path> entries = FilesUnder(data / "applications", ".desktop");
+    ASSERT_EQ(entries.size(), 2u);
+    std::string both = Slurp(entries[0]) + Slurp(entries[1]);
+    EXPECT_NE(both.find("Name=Tool One\n"), std::string::npos) << both;
+    EXPECT_NE(both.find("Name=Tool Two\n"), std::string::npos) << both;
+    EXPECT_EQ(FilesUnder(data / "desktop-directories", ".directory").size(), 1u);
+    EXPECT_EQ(FilesUnder(Root() / "config" / "menus", ".menu").size(), 1u);
+    if (fs::exists("/usr/bin/desktop-file-validate")) {
+        for (const fs::path& entry : entries)
+            EXPECT_EQ(std::system(("/usr/bin/desktop-file-validate '" + entry.string() + "'").c_str()), 0) << entry;
+    }
+
+    // Asked to exit, progman leaves; the next run starts it again and the group is made anew.
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (OtherPrograms() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(OtherPrograms(), 0) << "progman did not end";
+    setenv("PATH", (std::string(PROGMAN_DIR) + ":/usr/bin:/bin").c_str(), 1);
+    ASSERT_TRUE(OpenProgmanGroup("Keldowan Tools"));
+    CloseProgman();
+    setenv("PATH", "/usr/bin:/bin", 1);
+    EXPECT_TRUE(FilesUnder(data / "applications", ".desktop").empty()) << "the group was deleted and made anew";
+}
