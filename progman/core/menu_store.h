@@ -4,9 +4,9 @@
 // Per group, with P the prefix and G the group's slug:
 //   $XDG_DATA_HOME/desktop-directories/P-G.directory      the folder's name and icon
 //   $XDG_CONFIG_HOME/menus/applications-merged/P-G.menu    a folder under Applications
-//                                                           holding Category X-W16-Progman-G
+//                                                           holding Category X-P-G
 // Per item, with I the item's slug:
-//   $XDG_DATA_HOME/applications/P-G-I.desktop              the entry, in Category X-W16-Progman-G
+//   $XDG_DATA_HOME/applications/P-G-I.desktop              the entry, in Category X-P-G
 //   $XDG_DATA_HOME/P/icons/P-G-I.png                       its icon
 // and $XDG_DATA_HOME/P/groups.ini, the state.
 //
