@@ -429,7 +429,7 @@ TEST_F(MenuStoreTest, StateComesBackAfterARestart)
     const ProgmanGroup& tools = again.Groups()[0];
     EXPECT_EQ(tools.name, "Tools, old \"and\" new");
     ASSERT_EQ(tools.items.size(), 1u);
-    const ProgmanItem& item = tools.items[0];
+    const ProgmanItem item = tools.items[0]; // a copy: it outlives its group below
     EXPECT_EQ(item.title, "Almanac");
     EXPECT_EQ(item.commandLine, "c:\\keldowan\\keldowan.exe");
     EXPECT_EQ(item.iconFile, "c:\\k.ico");
@@ -567,6 +567,39 @@ TEST(SlugOf, StaysAPlainFileName)
     for (const auto& [name, slug] : cases)
         EXPECT_EQ(SlugOf(name), slug) << name;
     EXPECT_EQ(SlugOf(std::string(100, 'a')).size(), 40u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DefaultMenuRoots, FollowTheEnvironmentOrTheHome)
+{
+    struct Case {
+        const char* data;
+        const char* config;
+        const char* wantData;
+        const char* wantConfig;
+    };
+    const Case cases[] = {
+        {"/x/data", "/x/config", "/x/data", "/x/config"},
+        {nullptr, nullptr, "/home/u/.local/share", "/home/u/.config"},
+        {"", "", "/home/u/.local/share", "/home/u/.config"},
+        // A relative value is not a base directory at all.
+        {"rel/data", "rel", "/home/u/.local/share", "/home/u/.config"},
+    };
+    std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("HOME", "/home/u", 1);
+    for (const Case& c : cases) {
+        c.data ? setenv("XDG_DATA_HOME", c.data, 1) : unsetenv("XDG_DATA_HOME");
+        c.config ? setenv("XDG_CONFIG_HOME", c.config, 1) : unsetenv("XDG_CONFIG_HOME");
+        MenuRoots roots = DefaultMenuRoots();
+        EXPECT_EQ(roots.dataHome, c.wantData);
+        EXPECT_EQ(roots.configHome, c.wantConfig);
+    }
+    setenv("HOME", home.c_str(), 1);
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("XDG_CONFIG_HOME");
 }
 
 } // namespace
