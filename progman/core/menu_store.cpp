@@ -751,6 +751,9 @@ StoreResult MenuStore::WriteItem(const ProgmanGroup& group, ProgmanItem& item) c
     std::optional<std::vector<std::string>> words = HostCommand(item.commandLine);
     if (!words)
         return {false, "the program's path names no drive we have"};
+    // An entry's program may not hold '=' even quoted; its arguments may.
+    if (words->front().find('=') != std::string::npos)
+        return {false, "the program's path holds '='"};
     std::optional<std::string> exec = ExecValue(*words);
     if (!exec)
         return {false, "control character in the command line"};

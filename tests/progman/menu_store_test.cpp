@@ -283,7 +283,7 @@ TEST_F(MenuStoreTest, AGroupOfTwoItemsIsValidAndGoesWithoutATrace)
 struct HostileCase {
     const char* name; // group name and item title
     const char* commandLine;
-    std::vector<std::string> words; // what runs, below the drive's root for the first
+    std::vector<std::string> words; // what runs, below the drive's root for the first; none: refused
 };
 
 const HostileCase kHostile[] = {
@@ -301,6 +301,7 @@ const HostileCase kHostile[] = {
     {"back\\slash\\\\", R"(c:\bin\prog.exe a\\b c:\ "d\ e\")", {"/bin/prog.exe", "a\\\\b", "c:\\", "d\\ e\""}},
     {"[Desktop Entry]\nExec=evil", R"("c:\my progs\prog.exe" "x
 Exec=evil")", {}},
+    {"a=b", R"(c:\a=b\prog.exe a=b)", {}},
     {"Ünïcödé ©", "c:\\bin\\prog.exe \xE9t\xE9", {"/bin/prog.exe", "\xC3\xA9t\xC3\xA9"}},
 };
 
@@ -319,7 +320,7 @@ TEST_F(MenuStoreTest, HostileNamesStayInsideTheFoldersAndInertInExec)
         EXPECT_EQ(store.MenuFilePath(*group).parent_path(), Merged());
         StoreResult added = store.AddItem(Item(c.commandLine, c.name));
         if (c.words.empty()) {
-            // A control character in a command line is refused, never written.
+            // A control character in a command line, or '=' in its program, is refused, never written.
             EXPECT_FALSE(added.ok);
             continue;
         }
