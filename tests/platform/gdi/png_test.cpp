@@ -80,3 +80,42 @@ TEST(Png, AnUnwritablePathIsReported)
 {
     EXPECT_FALSE(WritePng(Surface(1, 1), "/nonexistent-directory/x.png"));
 }
+
+TEST(Png, ArgbKeepsItsAlphaAsRgba)
+{
+    const std::uint32_t argb[] = {0xFF102030, 0x00000000, 0x80FFFFFF, 0x7F0000FF, 0xFFFF0000, 0x01020304};
+    std::vector<BYTE> png = EncodePngArgb(3, 2, argb);
+    ASSERT_GT(png.size(), 8u + 25u);
+    // IHDR comes first: width, height, 8 bits, colour type 6 (RGBA).
+    EXPECT_EQ(BigEndian(png, 16), 3u);
+    EXPECT_EQ(BigEndian(png, 20), 2u);
+    EXPECT_EQ(png[24], 8);
+    EXPECT_EQ(png[25], 6);
+    std::size_t idatAt = 8 + 25;
+    ASSERT_EQ(std::string(png.begin() + static_cast<std::ptrdiff_t>(idatAt + 4),
+                  png.begin() + static_cast<std::ptrdiff_t>(idatAt + 8)),
+        "IDAT");
+    DWORD length = BigEndian(png, idatAt);
+    std::vector<BYTE> raw(2 * (1 + 4 * 3));
+    uLongf rawSize = raw.size();
+    ASSERT_EQ(uncompress(raw.data(), &rawSize, png.data() + idatAt + 8, length), Z_OK);
+    ASSERT_EQ(rawSize, raw.size());
+    for (int y = 0; y < 2; ++y) {
+        const BYTE* row = raw.data() + y * 13;
+        EXPECT_EQ(row[0], 0) << "filter";
+        for (int x = 0; x < 3; ++x) {
+            std::uint32_t p = argb[y * 3 + x];
+            const BYTE* px = row + 1 + 4 * x;
+            EXPECT_EQ((std::uint32_t{px[3]} << 24) | (std::uint32_t{px[0]} << 16) | (std::uint32_t{px[1]} << 8) | px[2],
+                p);
+        }
+    }
+}
+
+TEST(Png, ArgbOfNoPixelsIsRefused)
+{
+    std::uint32_t one = 0;
+    EXPECT_TRUE(EncodePngArgb(0, 1, &one).empty());
+    EXPECT_TRUE(EncodePngArgb(1, -1, &one).empty());
+    EXPECT_TRUE(EncodePngArgb(1, 1, nullptr).empty());
+}

@@ -1,0 +1,80 @@
+// The executor: each parsed command becomes one call on the menu store.
+#include "progman/core/executor.h"
+
+#include "progman/core/progman_commands.h"
+
+namespace progman {
+
+namespace {
+
+ItemRequest ItemOf(const ProgmanCommand& command)
+{
+    ItemRequest request;
+    request.commandLine = TextArgument(command, 0);
+    if (command.args.size() > 1)
+        request.title = command.args[1];
+    request.iconFile = TextArgument(command, 2);
+    request.iconIndex = static_cast<int>(NumberArgument(command, 3).value_or(0));
+    // Arguments 4 and 5 place the icon in the group's window, which a menu has not.
+    request.workDir = TextArgument(command, 6);
+    request.hotKey = static_cast<int>(NumberArgument(command, 7).value_or(0));
+    request.minimize = NumberArgument(command, 8).value_or(0) != 0;
+    return request;
+}
+
+StoreResult Run(MenuStore& store, const ProgmanCommand& command, ExecuteResult& result)
+{
+    switch (command.verb) {
+    case ProgmanVerb::CreateGroup:
+        // The group file is the platform's .GRP file; the store keeps its own state instead.
+        return store.CreateGroup(TextArgument(command, 0));
+    case ProgmanVerb::DeleteGroup:
+        return store.DeleteGroup(TextArgument(command, 0));
+    case ProgmanVerb::ShowGroup: {
+        int show = static_cast<int>(NumberArgument(command, 1).value_or(0));
+        StoreResult shown = store.ShowGroup(TextArgument(command, 0), show);
+        if (shown.ok) {
+            result.showGroup = store.CurrentGroup()->name;
+            result.showCommand = show;
+        }
+        return shown;
+    }
+    case ProgmanVerb::AddItem:
+        return store.AddItem(ItemOf(command));
+    case ProgmanVerb::DeleteItem:
+        return store.DeleteItem(TextArgument(command, 0));
+    case ProgmanVerb::ReplaceItem:
+        return store.ReplaceItem(TextArgument(command, 0));
+    case ProgmanVerb::ExitProgman:
+        result.exitRequested = true;
+        result.saveRequested = NumberArgument(command, 0).value_or(0) != 0;
+        return result.saveRequested ? store.Save() : StoreResult{true, {}};
+    case ProgmanVerb::Reload:
+        return {false, "Reload is not supported"};
+    }
+    return {false, "unknown command"};
+}
+
+} // namespace
+
+ExecuteResult ExecuteProgmanCommands(MenuStore& store, std::string_view commandString)
+{
+    ExecuteResult result;
+    ProgmanParse parsed = ParseProgmanCommands(commandString);
+    if (!parsed.ok) {
+        result.reason = parsed.error;
+        return result;
+    }
+    for (std::size_t i = 0; i < parsed.commands.size(); ++i) {
+        const ProgmanCommand& command = parsed.commands[i];
+        StoreResult done = Run(store, command, result);
+        if (!done.ok) {
+            result.reason = std::string(VerbName(command.verb)) + ": " + done.reason;
+            return result;
+        }
+    }
+    result.ok = true;
+    return result;
+}
+
+} // namespace progman

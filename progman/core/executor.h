@@ -1,0 +1,25 @@
+// Runs an installer's execute string against the menu store.
+#pragma once
+
+#include "progman/core/menu_store.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace progman {
+
+struct ExecuteResult {
+    bool ok = false;            // every command succeeded; false too when malformed, and then nothing changed
+    bool exitRequested = false; // ExitProgman was run
+    bool saveRequested = false; // ... with its save flag set
+    std::optional<std::string> showGroup; // the last group ShowGroup named
+    int showCommand = 0;                  // its show command
+    std::string reason;                   // short English, for the log, when not ok
+};
+
+// Parses the whole string first; then runs the commands in order, stopping at
+// the first that fails, as Program Manager does.
+ExecuteResult ExecuteProgmanCommands(MenuStore& store, std::string_view commandString);
+
+} // namespace progman

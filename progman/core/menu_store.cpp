@@ -1,0 +1,880 @@
+// The menu store: groups and items as menu folders and desktop entries.
+//
+// Sections: text escapes and names; writing files; Exec; the state file;
+// the store's commands.
+#include "progman/core/menu_store.h"
+
+#include "gdi/png.h"
+#include "kernel/codepage.h"
+#include "kernel/command_line.h"
+#include "kernel/files.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace progman {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---- Text escapes and names -------------------------------------------------
+
+bool IsControl(unsigned char c)
+{
+    return c < 0x20 || c == 0x7F;
+}
+
+bool HasControl(std::string_view text)
+{
+    for (char c : text) {
+        if (IsControl(static_cast<unsigned char>(c)))
+            return true;
+    }
+    return false;
+}
+
+// A Desktop Entry string value: only the backslash needs its escape once no
+// control character is left; a leading blank would be lost to trimming, so it
+// takes its own.
+std::string EntryString(std::string_view text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == ' ' && i == 0)
+            out += "\\s";
+        else
+            out += c;
+    }
+    return out;
+}
+
+// A name or title shown in the menu: Windows-1252 to UTF-8 on one line.
+std::string DisplayName(std::string_view ansi)
+{
+    std::string oneLine(ansi);
+    for (char& c : oneLine) {
+        if (IsControl(static_cast<unsigned char>(c)))
+            c = ' ';
+    }
+    std::string utf8 = w16::AnsiToUtf8(oneLine);
+    // The five bytes the code page leaves undefined come out as C1 controls.
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        if (static_cast<unsigned char>(utf8[i]) == 0xC2 && i + 1 < utf8.size()
+            && static_cast<unsigned char>(utf8[i + 1]) < 0xA0) {
+            out += ' ';
+            ++i;
+        } else {
+            out += utf8[i];
+        }
+    }
+    return out;
+}
+
+std::string XmlEscape(std::string_view text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+bool IsValidUtf8(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size()) {
+        auto c = static_cast<unsigned char>(text[i]);
+        std::size_t extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : 9;
+        if (extra == 9 || (extra > 0 && c < 0xC2) || i + extra >= text.size())
+            return false;
+        for (std::size_t k = 1; k <= extra; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                return false;
+        }
+        i += extra + 1;
+    }
+    return true;
+}
+
+// Names are compared as the platform compares them; the hash only tells
+// apart names whose slugs meet, so a simple one will do.
+std::string HashSuffix(std::string_view name)
+{
+    std::uint32_t hash = 2166136261u;
+    for (char c : name) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 16777619u;
+    }
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(hash));
+    return text;
+}
+
+bool IsSlug(std::string_view text)
+{
+    if (text.empty() || text.size() > 64)
+        return false;
+    for (char c : text) {
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_'))
+            return false;
+    }
+    return true;
+}
+
+// A file name the state may name: ours by its prefix and ending, and a plain
+// name that cannot reach another folder.
+bool IsOurFileName(std::string_view name, std::string_view prefix, std::string_view ending)
+{
+    if (name.size() <= prefix.size() + 1 + ending.size() || name.size() > 200)
+        return false;
+    if (name.substr(0, prefix.size()) != prefix || name[prefix.size()] != '-')
+        return false;
+    if (name.substr(name.size() - ending.size()) != ending)
+        return false;
+    return IsSlug(name.substr(prefix.size() + 1, name.size() - prefix.size() - 1 - ending.size()));
+}
+
+// The last component of a Windows path, without its extension.
+std::string ProgramTitle(const std::string& program)
+{
+    std::size_t start = program.find_last_of("\\/:");
+    std::string name = program.substr(start == std::string::npos ? 0 : start + 1);
+    std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0)
+        name.resize(dot);
+    return name;
+}
+
+bool EndsWithProgramExtension(std::string_view word)
+{
+    return word.size() > 4
+        && (w16::SameTextIgnoringCase(word.substr(word.size() - 4), ".exe")
+            || w16::SameTextIgnoringCase(word.substr(word.size() - 4), ".com"));
+}
+
+// A program path on the host: the exact file, or the one without ".exe" or
+// ".com" when only that exists, since our programs carry no extension.
+std::optional<std::string> HostProgramPath(const std::string& program)
+{
+    std::optional<std::string> exact = w16::HostPath(program);
+    if (!exact)
+        return std::nullopt;
+    std::error_code error;
+    if (EndsWithProgramExtension(program) && !fs::exists(*exact, error)) {
+        std::optional<std::string> bare = w16::HostPath(program.substr(0, program.size() - 4));
+        if (bare && fs::exists(*bare, error))
+            return bare;
+    }
+    return exact;
+}
+
+// ---- Writing files ----------------------------------------------------------
+
+// Writes the whole file beside its final name, flushes it to the disk and
+// renames it over: a reader sees the old file or the new one, never a part.
+bool WriteFileAtomically(const fs::path& path, std::string_view bytes)
+{
+    std::error_code error;
+    fs::create_directories(path.parent_path(), error);
+    std::string temp = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
+    int fd = mkstemp(temp.data());
+    if (fd < 0)
+        return false;
+    bool ok = fchmod(fd, 0644) == 0;
+    std::size_t done = 0;
+    while (ok && done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            done += static_cast<std::size_t>(n);
+    }
+    ok = ok && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (ok)
+        ok = std::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        unlink(temp.c_str());
+        return false;
+    }
+    int dir = open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+    return true;
+}
+
+// Removes one file the store wrote; never a folder.
+void RemoveWritten(const fs::path& path)
+{
+    std::error_code error;
+    fs::file_status status = fs::symlink_status(path, error);
+    if (!error && fs::exists(status) && !fs::is_directory(status))
+        fs::remove(path, error);
+}
+
+// A window, for a program whose icon cannot be had: frame, caption and client.
+w16::IconImage GenericIcon()
+{
+    w16::IconImage image;
+    image.width = 32;
+    image.height = 32;
+    image.argb.assign(32 * 32, 0);
+    for (int y = 4; y < 28; ++y) {
+        for (int x = 2; x < 30; ++x) {
+            std::uint32_t colour = 0xFFFFFFFF;
+            if (x == 2 || x == 29 || y == 4 || y == 27 || y == 10)
+                colour = 0xFF000000;
+            else if (y < 10)
+                colour = x < 8 ? 0xFFC0C0C0 : 0xFF000080;
+            image.argb[static_cast<std::size_t>(y * 32 + x)] = colour;
+        }
+    }
+    return image;
+}
+
+bool UsableImage(const w16::IconImage& image)
+{
+    return image.width > 0 && image.height > 0 && image.width <= 256 && image.height <= 256
+        && image.argb.size() == static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+}
+
+// ---- The state file ---------------------------------------------------------
+
+std::string StateEscape(std::string_view text)
+{
+    std::string out;
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (IsControl(byte)) {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> StateUnescape(std::string_view text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            out += text[i];
+            continue;
+        }
+        if (i + 1 < text.size() && text[i + 1] == '\\') {
+            out += '\\';
+            ++i;
+            continue;
+        }
+        if (i + 3 < text.size() && text[i + 1] == 'x') {
+            unsigned value = 0;
+            auto [end, ec] = std::from_chars(text.data() + i + 2, text.data() + i + 4, value, 16);
+            if (ec != std::errc() || end != text.data() + i + 4)
+                return std::nullopt;
+            out += static_cast<char>(value);
+            i += 3;
+            continue;
+        }
+        return std::nullopt;
+    }
+    return out;
+}
+
+std::optional<int> StateNumber(std::string_view text, int low, int high)
+{
+    int value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+// ---- Public helpers ---------------------------------------------------------
+
+MenuRoots DefaultMenuRoots()
+{
+    const char* home = std::getenv("HOME");
+    fs::path homePath = home && *home ? fs::path(home) : fs::path("/");
+    auto root = [&](const char* variable, const char* fallback) {
+        const char* value = std::getenv(variable);
+        if (value && *value == '/')
+            return fs::path(value);
+        return homePath / fallback;
+    };
+    return {root("XDG_DATA_HOME", ".local/share"), root("XDG_CONFIG_HOME", ".config")};
+}
+
+std::string SlugOf(std::string_view name)
+{
+    std::string slug;
+    for (char c : name) {
+        if (slug.size() == 40)
+            break;
+        if (c >= 'A' && c <= 'Z')
+            slug += static_cast<char>(c - 'A' + 'a');
+        else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_')
+            slug += c;
+        else
+            slug += '_';
+    }
+    return slug.empty() ? "unnamed" : slug;
+}
+
+std::optional<std::string> ExecValue(const std::vector<std::string>& words)
+{
+    std::string exec;
+    for (const std::string& word : words) {
+        if (HasControl(word))
+            return std::nullopt;
+        if (!exec.empty())
+            exec += ' ';
+        // Quoting every word makes blanks and the shell's characters plain,
+        // and a doubled '%' cannot start a field code.
+        exec += '"';
+        for (char c : word) {
+            if (c == '"' || c == '`' || c == '$' || c == '\\')
+                exec += '\\';
+            if (c == '%')
+                exec += '%';
+            exec += c;
+        }
+        exec += '"';
+    }
+    // The quoting above is read after the string escapes, so its backslashes double again.
+    std::string value;
+    for (char c : exec) {
+        if (c == '\\')
+            value += '\\';
+        value += c;
+    }
+    return value;
+}
+
+std::optional<std::vector<std::string>> HostCommand(const std::string& commandLine)
+{
+    w16::CommandLineParts parts = w16::SplitCommandLine(commandLine);
+    if (parts.program.empty())
+        return std::nullopt;
+    std::vector<std::string> words;
+    if (parts.program.find_first_of("\\/:") == std::string::npos) {
+        // A bare name is for the launcher to find on PATH.
+        std::string name = parts.program;
+        if (EndsWithProgramExtension(name))
+            name.resize(name.size() - 4);
+        words.push_back(w16::AnsiToUtf8(name));
+    } else {
+        std::optional<std::string> host = HostProgramPath(parts.program);
+        if (!host)
+            return std::nullopt;
+        words.push_back(IsValidUtf8(*host) ? *host : w16::AnsiToUtf8(*host));
+    }
+    for (const std::string& argument : w16::SplitArguments(parts.arguments))
+        words.push_back(w16::AnsiToUtf8(argument));
+    return words;
+}
+
+std::string FormatStoreState(const StoreState& state)
+{
+    std::string out = "; progman's groups and items, and the files written for each\n";
+    out += "current=" + StateEscape(state.current) + "\n";
+    for (const ProgmanGroup& group : state.groups) {
+        out += "\n[group]\n";
+        out += "name=" + StateEscape(group.name) + "\n";
+        out += "show=" + std::to_string(group.showCommand) + "\n";
+        out += "slug=" + StateEscape(group.slug) + "\n";
+        out += "directory=" + StateEscape(group.directoryFile) + "\n";
+        out += "menu=" + StateEscape(group.menuFile) + "\n";
+        for (const ProgmanItem& item : group.items) {
+            out += "[item]\n";
+            out += "title=" + StateEscape(item.title) + "\n";
+            out += "command=" + StateEscape(item.commandLine) + "\n";
+            out += "iconfile=" + StateEscape(item.iconFile) + "\n";
+            out += "iconindex=" + std::to_string(item.iconIndex) + "\n";
+            out += "workdir=" + StateEscape(item.workDir) + "\n";
+            out += "hotkey=" + std::to_string(item.hotKey) + "\n";
+            out += "minimize=" + std::string(item.minimize ? "1" : "0") + "\n";
+            out += "slug=" + StateEscape(item.slug) + "\n";
+            out += "desktop=" + StateEscape(item.desktopFile) + "\n";
+            out += "icon=" + StateEscape(item.iconPng) + "\n";
+        }
+    }
+    return out;
+}
+
+StoreState ParseStoreState(std::string_view text, std::string_view prefix)
+{
+    enum class Section { Top, Group, Item, Skipped } section = Section::Top;
+    std::vector<ProgmanGroup> groups;
+    std::string current;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(at, end - at);
+        at = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.empty() || line[0] == ';')
+            continue;
+        if (line == "[group]") {
+            groups.emplace_back();
+            section = Section::Group;
+            continue;
+        }
+        if (line == "[item]") {
+            if (section == Section::Group || section == Section::Item) {
+                groups.back().items.emplace_back();
+                section = Section::Item;
+            } else {
+                section = Section::Skipped;
+            }
+            continue;
+        }
+        std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos || section == Section::Skipped)
+            continue;
+        std::string_view key = line.substr(0, equals);
+        std::optional<std::string> value = StateUnescape(line.substr(equals + 1));
+        if (!value)
+            continue;
+        if (section == Section::Top) {
+            if (key == "current")
+                current = *value;
+        } else if (section == Section::Group) {
+            ProgmanGroup& group = groups.back();
+            if (key == "name")
+                group.name = *value;
+            else if (key == "show")
+                group.showCommand = StateNumber(*value, 1, 8).value_or(1);
+            else if (key == "slug")
+                group.slug = *value;
+            else if (key == "directory")
+                group.directoryFile = *value;
+            else if (key == "menu")
+                group.menuFile = *value;
+        } else {
+            ProgmanItem& item = groups.back().items.back();
+            if (key == "title")
+                item.title = *value;
+            else if (key == "command")
+                item.commandLine = *value;
+            else if (key == "iconfile")
+                item.iconFile = *value;
+            else if (key == "iconindex")
+                item.iconIndex = StateNumber(*value, -99999, 99999).value_or(0);
+            else if (key == "workdir")
+                item.workDir = *value;
+            else if (key == "hotkey")
+                item.hotKey = StateNumber(*value, 0, 65535).value_or(0);
+            else if (key == "minimize")
+                item.minimize = *value == "1";
+            else if (key == "slug")
+                item.slug = *value;
+            else if (key == "desktop")
+                item.desktopFile = *value;
+            else if (key == "icon")
+                item.iconPng = *value;
+        }
+    }
+
+    // What a damaged or forged file names is dropped here, so that nothing
+    // after can write or remove outside the store's folders or twice over.
+    StoreState state;
+    for (ProgmanGroup& group : groups) {
+        bool taken = false;
+        for (const ProgmanGroup& kept : state.groups)
+            taken = taken || w16::SameTextIgnoringCase(kept.name, group.name) || kept.slug == group.slug;
+        if (group.name.empty() || !IsSlug(group.slug) || taken)
+            continue;
+        if (!IsOurFileName(group.directoryFile, prefix, ".directory"))
+            group.directoryFile.clear();
+        if (!IsOurFileName(group.menuFile, prefix, ".menu"))
+            group.menuFile.clear();
+        std::vector<ProgmanItem> items;
+        for (ProgmanItem& item : group.items) {
+            bool itemTaken = false;
+            for (const ProgmanItem& kept : items)
+                itemTaken = itemTaken || w16::SameTextIgnoringCase(kept.title, item.title) || kept.slug == item.slug;
+            if (item.title.empty() || !IsSlug(item.slug) || itemTaken)
+                continue;
+            if (!IsOurFileName(item.desktopFile, prefix, ".desktop"))
+                item.desktopFile.clear();
+            if (!IsOurFileName(item.iconPng, prefix, ".png"))
+                item.iconPng.clear();
+            items.push_back(std::move(item));
+        }
+        group.items = std::move(items);
+        state.groups.push_back(std::move(group));
+    }
+    for (const ProgmanGroup& group : state.groups) {
+        if (w16::SameTextIgnoringCase(group.name, current))
+            state.current = group.name;
+    }
+    return state;
+}
+
+// ---- The store --------------------------------------------------------------
+
+MenuStore::MenuStore(MenuStoreOptions options) : options_(std::move(options))
+{
+    if (!IsSlug(options_.prefix))
+        options_.prefix = "w16-progman";
+}
+
+fs::path MenuStore::StatePath() const
+{
+    return options_.roots.dataHome / options_.prefix / "groups.ini";
+}
+
+fs::path MenuStore::DesktopFilePath(const ProgmanItem& item) const
+{
+    return options_.roots.dataHome / "applications" / item.desktopFile;
+}
+
+fs::path MenuStore::IconPath(const ProgmanItem& item) const
+{
+    return options_.roots.dataHome / options_.prefix / "icons" / item.iconPng;
+}
+
+fs::path MenuStore::DirectoryFilePath(const ProgmanGroup& group) const
+{
+    return options_.roots.dataHome / "desktop-directories" / group.directoryFile;
+}
+
+fs::path MenuStore::MenuFilePath(const ProgmanGroup& group) const
+{
+    return options_.roots.configHome / "menus" / "applications-merged" / group.menuFile;
+}
+
+void MenuStore::Load()
+{
+    groups_.clear();
+    current_.clear();
+    replaceAt_.reset();
+    std::ifstream file(StatePath(), std::ios::binary);
+    if (!file)
+        return;
+    // A state file is a few kilobytes; a huge one is not ours.
+    constexpr std::size_t kMaxState = 16u << 20;
+    std::string text;
+    char buffer[65536];
+    while (file && text.size() <= kMaxState) {
+        file.read(buffer, sizeof buffer);
+        text.append(buffer, static_cast<std::size_t>(file.gcount()));
+    }
+    if (text.size() > kMaxState)
+        return;
+    StoreState state = ParseStoreState(text, options_.prefix);
+    groups_ = std::move(state.groups);
+    current_ = std::move(state.current);
+}
+
+StoreResult MenuStore::Save() const
+{
+    StoreState state{groups_, current_};
+    if (!WriteFileAtomically(StatePath(), FormatStoreState(state)))
+        return {false, "cannot write the state file"};
+    return {true, {}};
+}
+
+ProgmanGroup* MenuStore::Find(std::string_view name)
+{
+    for (ProgmanGroup& group : groups_) {
+        if (w16::SameTextIgnoringCase(group.name, name))
+            return &group;
+    }
+    return nullptr;
+}
+
+const ProgmanGroup* MenuStore::FindGroup(std::string_view name) const
+{
+    return const_cast<MenuStore*>(this)->Find(name);
+}
+
+const ProgmanGroup* MenuStore::CurrentGroup() const
+{
+    return current_.empty() ? nullptr : FindGroup(current_);
+}
+
+bool MenuStore::FileFree(const fs::path& path) const
+{
+    std::error_code error;
+    return !fs::exists(fs::symlink_status(path, error));
+}
+
+std::string MenuStore::UniqueGroupSlug(const std::string& name) const
+{
+    std::string base = SlugOf(name);
+    std::string hashed = base + "-" + HashSuffix(name);
+    for (int n = 0;; ++n) {
+        std::string slug = n == 0 ? base : n == 1 ? hashed : hashed + "-" + std::to_string(n);
+        bool free = true;
+        for (const ProgmanGroup& group : groups_)
+            free = free && group.slug != slug;
+        ProgmanGroup probe;
+        probe.directoryFile = options_.prefix + "-" + slug + ".directory";
+        probe.menuFile = options_.prefix + "-" + slug + ".menu";
+        if (free && FileFree(DirectoryFilePath(probe)) && FileFree(MenuFilePath(probe)))
+            return slug;
+    }
+}
+
+std::string MenuStore::UniqueItemSlug(const ProgmanGroup& group, const std::string& title) const
+{
+    std::string base = SlugOf(title);
+    std::string hashed = base + "-" + HashSuffix(title);
+    for (int n = 0;; ++n) {
+        std::string slug = n == 0 ? base : n == 1 ? hashed : hashed + "-" + std::to_string(n);
+        bool free = true;
+        for (const ProgmanItem& item : group.items)
+            free = free && item.slug != slug;
+        ProgmanItem probe;
+        probe.desktopFile = options_.prefix + "-" + group.slug + "-" + slug + ".desktop";
+        probe.iconPng = options_.prefix + "-" + group.slug + "-" + slug + ".png";
+        if (free && FileFree(DesktopFilePath(probe)) && FileFree(IconPath(probe)))
+            return slug;
+    }
+}
+
+void MenuStore::RemoveItemFiles(const ProgmanItem& item) const
+{
+    if (!item.desktopFile.empty())
+        RemoveWritten(DesktopFilePath(item));
+    if (!item.iconPng.empty())
+        RemoveWritten(IconPath(item));
+}
+
+StoreResult MenuStore::CreateGroup(const std::string& name)
+{
+    if (name.empty())
+        return {false, "a group needs a name"};
+    replaceAt_.reset();
+    if (Find(name)) {
+        current_ = Find(name)->name;
+        return {true, {}};
+    }
+    ProgmanGroup group;
+    group.name = name;
+    group.slug = UniqueGroupSlug(name);
+    group.directoryFile = options_.prefix + "-" + group.slug + ".directory";
+    group.menuFile = options_.prefix + "-" + group.slug + ".menu";
+
+    std::string directory = "[Desktop Entry]\nType=Directory\nName=" + EntryString(DisplayName(name))
+        + "\nIcon=folder\n";
+    std::string menuName = options_.prefix + "-" + group.slug;
+    std::string menu = "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
+                       " \"http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd\">\n"
+                       "<Menu>\n"
+                       "  <Name>Applications</Name>\n"
+                       "  <Menu>\n"
+                       "    <Name>"
+        + XmlEscape(menuName) + "</Name>\n    <Directory>" + XmlEscape(group.directoryFile)
+        + "</Directory>\n    <Include>\n      <Category>" + XmlEscape("X-" + menuName)
+        + "</Category>\n    </Include>\n  </Menu>\n</Menu>\n";
+    if (!WriteFileAtomically(DirectoryFilePath(group), directory)) {
+        return {false, "cannot write the group's folder entry"};
+    }
+    if (!WriteFileAtomically(MenuFilePath(group), menu)) {
+        RemoveWritten(DirectoryFilePath(group));
+        return {false, "cannot write the group's menu file"};
+    }
+    groups_.push_back(std::move(group));
+    current_ = name;
+    return Save();
+}
+
+StoreResult MenuStore::DeleteGroup(const std::string& name)
+{
+    ProgmanGroup* group = Find(name);
+    if (!group)
+        return {false, "no such group"};
+    for (const ProgmanItem& item : group->items)
+        RemoveItemFiles(item);
+    if (!group->directoryFile.empty())
+        RemoveWritten(DirectoryFilePath(*group));
+    if (!group->menuFile.empty())
+        RemoveWritten(MenuFilePath(*group));
+    if (w16::SameTextIgnoringCase(current_, group->name)) {
+        current_.clear();
+        replaceAt_.reset();
+    }
+    groups_.erase(groups_.begin() + (group - groups_.data()));
+    return Save();
+}
+
+StoreResult MenuStore::ShowGroup(const std::string& name, int showCommand)
+{
+    ProgmanGroup* group = Find(name);
+    if (!group)
+        return {false, "no such group"};
+    if (showCommand < 1 || showCommand > 8)
+        return {false, "show command out of range"};
+    group->showCommand = showCommand;
+    if (!w16::SameTextIgnoringCase(current_, group->name))
+        replaceAt_.reset();
+    current_ = group->name;
+    return {true, {}};
+}
+
+StoreResult MenuStore::WriteItem(const ProgmanGroup& group, ProgmanItem& item) const
+{
+    std::optional<std::vector<std::string>> words = HostCommand(item.commandLine);
+    if (!words)
+        return {false, "the program's path names no drive we have"};
+    // An entry's program may not hold '=' even quoted; its arguments may.
+    if (words->front().find('=') != std::string::npos)
+        return {false, "the program's path holds '='"};
+    std::optional<std::string> exec = ExecValue(*words);
+    if (!exec)
+        return {false, "control character in the command line"};
+
+    item.slug = UniqueItemSlug(group, item.title);
+    std::string fileStem = options_.prefix + "-" + group.slug + "-" + item.slug;
+    item.desktopFile = fileStem + ".desktop";
+    item.iconPng = fileStem + ".png";
+
+    std::string iconPath = IconPath(item).string();
+    if (HasControl(iconPath) || !IsValidUtf8(iconPath))
+        return {false, "the icon folder's path cannot go in an entry"};
+    w16::IconImage image = ItemIcon(item);
+    std::vector<w16::BYTE> png = w16::EncodePngArgb(image.width, image.height, image.argb.data());
+    if (png.empty()
+        || !WriteFileAtomically(IconPath(item), std::string_view(reinterpret_cast<const char*>(png.data()), png.size())))
+        return {false, "cannot write the item's icon"};
+
+    std::string entry = "[Desktop Entry]\nType=Application\nName=" + EntryString(DisplayName(item.title))
+        + "\nExec=" + *exec + "\nIcon=" + EntryString(iconPath) + "\n";
+    if (!item.workDir.empty()) {
+        std::optional<std::string> dir = w16::HostPath(item.workDir);
+        if (dir && !HasControl(*dir) && IsValidUtf8(*dir))
+            entry += "Path=" + EntryString(*dir) + "\n";
+    }
+    entry += "Categories=X-" + options_.prefix + "-" + group.slug + ";\n";
+    if (!WriteFileAtomically(DesktopFilePath(item), entry)) {
+        RemoveWritten(IconPath(item));
+        return {false, "cannot write the item's entry"};
+    }
+    return {true, {}};
+}
+
+w16::IconImage MenuStore::ItemIcon(const ProgmanItem& item) const
+{
+    std::optional<w16::IconImage> image;
+    if (options_.loadIcon) {
+        std::string iconSource;
+        if (!item.iconFile.empty()) {
+            std::optional<std::string> host = HostProgramPath(item.iconFile);
+            iconSource = host ? *host : std::string();
+        } else if (std::optional<std::vector<std::string>> words = HostCommand(item.commandLine); words && !words->empty()) {
+            iconSource = words->front();
+        }
+        if (!iconSource.empty())
+            image = options_.loadIcon(iconSource, item.iconIndex);
+    }
+    if (!image || !UsableImage(*image))
+        return GenericIcon();
+    return *image;
+}
+
+StoreResult MenuStore::AddItem(const ItemRequest& request)
+{
+    ProgmanGroup* group = Find(current_);
+    if (!group)
+        return {false, "no current group"};
+    ProgmanItem item;
+    item.commandLine = request.commandLine;
+    item.title = request.title && !request.title->empty() ? *request.title
+                                                           : ProgramTitle(w16::SplitCommandLine(request.commandLine).program);
+    if (item.title.empty())
+        return {false, "an item needs a command line"};
+    item.iconFile = request.iconFile;
+    item.iconIndex = request.iconIndex;
+    item.workDir = request.workDir;
+    item.hotKey = request.hotKey;
+    item.minimize = request.minimize;
+
+    std::size_t at = group->items.size();
+    if (replaceAt_ && *replaceAt_ <= group->items.size())
+        at = *replaceAt_;
+    replaceAt_.reset();
+    for (std::size_t i = 0; i < group->items.size(); ++i) {
+        if (w16::SameTextIgnoringCase(group->items[i].title, item.title)) {
+            RemoveItemFiles(group->items[i]);
+            group->items.erase(group->items.begin() + static_cast<std::ptrdiff_t>(i));
+            at = i;
+            break;
+        }
+    }
+    StoreResult written = WriteItem(*group, item);
+    if (!written.ok) {
+        Save();
+        return written;
+    }
+    group->items.insert(group->items.begin() + static_cast<std::ptrdiff_t>(at), std::move(item));
+    return Save();
+}
+
+StoreResult MenuStore::DeleteItem(const std::string& title)
+{
+    ProgmanGroup* group = Find(current_);
+    if (!group)
+        return {false, "no current group"};
+    for (std::size_t i = 0; i < group->items.size(); ++i) {
+        if (w16::SameTextIgnoringCase(group->items[i].title, title)) {
+            RemoveItemFiles(group->items[i]);
+            group->items.erase(group->items.begin() + static_cast<std::ptrdiff_t>(i));
+            replaceAt_.reset();
+            return Save();
+        }
+    }
+    return {false, "no such item"};
+}
+
+StoreResult MenuStore::ReplaceItem(const std::string& title)
+{
+    ProgmanGroup* group = Find(current_);
+    if (!group)
+        return {false, "no current group"};
+    for (std::size_t i = 0; i < group->items.size(); ++i) {
+        if (w16::SameTextIgnoringCase(group->items[i].title, title)) {
+            RemoveItemFiles(group->items[i]);
+            group->items.erase(group->items.begin() + static_cast<std::ptrdiff_t>(i));
+            StoreResult saved = Save();
+            replaceAt_ = i;
+            return saved;
+        }
+    }
+    return {false, "no such item"};
+}
+
+} // namespace progman
