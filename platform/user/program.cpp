@@ -2,7 +2,6 @@
 #include "user/program.h"
 
 #include "backend/backend.h"
-#include "kernel/exec_wait.h"
 #include "kernel/started_program.h"
 #include "user/sent_messages.h"
 #include "user/user.h"
@@ -15,7 +14,6 @@ int RunWindowsProgram(int argc, char** argv, std::span<const ResourceEntry> reso
 {
     // Taken first, before any thread of ours starts: it edits the environment.
     int show = TakeStartShow(static_cast<int>(SW_SHOWNORMAL));
-    SetStartedProgramWait(WaitForStartedProgram);
     HINSTANCE instance = RegisterInstance(resources);
     // The platform hands a program one line of text; the shell has already split
     // it, so the words are joined again with single blanks.

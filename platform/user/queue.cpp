@@ -1090,6 +1090,13 @@ bool WaitForReply(const std::function<bool()>& arrived, std::chrono::millisecond
     }
 }
 
+// WinExec waits in the loop whenever the window manager is linked in, whether or
+// not the program came in through RunWindowsProgram (a test, a tool).
+static const bool StartedProgramWaitInstalled = [] {
+    SetStartedProgramWait(WaitForStartedProgram);
+    return true;
+}();
+
 bool WaitForStartedProgram(int fd, std::chrono::steady_clock::time_point deadline)
 {
     if (!OnUiThread())

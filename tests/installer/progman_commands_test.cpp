@@ -32,7 +32,7 @@ TEST(ProgmanCommands, RefusedRatherThanCutOrBentOutOfShape)
 
     char item[ItemCommandSize];
     // 199 characters in all fit; one more does not.
-    std::string command(199 - std::string("[additem(,\"\",,0)]").size() - 1, 'c');
+    std::string command(199 - std::string("[additem(,\"\",,0)]").size() - 2, 'c'); // the title and icon take 2
     EXPECT_TRUE(FormatAddItem(item, sizeof item, command.c_str(), "t", "i"));
     EXPECT_EQ(std::string(item).size(), 199u);
     EXPECT_FALSE(FormatAddItem(item, sizeof item, (command + "c").c_str(), "t", "i"));

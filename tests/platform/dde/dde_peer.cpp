@@ -10,7 +10,7 @@
 //   dde_peer server APP TOPIC hang   ... and acknowledges no execute at all.
 //                               It prints "initiate APP TOPIC" for each initiate
 //                               it answers and "terminate" for each terminate;
-//                               after an execute that holds "(Bye)" it ends the
+//                               after "[creategroup(Bye)]" it ends the
 //                               conversation itself.
 //   dde_peer silent             joins the directory and never takes a message.
 //
@@ -75,7 +75,7 @@ LRESULT ServerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         PostMessage(HWND{wParam}, WM_DDE_ACK, hwnd.value, MAKELPARAM(status, block.value));
         if (command == "[quit]")
             PostQuitMessage(0);
-        if (command.find("(Bye)") != std::string::npos)
+        if (command == "[creategroup(Bye)]")
             PostMessage(HWND{wParam}, WM_DDE_TERMINATE, hwnd.value, 0);
         return 0;
     }
