@@ -789,21 +789,23 @@ StoreResult MenuStore::WriteItem(const ProgmanGroup& group, ProgmanItem& item) c
 
 w16::IconImage MenuStore::ItemIcon(const ProgmanItem& item) const
 {
-    std::optional<w16::IconImage> image;
-    if (options_.loadIcon) {
-        std::string iconSource;
-        if (!item.iconFile.empty()) {
-            std::optional<std::string> host = HostProgramPath(item.iconFile);
-            iconSource = host ? *host : std::string();
-        } else if (std::optional<std::vector<std::string>> words = HostCommand(item.commandLine); words && !words->empty()) {
-            iconSource = words->front();
-        }
-        if (!iconSource.empty())
-            image = options_.loadIcon(iconSource, item.iconIndex);
-    }
-    if (!image || !UsableImage(*image))
+    if (!options_.loadIcon)
         return GenericIcon();
-    return *image;
+    // The icon file first; when it cannot be read (installers name the whole
+    // command line, arguments and all, when they have no icon file), the program's own.
+    if (!item.iconFile.empty()) {
+        if (std::optional<std::string> host = HostProgramPath(item.iconFile)) {
+            std::optional<w16::IconImage> image = options_.loadIcon(*host, item.iconIndex);
+            if (image && UsableImage(*image))
+                return *image;
+        }
+    }
+    if (std::optional<std::vector<std::string>> words = HostCommand(item.commandLine); words && !words->empty()) {
+        std::optional<w16::IconImage> image = options_.loadIcon(words->front(), 0);
+        if (image && UsableImage(*image))
+            return *image;
+    }
+    return GenericIcon();
 }
 
 StoreResult MenuStore::AddItem(const ItemRequest& request)

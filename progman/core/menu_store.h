@@ -102,8 +102,8 @@ public:
     // Deletes the item; the next AddItem into its group takes its place.
     StoreResult ReplaceItem(const std::string& title);
 
-    // The item's picture: icon `iconIndex` of its icon file, or of its program
-    // when it names none; a plain application icon when neither can be read.
+    // The item's picture: icon `iconIndex` of its icon file, else the first icon
+    // of its program, else a plain application icon.
     w16::IconImage ItemIcon(const ProgmanItem& item) const;
 
     const std::vector<ProgmanGroup>& Groups() const { return groups_; }
