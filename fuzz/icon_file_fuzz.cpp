@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::optional<w16::IconImage> image = w16::ExtractIconImageFromBytes(file, index, 32);
         if (image
             && (image->width <= 0 || image->height <= 0
-                || image->argb.size() != static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height)))
+                || image->argb.size()
+                    != static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height)))
             std::abort();
     }
     return 0;

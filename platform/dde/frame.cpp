@@ -143,7 +143,9 @@ bool ReadWord(Reader& r, MessageWord& word)
     case static_cast<BYTE>(MessageWord::Kind::ReceiversHandle):
         word.kind = static_cast<MessageWord::Kind>(kind);
         return r.Word(word.value);
-    case static_cast<BYTE>(MessageWord::Kind::Atom): word.kind = MessageWord::Kind::Atom; return ReadName(r, word.name, false);
+    case static_cast<BYTE>(MessageWord::Kind::Atom):
+        word.kind = MessageWord::Kind::Atom;
+        return ReadName(r, word.name, false);
     case static_cast<BYTE>(MessageWord::Kind::Block): {
         word.kind = MessageWord::Kind::Block;
         std::uint32_t size = 0;
@@ -235,7 +237,8 @@ DecodeStatus DecodeFrame(std::span<const BYTE> buffer, Frame& out, std::size_t& 
     consumed = 0;
     if (buffer.size() < 4)
         return DecodeStatus::NeedMore;
-    std::uint32_t payload = buffer[0] | (buffer[1] << 8) | (buffer[2] << 16) | (static_cast<std::uint32_t>(buffer[3]) << 24);
+    std::uint32_t payload =
+        buffer[0] | (buffer[1] << 8) | (buffer[2] << 16) | (static_cast<std::uint32_t>(buffer[3]) << 24);
     if (payload > MaxFramePayload)
         return DecodeStatus::Malformed;
     if (buffer.size() < FrameHeaderSize + payload)

@@ -10,7 +10,6 @@
 // messages that reach us meanwhile (the peer may be sending to us at the same
 // time, as a DDE server answers an initiate with a sent acknowledgement).
 #include "dde/dde.h"
-
 #include "dde/frame.h"
 #include "dde/runtime_dir.h"
 #include "kernel/atom.h"
@@ -324,7 +323,8 @@ WORD DecodeWord(Peer& peer, UINT message, const MessageWord& word, LentAtoms* le
         return atom;
     }
     case MessageWord::Kind::Block: {
-        HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, static_cast<DWORD>(std::max<std::size_t>(word.bytes.size(), 1)));
+        HGLOBAL copy =
+            GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, static_cast<DWORD>(std::max<std::size_t>(word.bytes.size(), 1)));
         void* bytes = GlobalLock(copy);
         if (!bytes)
             return 0;
@@ -430,7 +430,8 @@ void Flush(const PeerPtr& peer)
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             break;
         } else {
-            Drop(peer, errno == EPIPE || errno == ECONNRESET ? "" : std::string("cannot write: ") + std::strerror(errno));
+            Drop(peer,
+                errno == EPIPE || errno == ECONNRESET ? "" : std::string("cannot write: ") + std::strerror(errno));
             return;
         }
     }

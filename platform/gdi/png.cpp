@@ -78,8 +78,8 @@ std::vector<BYTE> EncodePngArgb(int width, int height, const std::uint32_t* argb
         if (i % w == 0)
             raw.push_back(0); // filter: none
         std::uint32_t p = argb[i];
-        raw.insert(raw.end(), {static_cast<BYTE>(p >> 16), static_cast<BYTE>(p >> 8), static_cast<BYTE>(p),
-                                  static_cast<BYTE>(p >> 24)});
+        raw.insert(raw.end(),
+            {static_cast<BYTE>(p >> 16), static_cast<BYTE>(p >> 8), static_cast<BYTE>(p), static_cast<BYTE>(p >> 24)});
     }
     return PackPng(width, height, 6, raw); // truecolour with alpha
 }

@@ -22,7 +22,7 @@ struct Entry {
 };
 
 struct AtomTable {
-    std::mutex lock; // the transport adds atoms on the UI thread, but a worker may ask too
+    std::mutex lock;                           // the transport adds atoms on the UI thread, but a worker may ask too
     std::vector<std::optional<Entry>> entries; // index = atom - MAXINTATOM
     std::unordered_map<std::string, ATOM> byFolded;
 };

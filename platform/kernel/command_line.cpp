@@ -26,7 +26,8 @@ CommandLineParts SplitCommandLine(std::string_view line)
     std::size_t end = 0;
     if (!line.empty() && line.front() == '"') {
         std::size_t close = line.find('"', 1);
-        parts.program = std::string(line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+        parts.program =
+            std::string(line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
         end = close == std::string_view::npos ? line.size() : close + 1;
     } else {
         while (end < line.size() && !IsBlank(line[end]))

@@ -120,8 +120,8 @@ std::optional<std::vector<IconBlockEntry>> ReadIconBlocks(std::span<const BYTE> 
         if (size == 0)
             return std::nullopt;
         at += size;
-        const std::size_t padding = std::min((IconSectionAlignment - at % IconSectionAlignment) % IconSectionAlignment,
-            bytes.size() - at);
+        const std::size_t padding =
+            std::min((IconSectionAlignment - at % IconSectionAlignment) % IconSectionAlignment, bytes.size() - at);
         const std::span<const BYTE> pad = bytes.subspan(at, padding);
         if (std::any_of(pad.begin(), pad.end(), [](BYTE b) { return b != 0; }))
             return std::nullopt;

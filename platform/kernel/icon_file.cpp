@@ -92,8 +92,7 @@ public:
         std::vector<BYTE> out(length);
         std::size_t done = 0;
         while (done < length) {
-            const ssize_t got =
-                ::pread(m_fd, out.data() + done, length - done, static_cast<off_t>(at + done));
+            const ssize_t got = ::pread(m_fd, out.data() + done, length - done, static_cast<off_t>(at + done));
             if (got < 0 && errno == EINTR)
                 continue;
             // A file that shrank under us reads short; what is missing is not made up.
@@ -247,8 +246,7 @@ std::optional<IconImage> ExtractFromProgram(const ByteSource& file, std::span<co
         }
     }
     const std::optional<std::vector<BYTE>> section = ReadIconSection(file, head);
-    const std::optional<std::vector<IconBlockEntry>> entries =
-        section ? ReadIconBlocks(*section) : std::nullopt;
+    const std::optional<std::vector<IconBlockEntry>> entries = section ? ReadIconBlocks(*section) : std::nullopt;
     if (!entries || index >= entries->size())
         return std::nullopt;
     return DecodeIcon((*entries)[index].data.data(), (*entries)[index].data.size(), preferredSize);

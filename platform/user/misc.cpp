@@ -1,7 +1,7 @@
 // Cursors, the default beep and window icons.
 #include "backend/backend.h"
-#include "internal.h"
 #include "gdi/draw.h"
+#include "internal.h"
 #include "kernel/icon.h"
 #include "user/user.h"
 

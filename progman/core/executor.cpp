@@ -28,8 +28,7 @@ StoreResult Run(MenuStore& store, const ProgmanCommand& command, ExecuteResult& 
     case ProgmanVerb::CreateGroup:
         // The group file is the platform's .GRP file; the store keeps its own state instead.
         return store.CreateGroup(TextArgument(command, 0));
-    case ProgmanVerb::DeleteGroup:
-        return store.DeleteGroup(TextArgument(command, 0));
+    case ProgmanVerb::DeleteGroup: return store.DeleteGroup(TextArgument(command, 0));
     case ProgmanVerb::ShowGroup: {
         int show = static_cast<int>(NumberArgument(command, 1).value_or(0));
         StoreResult shown = store.ShowGroup(TextArgument(command, 0), show);
@@ -39,18 +38,14 @@ StoreResult Run(MenuStore& store, const ProgmanCommand& command, ExecuteResult& 
         }
         return shown;
     }
-    case ProgmanVerb::AddItem:
-        return store.AddItem(ItemOf(command));
-    case ProgmanVerb::DeleteItem:
-        return store.DeleteItem(TextArgument(command, 0));
-    case ProgmanVerb::ReplaceItem:
-        return store.ReplaceItem(TextArgument(command, 0));
+    case ProgmanVerb::AddItem: return store.AddItem(ItemOf(command));
+    case ProgmanVerb::DeleteItem: return store.DeleteItem(TextArgument(command, 0));
+    case ProgmanVerb::ReplaceItem: return store.ReplaceItem(TextArgument(command, 0));
     case ProgmanVerb::ExitProgman:
         result.exitRequested = true;
         result.saveRequested = NumberArgument(command, 0).value_or(0) != 0;
         return result.saveRequested ? store.Save() : StoreResult{true, {}};
-    case ProgmanVerb::Reload:
-        return {false, "Reload is not supported"};
+    case ProgmanVerb::Reload: return {false, "Reload is not supported"};
     }
     return {false, "unknown command"};
 }

@@ -10,9 +10,9 @@
 namespace progman {
 
 struct ExecuteResult {
-    bool ok = false;            // every command succeeded; false too when malformed, and then nothing changed
-    bool exitRequested = false; // ExitProgman was run
-    bool saveRequested = false; // ... with its save flag set
+    bool ok = false;                      // every command succeeded; false too when malformed, and then nothing changed
+    bool exitRequested = false;           // ExitProgman was run
+    bool saveRequested = false;           // ... with its save flag set
     std::optional<std::string> showGroup; // the last group ShowGroup named
     int showCommand = 0;                  // its show command
     std::string reason;                   // short English, for the log, when not ok

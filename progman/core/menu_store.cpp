@@ -689,15 +689,16 @@ StoreResult MenuStore::CreateGroup(const std::string& name)
     group.directoryFile = options_.prefix + "-" + group.slug + ".directory";
     group.menuFile = options_.prefix + "-" + group.slug + ".menu";
 
-    std::string directory = "[Desktop Entry]\nType=Directory\nName=" + EntryString(DisplayName(name))
-        + "\nIcon=folder\n";
+    std::string directory =
+        "[Desktop Entry]\nType=Directory\nName=" + EntryString(DisplayName(name)) + "\nIcon=folder\n";
     std::string menuName = options_.prefix + "-" + group.slug;
-    std::string menu = "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
-                       " \"http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd\">\n"
-                       "<Menu>\n"
-                       "  <Name>Applications</Name>\n"
-                       "  <Menu>\n"
-                       "    <Name>"
+    std::string menu =
+        "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
+        " \"http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd\">\n"
+        "<Menu>\n"
+        "  <Name>Applications</Name>\n"
+        "  <Menu>\n"
+        "    <Name>"
         + XmlEscape(menuName) + "</Name>\n    <Directory>" + XmlEscape(group.directoryFile)
         + "</Directory>\n    <Include>\n      <Category>" + XmlEscape("X-" + menuName)
         + "</Category>\n    </Include>\n  </Menu>\n</Menu>\n";
@@ -769,7 +770,8 @@ StoreResult MenuStore::WriteItem(const ProgmanGroup& group, ProgmanItem& item) c
     w16::IconImage image = ItemIcon(item);
     std::vector<w16::BYTE> png = w16::EncodePngArgb(image.width, image.height, image.argb.data());
     if (png.empty()
-        || !WriteFileAtomically(IconPath(item), std::string_view(reinterpret_cast<const char*>(png.data()), png.size())))
+        || !WriteFileAtomically(IconPath(item),
+            std::string_view(reinterpret_cast<const char*>(png.data()), png.size())))
         return {false, "cannot write the item's icon"};
 
     std::string entry = "[Desktop Entry]\nType=Application\nName=" + EntryString(DisplayName(item.title))
@@ -815,8 +817,9 @@ StoreResult MenuStore::AddItem(const ItemRequest& request)
         return {false, "no current group"};
     ProgmanItem item;
     item.commandLine = request.commandLine;
-    item.title = request.title && !request.title->empty() ? *request.title
-                                                           : ProgramTitle(w16::SplitCommandLine(request.commandLine).program);
+    item.title = request.title && !request.title->empty()
+        ? *request.title
+        : ProgramTitle(w16::SplitCommandLine(request.commandLine).program);
     if (item.title.empty())
         return {false, "an item needs a command line"};
     item.iconFile = request.iconFile;

@@ -126,7 +126,7 @@ private:
 
     MenuStoreOptions options_;
     std::vector<ProgmanGroup> groups_;
-    std::string current_;            // the current group's name, "" for none
+    std::string current_;                  // the current group's name, "" for none
     std::optional<std::size_t> replaceAt_; // where the next AddItem goes after ReplaceItem
 };
 

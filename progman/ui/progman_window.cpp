@@ -287,7 +287,10 @@ LRESULT ProgmanProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DDE_INITIATE: OnInitiate(hwnd, HWND{wParam}, lParam); return 0;
     case WM_DDE_EXECUTE: OnExecute(hwnd, HWND{wParam}, lParam); return 0;
     case WM_DDE_TERMINATE: OnTerminate(hwnd, HWND{wParam}); return 0;
-    case WM_CLOSE: SaveWindowPlace(hwnd); DestroyWindow(hwnd); return 0;
+    case WM_CLOSE:
+        SaveWindowPlace(hwnd);
+        DestroyWindow(hwnd);
+        return 0;
     case WM_DESTROY:
         for (WORD client : Clients)
             PostMessage(HWND{client}, WM_DDE_TERMINATE, hwnd.value, 0);

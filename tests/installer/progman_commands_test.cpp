@@ -47,7 +47,8 @@ TEST(ProgmanCommands, RefusedRatherThanCutOrBentOutOfShape)
         {"prog.exe", "t", "icon.ico,3"},
     };
     for (const Case& c : shapeBreakers)
-        EXPECT_FALSE(FormatAddItem(item, sizeof item, c.commandLine, c.title, c.icon)) << c.commandLine << " " << c.title;
+        EXPECT_FALSE(FormatAddItem(item, sizeof item, c.commandLine, c.title, c.icon))
+            << c.commandLine << " " << c.title;
     EXPECT_TRUE(FormatAddItem(item, sizeof item, "prog.exe", "Brackets [and] (parens), commas", ""))
         << "the title sits between quotes, where these are plain text";
 }

@@ -1,8 +1,9 @@
 // The installer's Program Manager conversation against real programs: our
 // progman, started when nobody answers, and a scripted peer that shows what
 // was sent, vanishes, or ends the conversation itself.
-#include "dde/dde.h"
 #include "installer/ui/progman_link.h"
+
+#include "dde/dde.h"
 #include "kernel/atom.h"
 
 #include <gtest/gtest.h>

@@ -39,7 +39,8 @@ TEST(HandleTable, FreedSlotsAreReusedOldestFirstOnlyAfterTheFreshOnesAreSpent)
             break;
         last = h;
     }
-    EXPECT_EQ(last, 0xFFFE) << "a freed slot came back before the fresh ones were spent, or HWND_BROADCAST was given out";
+    EXPECT_EQ(last, 0xFFFE)
+        << "a freed slot came back before the fresh ones were spent, or HWND_BROADCAST was given out";
     // Whatever was freed before this test came back first; ours is among them.
     while (held.back() != early) {
         WORD h = AllocateHandle(std::make_unique<Brushlike>());

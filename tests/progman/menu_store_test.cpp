@@ -1,11 +1,11 @@
 // The menu store and the executor on a temporary XDG home: entries that the
 // freedesktop validator accepts, groups that leave nothing behind, hostile
 // names that stay inside the folders and inert in Exec, and the state file.
-#include "progman/core/executor.h"
 #include "progman/core/menu_store.h"
 
 #include "kernel/files.h"
 #include "kernel/icon.h"
+#include "progman/core/executor.h"
 
 #include <gtest/gtest.h>
 
@@ -233,8 +233,7 @@ TEST_F(MenuStoreTest, AGroupOfTwoItemsIsValidAndGoesWithoutATrace)
     MenuStore store(options);
     std::set<std::string> before = Listing(root);
 
-    ExecuteResult result = ExecuteProgmanCommands(store,
-        R"([DeleteGroup(Keldowan)])");
+    ExecuteResult result = ExecuteProgmanCommands(store, R"([DeleteGroup(Keldowan)])");
     EXPECT_FALSE(result.ok); // not there yet
     result = ExecuteProgmanCommands(store,
         R"([CreateGroup(Keldowan)][AddItem(c:\keldowan\keldowan.exe,"Keldowan Almanac",c:\keldowan\keldowan.exe,0)])"
@@ -300,7 +299,8 @@ const HostileCase kHostile[] = {
         {"/bin/prog.exe", ";", "rm", "-rf", "~", "|", "cat", ">", "x", "&", "y"}},
     {"back\\slash\\\\", R"(c:\bin\prog.exe a\\b c:\ "d\ e\")", {"/bin/prog.exe", "a\\\\b", "c:\\", "d\\ e\""}},
     {"[Desktop Entry]\nExec=evil", R"("c:\my progs\prog.exe" "x
-Exec=evil")", {}},
+Exec=evil")",
+        {}},
     {"a=b", R"(c:\a=b\prog.exe a=b)", {}},
     {"Ünïcödé ©", "c:\\bin\\prog.exe \xE9t\xE9", {"/bin/prog.exe", "\xC3\xA9t\xC3\xA9"}},
 };
@@ -419,7 +419,8 @@ TEST_F(MenuStoreTest, StateComesBackAfterARestart)
     {
         MenuStore store(options);
         ASSERT_TRUE(ExecuteProgmanCommands(store,
-            "[CreateGroup(\"Tools, old \"\"and\"\" new\")][AddItem(c:\\keldowan\\keldowan.exe,Almanac,c:\\k.ico,2,10,20,"
+            "[CreateGroup(\"Tools, old \"\"and\"\" "
+            "new\")][AddItem(c:\\keldowan\\keldowan.exe,Almanac,c:\\k.ico,2,10,20,"
             "c:\\keldowan,65,1)][CreateGroup(Games)][AddItem(c:\\p,\"back\\slash\")][ShowGroup(Games,7)]")
                         .ok);
         ASSERT_TRUE(store.Save().ok);
@@ -535,8 +536,8 @@ TEST_F(MenuStoreTest, IconsComeFromTheLoaderOrAreDrawn)
         "[AddItem(c:\\p.exe,C)]")
                     .ok);
     std::string home = drive.string();
-    std::vector<std::pair<std::string, int>> expected{
-        {home + "/keldowan/keldowan", 0}, {home + "/keldowan/keldowan", 3}, {home + "/p.exe", 0}};
+    std::vector<std::pair<std::string, int>> expected{{home + "/keldowan/keldowan", 0},
+        {home + "/keldowan/keldowan", 3}, {home + "/p.exe", 0}};
     EXPECT_EQ(asked, expected);
     std::string ico = ReadFile(PROGMAN_ICON_FIXTURE);
     std::optional<w16::IconImage> picture = w16::DecodeIcon(ico.data(), ico.size(), 48);

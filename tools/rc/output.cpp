@@ -1,9 +1,9 @@
 // Writing the generated resource table and the dependency file.
 #include "output.h"
 
-#include "lexer.h"
 #include "kernel/icon_block.h"
 #include "kernel/resource.h"
+#include "lexer.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -113,8 +113,8 @@ std::string GenerateHeader(std::string_view symbol, std::string_view scriptName)
     return out;
 }
 
-std::optional<std::string> GenerateSource(std::string_view symbol, std::string_view scriptName,
-    std::string_view header, const std::vector<CompiledResource>& resources)
+std::optional<std::string> GenerateSource(std::string_view symbol, std::string_view scriptName, std::string_view header,
+    const std::vector<CompiledResource>& resources)
 {
     std::vector<std::string_view> namespaces = SplitQualified(symbol);
     const std::string_view name = namespaces.back();
@@ -144,8 +144,9 @@ std::optional<std::string> GenerateSource(std::string_view symbol, std::string_v
     if (block) {
         // Kept by the linker even when nothing refers to it, and by strip, which
         // keeps every section that is loaded.
-        out += "// The program's icons once more, as an icon block in a section of their own where a reader of the\n"
-               "// program file finds them (kernel/icon_block.h); the table's icons point into it.\n";
+        out +=
+            "// The program's icons once more, as an icon block in a section of their own where a reader of the\n"
+            "// program file finds them (kernel/icon_block.h); the table's icons point into it.\n";
         out += "#if __has_cpp_attribute(gnu::retain)\n[[gnu::retain]]\n#endif\n";
         out += "[[gnu::section(" + Literal(w16::IconSectionName) + "), gnu::used]] alignas("
             + std::to_string(w16::IconSectionAlignment) + ") const w16::BYTE IconBlock[] = {";

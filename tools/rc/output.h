@@ -20,8 +20,8 @@ bool IsSymbol(std::string_view symbol);
 // is empty. The icons go into an icon block in the program file's icon section
 // (kernel/icon_block.h), and their table entries point into it. nullopt when
 // the icons cannot be written as one block.
-std::optional<std::string> GenerateSource(std::string_view symbol, std::string_view scriptName,
-    std::string_view header, const std::vector<CompiledResource>& resources);
+std::optional<std::string> GenerateSource(std::string_view symbol, std::string_view scriptName, std::string_view header,
+    const std::vector<CompiledResource>& resources);
 
 // The header that declares what GenerateSource defines, for the program's code.
 std::string GenerateHeader(std::string_view symbol, std::string_view scriptName);

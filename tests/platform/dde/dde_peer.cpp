@@ -110,8 +110,8 @@ int PeerMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int)
     wc.hInstance = instance;
     wc.lpszClassName = "DdePeer";
     RegisterClass(&wc);
-    HWND hwnd = CreateWindow("DdePeer", "DDE peer", WS_OVERLAPPEDWINDOW, 10, 10, 200, 100, HWND{}, HMENU{}, instance,
-        nullptr);
+    HWND hwnd =
+        CreateWindow("DdePeer", "DDE peer", WS_OVERLAPPEDWINDOW, 10, 10, 200, 100, HWND{}, HMENU{}, instance, nullptr);
     if (!hwnd || !StartDdeTransport())
         return 1;
     std::printf("ready\n");

@@ -207,7 +207,8 @@ protected:
             5s);
         Inbox.clear();
         if (ack && ack->message == WM_DDE_ACK) {
-            EXPECT_EQ(HIWORD(static_cast<DWORD>(ack->lParam)), block.value) << "the acknowledgement names our own block";
+            EXPECT_EQ(HIWORD(static_cast<DWORD>(ack->lParam)), block.value)
+                << "the acknowledgement names our own block";
         }
         EXPECT_FALSE(GlobalFree(block));
         return ack;
@@ -410,11 +411,23 @@ TEST(DdeRuntimeDirectory, RefusedUnlessPrivate)
         const char* complaint; // nullptr: accepted
     } cases[] = {
         {"fresh", [](const fs::path&) {}, nullptr},
-        {"open", [](const fs::path& d) { fs::create_directories(d / "w16"); chmod((d / "w16").c_str(), 0755); },
+        {"open",
+            [](const fs::path& d) {
+                fs::create_directories(d / "w16");
+                chmod((d / "w16").c_str(), 0755);
+            },
             "open to others"},
-        {"link", [](const fs::path& d) { fs::create_directories(d / "elsewhere"); fs::create_symlink(d / "elsewhere", d / "w16"); },
+        {"link",
+            [](const fs::path& d) {
+                fs::create_directories(d / "elsewhere");
+                fs::create_symlink(d / "elsewhere", d / "w16");
+            },
             "not a directory"},
-        {"file", [](const fs::path& d) { fs::create_directories(d); std::fclose(std::fopen((d / "w16").c_str(), "w")); },
+        {"file",
+            [](const fs::path& d) {
+                fs::create_directories(d);
+                std::fclose(std::fopen((d / "w16").c_str(), "w"));
+            },
             "not a directory"},
     };
     for (const Case& c : cases) {

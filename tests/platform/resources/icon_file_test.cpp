@@ -188,8 +188,8 @@ TEST(IconFile, FilesWithoutIconsGiveNone)
 {
     const std::string text = "[Desktop Entry]\nName=not an icon\n";
     const BYTE png[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
-    EXPECT_FALSE(ExtractIconImage(
-        TempFile("text", std::span(reinterpret_cast<const BYTE*>(text.data()), text.size())).path, 0));
+    EXPECT_FALSE(
+        ExtractIconImage(TempFile("text", std::span(reinterpret_cast<const BYTE*>(text.data()), text.size())).path, 0));
     EXPECT_FALSE(ExtractIconImage(TempFile("png", png).path, 0));
     EXPECT_FALSE(ExtractIconImage(TempFile("empty", {}).path, 0));
     EXPECT_FALSE(ExtractIconImage(TempPath("missing"), 0));
