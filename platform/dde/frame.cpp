@@ -237,8 +237,9 @@ DecodeStatus DecodeFrame(std::span<const BYTE> buffer, Frame& out, std::size_t& 
     consumed = 0;
     if (buffer.size() < 4)
         return DecodeStatus::NeedMore;
-    std::uint32_t payload =
-        buffer[0] | (buffer[1] << 8) | (buffer[2] << 16) | (static_cast<std::uint32_t>(buffer[3]) << 24);
+    std::uint32_t payload = 0;
+    for (int i = 3; i >= 0; --i)
+        payload = (payload << 8) | buffer[static_cast<std::size_t>(i)];
     if (payload > MaxFramePayload)
         return DecodeStatus::Malformed;
     if (buffer.size() < FrameHeaderSize + payload)

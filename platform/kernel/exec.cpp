@@ -34,8 +34,6 @@
 #include <utility>
 #include <vector>
 
-extern char** environ;
-
 namespace w16 {
 
 namespace {
