@@ -336,7 +336,7 @@ static std::optional<IconImage> LoadIconFile(const std::string& hostPath, int in
     return ExtractIconImage(hostPath, index);
 }
 
-int ProgmanMain(HINSTANCE instance, HINSTANCE, const char*, int show)
+HWND OpenProgmanWindow(HINSTANCE instance, int show)
 {
     ProgmanInstance = instance;
     progman::MenuStoreOptions options;
@@ -346,13 +346,15 @@ int ProgmanMain(HINSTANCE instance, HINSTANCE, const char*, int show)
     Store->Load();
 
     WNDCLASS wc;
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = ProgmanProc;
-    wc.hInstance = instance;
-    wc.hIcon = LoadIcon(instance, "Progman");
-    wc.lpszClassName = ProgmanClass;
-    if (!RegisterClass(&wc))
-        return 1;
+    if (!GetClassInfo(instance, ProgmanClass, &wc)) {
+        wc.style = CS_DBLCLKS;
+        wc.lpfnWndProc = ProgmanProc;
+        wc.hInstance = instance;
+        wc.hIcon = LoadIcon(instance, "Progman");
+        wc.lpszClassName = ProgmanClass;
+        if (!RegisterClass(&wc))
+            return nullptr;
+    }
     HWND probe = CreateWindow(ProgmanClass, "", 0, 0, 0, 0, 0, HWND{}, HMENU{}, instance, nullptr);
     bool another = probe && BringRunningOneForward(probe);
     if (probe) {
@@ -360,25 +362,41 @@ int ProgmanMain(HINSTANCE instance, HINSTANCE, const char*, int show)
         DestroyWindow(probe);
     }
     if (another)
-        return 0;
+        return nullptr;
 
-    TitleFont = CreateFont(-12, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+    if (!TitleFont)
+        TitleFont = CreateFont(-12, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
     RemakeIcons();
     RECT place = LoadWindowPlace();
     HWND hwnd = CreateWindow(ProgmanClass, ProgmanTitle, WS_OVERLAPPEDWINDOW, place.left, place.top,
         place.right - place.left, place.bottom - place.top, HWND{}, HMENU{}, instance, nullptr);
     if (!hwnd)
-        return 1;
+        return nullptr;
     ShowWindow(hwnd, static_cast<UINT>(show));
     UpdateWindow(hwnd);
+    return hwnd;
+}
+
+void CloseProgmanResources()
+{
+    for (auto& [key, icon] : ItemIcons)
+        DestroyIcon(icon);
+    ItemIcons.clear();
+    DeleteObject(TitleFont);
+    TitleFont = nullptr;
+    Store.reset();
+}
+
+int ProgmanMain(HINSTANCE instance, HINSTANCE, const char*, int show)
+{
+    // Another Program Manager that was already running has been brought forward instead.
+    if (!OpenProgmanWindow(instance, show))
+        return 0;
     MSG msg;
     while (GetMessage(&msg, HWND{}, 0, 0)) {
         TranslateMessage(&msg);
         DispatchMessage(&msg);
     }
-    for (auto& [key, icon] : ItemIcons)
-        DestroyIcon(icon);
-    ItemIcons.clear();
-    DeleteObject(TitleFont);
+    CloseProgmanResources();
     return static_cast<int>(msg.wParam);
 }

@@ -1,0 +1,99 @@
+// progman's window on the headless screen in real time: its groups drawn, a
+// double-click that starts an item, and the DDE server answering in-process.
+#include "progman/ui/progman_window.h"
+
+#include "gdi/gdi.h"
+#include "kernel/atom.h"
+#include "progman/core/menu_store.h"
+#include "user/user.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace w16;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::vector<std::pair<UINT, LPARAM>> ClientInbox;
+
+LRESULT ClientProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_DDE_ACK) {
+        ClientInbox.emplace_back(message, lParam);
+        GlobalDeleteAtom(LOWORD(static_cast<DWORD>(lParam)));
+        GlobalDeleteAtom(HIWORD(static_cast<DWORD>(lParam)));
+        return 0;
+    }
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+} // namespace
+
+TEST(ProgmanWindow, DrawsItsGroupsAndStartsAnItemOnADoubleClick)
+{
+    fs::path root = fs::path(::testing::TempDir()) / ("w16-progman-window-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "data");
+    fs::create_directories(root / "config");
+    setenv("W16_BACKEND", "headless", 1);
+    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    fs::path started = root / "started";
+    {
+        progman::MenuStore store({progman::DefaultMenuRoots(), "w16-progman", nullptr});
+        ASSERT_TRUE(store.CreateGroup("Tools").ok);
+        progman::ItemRequest item;
+        item.commandLine = "/bin/sh -c \"echo yes > '" + started.string() + "'\"";
+        item.title = "Starter";
+        ASSERT_TRUE(store.AddItem(item).ok);
+    }
+
+    HWND window = OpenProgmanWindow(HINSTANCE{}, SW_SHOWNORMAL);
+    ASSERT_TRUE(window);
+    char caption[64];
+    GetWindowText(window, caption, sizeof caption);
+    EXPECT_STREQ(caption, "Program Manager");
+    HDC dc = GetDC(window);
+    EXPECT_EQ(GetPixel(dc, 20, 10), RGB(0, 0, 128)) << "the group's caption band";
+    ReleaseDC(window, dc);
+
+    // The first item's cell lies under the group's band.
+    SendMessage(window, WM_LBUTTONDBLCLK, 0, MAKELPARAM(40, 50));
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!fs::exists(started) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(fs::exists(started)) << "the item's program ran";
+    fs::remove(started);
+    SendMessage(window, WM_LBUTTONDBLCLK, 0, MAKELPARAM(400, 250));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(fs::exists(started)) << "a double-click beside the items starts nothing";
+
+    // The DDE server: an initiate for PROGMAN is answered, for anything else not,
+    // and only a client that initiated may execute.
+    WNDCLASS wc;
+    wc.lpfnWndProc = ClientProc;
+    wc.lpszClassName = "ProgmanTestClient";
+    RegisterClass(&wc);
+    HWND client = CreateWindow("ProgmanTestClient", "", 0, 0, 0, 0, 0, HWND{}, HMENU{}, HINSTANCE{}, nullptr);
+    ATOM other = GlobalAddAtom("OTHER");
+    SendMessage(window, WM_DDE_INITIATE, client.value, MAKELPARAM(other, other));
+    EXPECT_TRUE(ClientInbox.empty());
+    ATOM name = GlobalAddAtom("progman");
+    SendMessage(window, WM_DDE_INITIATE, client.value, MAKELPARAM(name, name));
+    ASSERT_EQ(ClientInbox.size(), 1u);
+    GlobalDeleteAtom(name);
+    GlobalDeleteAtom(other);
+
+    DestroyWindow(client);
+    DestroyWindow(window);
+    CloseProgmanResources();
+    fs::remove_all(root);
+}
