@@ -80,7 +80,9 @@ std::optional<EncodedIconBlock> EncodeIconBlock(std::span<const IconBlockEntry> 
     if (entries.size() > WordMax)
         return std::nullopt;
     EncodedIconBlock out;
-    out.bytes.insert(out.bytes.end(), BlockMagic, BlockMagic + MagicSize);
+    out.bytes.reserve(64);
+    for (std::size_t i = 0; i < MagicSize; ++i)
+        out.bytes.push_back(static_cast<BYTE>(BlockMagic[i]));
     PutLittleEndian(out.bytes, BlockVersion, 2);
     PutLittleEndian(out.bytes, entries.size(), 2);
     PutLittleEndian(out.bytes, 0, 4); // the size, once it is known
