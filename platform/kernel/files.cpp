@@ -198,4 +198,11 @@ bool ProgramFileRemove(const char* path)
     return host && fs::remove(*host, error);
 }
 
+bool ProgramMakeDirectory(const char* path)
+{
+    std::optional<std::string> host = path ? HostPath(path) : std::nullopt;
+    std::error_code error;
+    return host && fs::create_directory(*host, error);
+}
+
 } // namespace w16

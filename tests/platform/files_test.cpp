@@ -89,6 +89,18 @@ TEST_F(ProgramPaths, FilesOpenReplaceAndRemove)
     EXPECT_EQ(ProgramFileOpen("c:\\x", "q"), nullptr);
 }
 
+TEST_F(ProgramPaths, MakeDirectoryMakesOneLevelOnAMappedDrive)
+{
+    EXPECT_TRUE(ProgramMakeDirectory("c:\\APPS\\new"));
+    EXPECT_TRUE(fs::is_directory(root / "home" / "Apps" / "new")) << "the existing parent is found whatever its case";
+    EXPECT_FALSE(ProgramMakeDirectory("c:\\apps\\new")) << "exists already";
+    EXPECT_FALSE(ProgramMakeDirectory("c:\\one\\two")) << "no parents are made";
+    EXPECT_FALSE(fs::exists(root / "home" / "one"));
+    EXPECT_FALSE(ProgramMakeDirectory("c:"));
+    EXPECT_FALSE(ProgramMakeDirectory("q:\\tool")) << "an unmapped drive";
+    EXPECT_FALSE(fs::exists("q:")) << "nor made as a relative name";
+}
+
 TEST_F(ProgramPaths, ProgramNamesInTheCodePageFindHostNamesInUtf8)
 {
     fs::create_directories(root / "home" / "Docs");

@@ -36,6 +36,9 @@ bool ProgramFileCommit(std::FILE* file);
 // or the new one, never a part of either.
 bool ProgramFileReplace(const char* from, const char* to);
 bool ProgramFileRemove(const char* path);
+// The DOS make-directory: one directory, its parent already there. False when it
+// exists already, its parent is missing or the path names an unmapped drive.
+bool ProgramMakeDirectory(const char* path);
 
 // For tests: drive letters and the start directory are read again from the environment.
 void ResetDriveTable();
