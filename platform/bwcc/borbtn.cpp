@@ -36,40 +36,42 @@ std::string TextOf(HWND hwnd)
     return text;
 }
 
-// Where the glyph and the label go on the face: side by side and centred as a
-// pair when they fit, the glyph above the label when only the height has room,
-// the label alone when neither fits.
+// Where the glyph and the label go inside the bevel: side by side and centred as a
+// pair, the glyph as large as the height allows (up to 18 pixels) and shrunk to
+// make room for a long label; the glyph above the label when it would shrink
+// below 10 pixels and the height has room; the label alone when neither fits.
 struct Layout {
     int glyphSize = 0;
     POINT glyph{};
     RECT label{};
 };
 
-Layout LayOut(const RECT& face, SIZE text, bool hasGlyph)
+Layout LayOut(const RECT& inner, SIZE text, bool hasGlyph)
 {
     Layout out;
-    int width = face.right - face.left, height = face.bottom - face.top;
-    int size = hasGlyph ? std::clamp(std::min(height - 12, width / 3), 0, 20) : 0;
-    if (size < 8)
-        size = 0;
-    constexpr int Gap = 4;
-    int cy = (face.top + face.bottom) / 2;
-    if (size && size + Gap + text.cx <= width - 4) {
-        int left = face.left + (width - (size + Gap + text.cx)) / 2;
+    constexpr int Gap = 3, Least = 10;
+    int width = inner.right - inner.left, height = inner.bottom - inner.top;
+    int cy = (inner.top + inner.bottom) / 2;
+    int byHeight = hasGlyph ? std::min(height - 12, 18) : 0;
+    // Two pixels each side are the focus rectangle's.
+    int size = std::min(byHeight, width - 4 - Gap - text.cx);
+    if (size >= Least) {
+        int left = inner.left + (width - (size + Gap + text.cx)) / 2;
         out.glyphSize = size;
         out.glyph = {left, cy - size / 2};
         int x = left + size + Gap;
         out.label = {x, cy - text.cy / 2, x + text.cx, cy - text.cy / 2 + text.cy};
         return out;
     }
-    if (size && size + text.cy <= height - 4) {
-        int top = face.top + (height - (size + text.cy)) / 2;
+    size = std::min(byHeight, height - text.cy - 2);
+    if (size >= Least) {
+        int top = inner.top + (height - (size + text.cy)) / 2;
         out.glyphSize = size;
-        out.glyph = {face.left + (width - size) / 2, top};
-        out.label = {face.left, top + size, face.right, top + size + text.cy};
+        out.glyph = {inner.left + (width - size) / 2, top};
+        out.label = {inner.left, top + size, inner.right, top + size + text.cy};
         return out;
     }
-    out.label = {face.left, cy - text.cy / 2, face.right, cy - text.cy / 2 + text.cy};
+    out.label = {inner.left, cy - text.cy / 2, inner.right, cy - text.cy / 2 + text.cy};
     return out;
 }
 
@@ -108,7 +110,8 @@ void PaintButton(HWND hwnd, HDC dc, const BorButton& s)
         Bevel(dc, face, 2, BWCC_SHADOW, BWCC_LIGHT);
     else
         Bevel(dc, face, 2, BWCC_LIGHT, BWCC_SHADOW);
-    RECT inner{face.left + 2, face.top + 2, face.right - 2, face.bottom - 2};
+    // What sits on the face keeps its place whether the frame is thick or thin.
+    RECT inner{4, 4, w - 4, h - 4};
     if (s.pressed)
         OffsetRect(&inner, 1, 1);
 

@@ -8,7 +8,7 @@ namespace w16 {
 
 namespace {
 
-// A two-pixel line across the middle of the control: shadow then light for a dip,
+// A two-pixel line across the middle of the control (the rest of it is the dialog's face): shadow then light for a dip,
 // light then shadow for a bump.
 void PaintLine(HDC dc, const RECT& r, bool horizontal, bool dip)
 {
@@ -26,10 +26,11 @@ void PaintLine(HDC dc, const RECT& r, bool horizontal, bool dip)
 }
 
 // A panel with a one-pixel edge: shadow above and left when it is recessed, light
-// when it is raised, and the other colour below and right.
+// when it is raised, and the other colour below and right. Inside it is the dialog's
+// own face, left as the dialog painted it, so that the panel may stand anywhere in
+// the template's order without covering the controls it holds.
 void PaintPanel(HDC dc, const RECT& r, bool recessed)
 {
-    FillRect(dc, &r, HBRUSH{GetStockObject(LTGRAY_BRUSH)});
     COLORREF topLeft = recessed ? BWCC_SHADOW : BWCC_LIGHT;
     COLORREF bottomRight = recessed ? BWCC_LIGHT : BWCC_SHADOW;
     DrawLine(dc, r.left, r.top, r.right, r.top, topLeft);
@@ -42,8 +43,6 @@ void PaintShade(HWND hwnd, HDC dc)
 {
     RECT r;
     GetClientRect(hwnd, &r);
-    // Around a line, the dialog's own face.
-    FillRect(dc, &r, ControlColours(hwnd, dc, CTLCOLOR_STATIC));
     switch (static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)) & 0x0F) {
     case BSS_GROUP: PaintPanel(dc, r, true); break;
     case BSS_HDIP: PaintLine(dc, r, true, true); break;
