@@ -4,6 +4,7 @@
 #include "bwcc/bwcc.h"
 #include "bwcc_test_resources.h"
 #include "fixtures/bwcc_test_ids.h"
+#include "gdi/gdi.h"
 #include "gdi/surface.h"
 #include "testing/driver.h"
 #include "user/controls.h"
@@ -242,6 +243,28 @@ TEST_F(Bwcc, FacesOfTheSetupDialog)
         EndDialog(dialog, 0);
     });
     BWCCDialogBox(Instance(), "Setup", nullptr, EndOnAnyButton);
+}
+
+// The program's procedure is asked before the class answers grey.
+BOOL WhiteStatics(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_CTLCOLOR && HIWORD(static_cast<DWORD>(lParam)) == CTLCOLOR_STATIC) {
+        SetBkColor(HandleFromWord<HDC>(wParam), RGB(255, 255, 255));
+        return static_cast<BOOL>(HandleWord(HBRUSH{GetStockObject(WHITE_BRUSH)}));
+    }
+    return EndOnAnyButton(dialog, message, wParam, lParam);
+}
+
+TEST_F(Bwcc, TheProgramsColoursWinOverTheGreyFace)
+{
+    driver.Then([&] {
+        HWND dialog = GetActiveWindow();
+        Snapshot screen(driver);
+        EXPECT_EQ(screen.At(GetDlgItem(dialog, IdMessage), {0, 0}), PixelFromColor(RGB(255, 255, 255)));
+        EXPECT_EQ(screen.At(dialog, {4, 100}), PixelFromColor(BWCC_FACE));
+        driver.Key(VK_ESCAPE);
+    });
+    EXPECT_EQ(BWCCDialogBox(Instance(), "Setup", nullptr, WhiteStatics), 100 + IDCANCEL);
 }
 
 TEST_F(Bwcc, YesNoAndADisabledButtonOfItsOwn)
