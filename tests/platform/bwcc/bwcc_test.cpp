@@ -245,6 +245,34 @@ TEST_F(Bwcc, FacesOfTheSetupDialog)
     BWCCDialogBox(Instance(), "Setup", nullptr, EndOnAnyButton);
 }
 
+TEST_F(Bwcc, APressedButtonSinksAndClicksOnlyWhenReleasedOverIt)
+{
+    const Pixel white = PixelFromColor(RGB(255, 255, 255)), shadow = PixelFromColor(RGB(128, 128, 128));
+    driver.Then([&] {
+        HWND dialog = GetActiveWindow();
+        HWND ok = GetDlgItem(dialog, IDOK), cancel = GetDlgItem(dialog, IDCANCEL);
+        int upLeft = CountHue(Snapshot(driver), cancel, Hue::Red).left;
+        // The inner bevel line, which the frame leaves alone however thick it is.
+        EXPECT_EQ(Snapshot(driver).At(cancel, {2, 20}), white);
+        driver.Press(CentreOnScreen(cancel));
+        driver.Next([&, dialog, ok, cancel, upLeft] {
+            Snapshot screen(driver);
+            EXPECT_EQ(screen.At(cancel, {2, 20}), shadow); // the bevel turned round
+            EXPECT_EQ(CountHue(screen, cancel, Hue::Red).left, upLeft + 1);
+            // Dragged off before the release, the press is no click.
+            driver.MoveTo(CentreOnScreen(ok));
+            driver.Release(CentreOnScreen(ok));
+            driver.Next([&, dialog] {
+                EXPECT_TRUE(Commands.empty());
+                EXPECT_EQ(Snapshot(driver).At(GetDlgItem(dialog, IDCANCEL), {2, 20}), white);
+                driver.Key(VK_ESCAPE);
+            });
+        });
+    });
+    EXPECT_EQ(BWCCDialogBox(Instance(), "Setup", nullptr, EndOnAnyButton), 100 + IDCANCEL);
+    EXPECT_EQ(Commands.size(), 1u);
+}
+
 // The program's procedure is asked before the class answers grey.
 BOOL WhiteStatics(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
