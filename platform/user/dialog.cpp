@@ -9,6 +9,7 @@
 #include "kernel/codepage.h"
 #include "kernel/memory.h"
 #include "user/controls.h"
+#include "user/controlkit.h"
 #include "user/dialog_template.h"
 #include "user/user.h"
 
@@ -92,30 +93,35 @@ void RestoreDialogFocus(Window* d)
         SetFocus(target);
 }
 
-LRESULT DialogWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    Window* d = WindowOf(hwnd);
-    if (d && d->dialogProc && message != WM_NCCREATE && message != WM_CREATE) {
-        d->dialogMessageResult = 0;
-        BOOL handled = d->dialogProc(hwnd, message, wParam, lParam);
-        if (ReturnsDirectly(message)) {
-            if (handled)
-                return static_cast<LRESULT>(static_cast<WORD>(handled));
-        } else if (handled) {
-            d = WindowOf(hwnd);
-            return d ? d->dialogMessageResult : 0;
-        }
-    }
-    return DefDlgProc(hwnd, message, wParam, lParam);
-}
-
 } // namespace
 
+bool AskDialogProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    Window* d = WindowOf(hwnd);
+    if (!d || !d->dialogProc || message == WM_NCCREATE || message == WM_CREATE)
+        return false;
+    d->dialogMessageResult = 0;
+    BOOL handled = d->dialogProc(hwnd, message, wParam, lParam);
+    if (!handled)
+        return false;
+    if (ReturnsDirectly(message)) {
+        result = static_cast<LRESULT>(static_cast<WORD>(handled));
+    } else {
+        d = WindowOf(hwnd);
+        result = d ? d->dialogMessageResult : 0;
+    }
+    return true;
+}
+
+// The dialog procedure sees each message first, so a dialog class of another
+// module ("BorDlg") that hands its messages here gets the program's procedure too.
 LRESULT DefDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     Window* d = WindowOf(hwnd);
     if (!d)
         return 0;
+    if (LRESULT answer = 0; AskDialogProcedure(hwnd, message, wParam, lParam, answer))
+        return answer;
     switch (message) {
     case WM_ERASEBKGND: {
         HDC hdc = HandleFromWord<HDC>(wParam);
@@ -170,8 +176,8 @@ void EnsureDialogClass()
     if (registered)
         return;
     WNDCLASS wc;
-    wc.lpfnWndProc = DialogWindowProc;
-    wc.cbWndExtra = 30;
+    wc.lpfnWndProc = DefDlgProc;
+    wc.cbWndExtra = DLGWINDOWEXTRA;
     wc.lpszClassName = DialogClassName;
     RegisterClass(&wc);
     registered = true;
@@ -378,6 +384,32 @@ void Click(HWND dialog, HWND control, WORD id)
 {
     SendMessage(dialog, WM_COMMAND, id, MAKELPARAM(control.value, BN_CLICKED));
 }
+
+} // namespace
+
+// A push button wears the dialog's thick default frame while it has the focus;
+// when the focus moves to any other control, the dialog's default button wears it
+// again. Which button Enter presses without a focused one stays DM_GETDEFID's.
+void DialogFocusMoved(HWND focus)
+{
+    Window* c = WindowOf(focus);
+    Window* d = c && c->IsChild() ? WindowOf(c->parent) : nullptr;
+    if (!d || !d->isDialog)
+        return;
+    HWND dialog = d->self;
+    HWND wearer = (DialogCode(focus, nullptr) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON))
+        ? focus
+        : GetDlgItem(dialog, d->defaultId);
+    std::vector<HWND> children = d->children;
+    for (HWND h : children) {
+        if (h != wearer && WindowOf(h) && (DialogCode(h, nullptr) & DLGC_DEFPUSHBUTTON))
+            SendMessage(h, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+    }
+    if (WindowOf(wearer) && (DialogCode(wearer, nullptr) & DLGC_UNDEFPUSHBUTTON))
+        SendMessage(wearer, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+}
+
+namespace {
 
 // The control whose text marks `ch` with '&', searched after the focus and round.
 bool Mnemonic(HWND dialog, BYTE ch)

@@ -32,6 +32,8 @@ UINT TrackSystemMenu(Window* w, POINT screen);
 
 // The dialog manager's share of the message loop.
 bool IsModalLoopActive();
+// Moves the default push button's frame after the focus has moved to `focus`.
+void DialogFocusMoved(HWND focus);
 
 // Lays out the built-in control classes.
 void RegisterControlClasses();

@@ -835,6 +835,8 @@ HWND SetFocus(HWND hwnd)
     if (WindowOf(hwnd)) {
         s.focus = hwnd;
         SendMessage(hwnd, WM_SETFOCUS, old.value, 0);
+        if (GetFocus() == hwnd)
+            DialogFocusMoved(hwnd);
     }
     return old;
 }

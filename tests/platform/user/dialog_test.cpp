@@ -219,6 +219,33 @@ TEST_F(Dialogs, FocusGoesToTheFirstTabStopOnlyWhenInitialisationSaysSo)
     }
 }
 
+TEST_F(Dialogs, AFocusedPushButtonWearsTheDefaultFrameUntilTheFocusLeavesTheButtons)
+{
+    // Which buttons wear the thick frame (OK, Cancel, Nested) as the focus moves.
+    std::vector<std::string> seen;
+    auto look = [&] {
+        std::string frames;
+        for (int id : {IDOK, IDCANCEL, IdNestedButton}) {
+            DWORD style = static_cast<DWORD>(GetWindowLong(GetDlgItem(ActiveDialog(), id), GWL_STYLE));
+            frames += (style & 0x0F) == BS_DEFPUSHBUTTON ? 'D' : '-';
+        }
+        seen.push_back(frames);
+    };
+    driver.Then([&] {
+        HWND dialog = ActiveDialog();
+        look(); // the edit field has the focus
+        SetFocus(GetDlgItem(dialog, IDCANCEL));
+        look();
+        SetFocus(GetDlgItem(dialog, IdNestedButton));
+        look();
+        SetFocus(GetDlgItem(dialog, IdFaceList));
+        look();
+        EndDialog(dialog, 1);
+    });
+    DialogBox(TestInstance(), "AllControls", nullptr, LoggingDialogProc);
+    EXPECT_EQ(seen, (std::vector<std::string>{"D--", "-D-", "--D", "D--"}));
+}
+
 TEST_F(Dialogs, NoProcedureInstanceMeansNoDialog)
 {
     FailNextProcInstances(1);

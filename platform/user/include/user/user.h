@@ -73,6 +73,8 @@ inline constexpr int GWW_ID = -12;
 inline constexpr int GWW_HWNDPARENT = -8;
 inline constexpr int GWW_HINSTANCE = -6;
 inline constexpr int DWL_MSGRESULT = 0;
+// The extra bytes a dialog class of one's own reserves, as the platform's dialogs do.
+inline constexpr int DLGWINDOWEXTRA = 30;
 WORD GetWindowWord(HWND hwnd, int index);
 WORD SetWindowWord(HWND hwnd, int index, WORD value);
 LONG GetWindowLong(HWND hwnd, int index);

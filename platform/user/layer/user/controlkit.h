@@ -47,6 +47,13 @@ HFONT ControlFontOf(HWND control);
 // other message, or when the control has no state yet.
 bool HandleFontMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
+// For a dialog class of another module: asks the dialog's procedure about a
+// message, as DefDlgProc does first. True when the procedure handled it, with its
+// answer (DWL_MSGRESULT, or the return value itself for WM_CTLCOLOR and the like)
+// in `result`; the class then answers anything else with DefDlgProc, or with its
+// own default (its WM_CTLCOLOR) without asking the procedure twice.
+bool AskDialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+
 // A one-pixel solid line in a colour, the end point left out: the bevels and
 // marks of the layer's own drawing.
 void DrawLine(HDC dc, int x1, int y1, int x2, int y2, COLORREF colour);
