@@ -42,7 +42,8 @@ SzddHeader ReadSzddHeader(std::span<const BYTE> file)
 
 SzddResult ExpandSzddData(std::span<const BYTE> data, std::size_t length, const SzddSink& sink)
 {
-    std::vector<BYTE> block(SzddWindowSize + BlockSize);
+    // A short file needs no mebibyte; the slack keeps room for a whole group after every flush.
+    std::vector<BYTE> block(SzddWindowSize + std::min(BlockSize, length) + GroupMaxOutput);
     std::fill_n(block.begin(), SzddWindowSize, BYTE{' '});
     BYTE* const base = block.data();
     BYTE* const fresh = base + SzddWindowSize;
