@@ -229,10 +229,11 @@ LONG Expand(int source, const SzddHeader& header, off_t sourceSize, int destinat
     if (header.expandedLength > LargestResult)
         return LZERROR_BADVALUE;
     // No honest stream needs more than nine bytes for eight, so reading no more
-    // than that keeps a lying file from filling memory; anything past it
-    // would give more than the promised length in any case.
+    // than that (and a margin for the last group) keeps a lying file from
+    // filling memory: what is read then already gives more than the promised
+    // length, whatever lies past it.
     const std::size_t length = header.expandedLength;
-    const std::size_t honest = length + length / 8 + 4;
+    const std::size_t honest = length + length / 8 + 64;
     const std::size_t present = sourceSize > static_cast<off_t>(SzddHeaderSize)
         ? static_cast<std::size_t>(sourceSize) - SzddHeaderSize
         : 0;

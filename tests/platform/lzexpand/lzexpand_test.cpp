@@ -112,6 +112,11 @@ TEST_F(LzFiles, OfCreateTruncatesAnExistingFile)
 TEST_F(LzFiles, FaultySourcesFailWithTheirErrors)
 {
     const std::vector<BYTE> stream = SzddBuilder().Literals("abcdefghij").Match(4080, 18).Data();
+    // Far more data than promised: only what the promise allows is read at all.
+    std::string letters;
+    for (int i = 0; i < 5000; ++i)
+        letters += static_cast<char>('a' + i % 26);
+    const std::vector<BYTE> longStream = SzddBuilder().Literals(letters).Data();
     std::vector<BYTE> cutHeader = SzddFile(stream, 28);
     cutHeader.resize(11);
     struct Case {
@@ -125,6 +130,7 @@ TEST_F(LzFiles, FaultySourcesFailWithTheirErrors)
         {"cut stream", SzddFile(std::span(stream).first(12), 28), LZERROR_READ, "abcdefghij"},
         {"length longer than the stream", SzddFile(stream, 40), LZERROR_READ, "abcdefghijabcdefghijabcdefgh"},
         {"length shorter than the stream", SzddFile(stream, 15), LZERROR_READ, "abcdefghijabcde"},
+        {"length far shorter than the stream", SzddFile(longStream, 100), LZERROR_READ, letters.substr(0, 100)},
         {"mode not A", SzddFile(stream, 28, 0, 'B'), LZERROR_UNKNOWNALG, ""},
         {"cut header", cutHeader, LZERROR_READ, ""},
         {"length past the result's range", SzddFile(stream, 0x80000000u), LZERROR_BADVALUE, ""},
