@@ -10,6 +10,7 @@ packages=(
   fonts-dejavu-core fonts-liberation2 fonts-opensymbol
   librsvg2-bin clang libclang-rt-14-dev
   libsdl2-dev
+  libmspack-dev mscompress
   xvfb xdotool x11-utils imagemagick
   clang-format-14 clang-tidy-14
   dpkg-dev file desktop-file-utils
