@@ -1,5 +1,6 @@
 // Cursors, the default beep and window icons.
 #include "backend/backend.h"
+#include "gdi/dib.h"
 #include "gdi/draw.h"
 #include "internal.h"
 #include "kernel/icon.h"
@@ -38,6 +39,23 @@ HCURSOR SetCursor(HCURSOR cursor)
         ActiveBackend().SetCursor(static_cast<CursorShape>(cursor.value - 1));
     }
     return old;
+}
+
+HBITMAP LoadBitmap(HINSTANCE instance, const char* name)
+{
+    HRSRC info = FindResource(instance, name, RT_BITMAP);
+    HGLOBAL resource = info ? LoadResource(instance, info) : HGLOBAL{};
+    const void* packed = resource ? LockResource(resource) : nullptr;
+    HBITMAP bitmap;
+    if (packed) {
+        // The decoder checks every read against the locked resource's size.
+        HDC screen = GetDC(HWND{});
+        bitmap = CreateBitmapFromPackedDib(screen, packed);
+        ReleaseDC(HWND{}, screen);
+    }
+    if (resource)
+        FreeResource(resource);
+    return bitmap;
 }
 
 BOOL DrawIcon(HDC hdc, int x, int y, HICON icon)

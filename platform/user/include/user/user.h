@@ -253,6 +253,9 @@ inline const char* const IDC_IBEAM = MAKEINTRESOURCE(32513);
 inline const char* const IDC_WAIT = MAKEINTRESOURCE(32514);
 inline const char* const IDI_APPLICATION = MAKEINTRESOURCE(32512);
 HCURSOR LoadCursor(HINSTANCE instance, const char* name);
+// A device bitmap made from the program's bitmap resource; nullptr when the
+// resource is missing or malformed. The caller deletes it with DeleteObject.
+HBITMAP LoadBitmap(HINSTANCE instance, const char* name);
 // Draws an icon with its top-left corner at (x, y), blending its edges over
 // what is there; FALSE for a zero, stale or foreign icon.
 BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);

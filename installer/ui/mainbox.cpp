@@ -1,0 +1,193 @@
+// The installer's start-up and its main box.
+//
+// Sections: start-up; the script's effects on the windows; the main box.
+#include "installer/ui/mainbox.h"
+
+#include "bwcc/bwcc.h"
+#include "common/centre.h"
+#include "gdi/gdi.h"
+#include "installer/core/setup_script.h"
+#include "installer/ui/installer.h"
+#include "installer/ui/messagebox.h"
+#include "installer/ui/progman_link.h"
+#include "installer/ui/quillix_ids.h"
+#include "kernel/files.h"
+#include "kernel/icon.h"
+
+#include <cstdio>
+#include <cstring>
+
+using namespace w16;
+
+HINSTANCE InstallerInstance;
+WORD Installed;
+static HICON InstallerIcon;
+
+static const char LabelText[] = "Your software will be installed in:";
+static const char InstalledFormat[] =
+    "%s has been installed. Click on the Documentation icon for additional instructions.";
+static const char QuitFormat[] = "Do you want to quit without installing %s?";
+// Both final texts are made in a buffer of this size.
+static const int FinalTextSize = 192;
+
+// --- The script's effects on the windows ----------------------------------------------
+
+static void SetStatusLine(HWND box, const char* text)
+{
+    SetDlgItemText(box, IdStatusLine, text);
+}
+
+static void WireScriptEffects()
+{
+    SetupScriptEffects.SetStatusLine = SetStatusLine;
+    SetupScriptEffects.ShowMessage = ShowMessage;
+    SetupScriptEffects.OpenProgmanGroup = OpenProgmanGroup;
+    SetupScriptEffects.AddProgmanItem = AddProgmanItem;
+    SetupScriptEffects.CloseProgman = CloseProgman;
+    SetupScriptEffects.CopyExpandedFile = CopyExpandedFile;
+}
+
+// --- Start-up -------------------------------------------------------------------------------
+
+static void LowerAsciiLetters(char* text)
+{
+    for (; *text; ++text) {
+        if (*text >= 'A' && *text <= 'Z')
+            *text = static_cast<char>(*text - 'A' + 'a');
+    }
+}
+
+int QuillixMain(HINSTANCE instance, HINSTANCE previous, const char*, int)
+{
+    InstallerInstance = instance;
+    BWCCInitialise();
+    GetWindowsDirectory(WindowsDirectory, sizeof WindowsDirectory);
+    LowerAsciiLetters(WindowsDirectory);
+    if (!CreateDdeClientWindow(instance, previous))
+        return 0;
+    WireScriptEffects();
+    DLGPROC proc = MakeProcInstance(MainBoxProc, instance);
+    if (!proc)
+        return 0;
+    int result = BWCCDialogBox(instance, "MainBox", HWND{}, proc);
+    FreeProcInstance(proc);
+    return result;
+}
+
+// --- The main box ---------------------------------------------------------------------------
+
+static void OnInitDialog(HWND box)
+{
+    ReadScriptSettings(box);
+    CentreWindow(box);
+    InstallerIcon = LoadIcon(InstallerInstance, "Quillix");
+    SetClassWord(box, GCW_HICON, InstallerIcon.value);
+    char proposal[2 + DefaultPathSize];
+    std::snprintf(proposal, sizeof proposal, "%c:%s", WindowsDirectory[0], DefaultPath);
+    SetDlgItemText(box, IdDestinationField, proposal);
+    SetDlgItemText(box, IdDestinationLabel, LabelText);
+}
+
+static void OnPaint(HWND box)
+{
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(box, &ps);
+    // Loaded, drawn and let go at every paint.
+    HBITMAP unicorn = LoadBitmap(InstallerInstance, "Unicorn");
+    HDC memory = unicorn ? CreateCompatibleDC(dc) : HDC{};
+    if (memory) {
+        HGDIOBJ old = SelectObject(memory, unicorn);
+        if (old) {
+            BITMAP info{};
+            GetObject(unicorn, sizeof info, &info);
+            RECT client;
+            GetClientRect(box, &client);
+            BitBlt(dc, 0, client.bottom - info.bmHeight, info.bmWidth, info.bmHeight, memory, 0, 0, SRCCOPY);
+            SelectObject(memory, old);
+        }
+        DeleteDC(memory);
+    }
+    if (unicorn)
+        DeleteObject(unicorn);
+    EndPaint(box, &ps);
+}
+
+static void EndInstaller()
+{
+    if (InstallerIcon)
+        DestroyIcon(InstallerIcon);
+    InstallerIcon = nullptr;
+    PostQuitMessage(0);
+}
+
+static void CloseOrAsk(HWND box)
+{
+    // A product name of up to 107 characters fits the final texts; a longer one
+    // is cut there, so that the sentence stays whole.
+    char name[108];
+    std::size_t length = strnlen(ProductName, sizeof name - 1);
+    std::memcpy(name, ProductName, length);
+    name[length] = '\0';
+    char text[FinalTextSize];
+    if (Installed) {
+        std::snprintf(text, sizeof text, InstalledFormat, name);
+        ShowMessage(box, text);
+        EndInstaller();
+        return;
+    }
+    std::snprintf(text, sizeof text, QuitFormat, name);
+    if (AskYesNo(box, text) == IDYES)
+        EndInstaller();
+}
+
+static void OnOk(HWND box)
+{
+    GetDlgItemText(box, IdDestinationField, DestinationPath, DestinationPathSize);
+    char workingPath[DestinationPathSize + 1];
+    std::strcpy(workingPath, DestinationPath);
+    std::size_t length = std::strlen(workingPath);
+    if (length > 0 && workingPath[length - 1] != '\\')
+        std::strcat(workingPath, "\\");
+    CreateDirectoryChain(workingPath);
+    HCURSOR previous = SetCursor(LoadCursor(HINSTANCE{}, IDC_WAIT));
+    Installed = static_cast<WORD>(RunSetupScript(box, DestinationPath, WindowsDirectory));
+    SetCursor(previous);
+    CloseOrAsk(box);
+}
+
+static BOOL OnCtlColor(WPARAM wParam, LPARAM lParam)
+{
+    HDC dc = HandleFromWord<HDC>(wParam);
+    switch (HIWORD(static_cast<DWORD>(lParam))) {
+    case CTLCOLOR_DLG:
+    case CTLCOLOR_STATIC:
+        SetBkColor(dc, RGB(192, 192, 192));
+        SetTextColor(dc, RGB(0, 0, 0));
+        return static_cast<BOOL>(HandleWord(HBRUSH(GetStockObject(LTGRAY_BRUSH))));
+    case CTLCOLOR_BTN:
+        SetBkColor(dc, RGB(192, 192, 192));
+        SetTextColor(dc, RGB(0, 0, 0));
+        return static_cast<BOOL>(HandleWord(HBRUSH(GetStockObject(BLACK_BRUSH))));
+    default: return FALSE;
+    }
+}
+
+BOOL MainBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_INITDIALOG: OnInitDialog(box); return FALSE;
+    case WM_PAINT: OnPaint(box); return FALSE;
+    case WM_CTLCOLOR: return OnCtlColor(wParam, lParam);
+    case WM_COMMAND:
+        if (wParam == IDOK)
+            OnOk(box);
+        else if (wParam == IDCANCEL)
+            CloseOrAsk(box);
+        return FALSE;
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_CLOSE)
+            SendMessage(box, WM_COMMAND, IDCANCEL, 0);
+        return FALSE;
+    default: return FALSE;
+    }
+}
