@@ -9,8 +9,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <mspack.h>
-
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mspack.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -41,8 +40,8 @@ std::vector<BYTE> MixedData()
         state ^= state << 17;
         return static_cast<std::uint32_t>(state >> 11);
     };
-    static const char* const words[] = {"the ", "almanac ", "of ", "Keldowan ", "year ", "moon ", "feast ",
-        "day ", "and ", "in ", "settings ", "window ", "=", "1994", "\r\n", "[Section]\r\n"};
+    static const char* const words[] = {"the ", "almanac ", "of ", "Keldowan ", "year ", "moon ", "feast ", "day ",
+        "and ", "in ", "settings ", "window ", "=", "1994", "\r\n", "[Section]\r\n"};
     std::vector<BYTE> data;
     data.reserve(DataSize);
     while (data.size() < DataSize) {

@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const SzddHeader header = ReadSzddHeader(file);
     if (header.kind == SzddKind::Compressed) {
         std::size_t handed = 0;
-        const SzddResult result = ExpandSzddData(file.subspan(SzddHeaderSize), header.expandedLength,
-            [&handed](std::span<const BYTE> block) {
+        const SzddResult result =
+            ExpandSzddData(file.subspan(SzddHeaderSize), header.expandedLength, [&handed](std::span<const BYTE> block) {
                 handed += block.size();
                 return true;
             });

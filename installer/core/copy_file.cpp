@@ -1,6 +1,5 @@
 // One file copied through the expansion library, expanded when it is stored compressed.
 #include "installer/core/setup_script.h"
-
 #include "lzexpand/lzexpand.h"
 
 #include <cstring>

@@ -26,9 +26,9 @@ inline constexpr int DirectoryChainSize = 146;
 inline constexpr char SetupScriptName[] = "SETUP.SCR";
 
 // The installer-wide values, one set per process.
-extern char ProductName[ProductNameSize];         // "setname"; "Untitled" until then
-extern char DefaultPath[DefaultPathSize];         // "setpath"; empty until then
-extern char DestinationPath[DestinationPathSize]; // as the user left it in the main box; "%1"
+extern char ProductName[ProductNameSize];           // "setname"; "Untitled" until then
+extern char DefaultPath[DefaultPathSize];           // "setpath"; empty until then
+extern char DestinationPath[DestinationPathSize];   // as the user left it in the main box; "%1"
 extern char WindowsDirectory[WindowsDirectorySize]; // lower-cased at start-up; "%2"
 
 // The outcome of the run's last "copy" (0 copied, 1 failed) or "groupcreate"

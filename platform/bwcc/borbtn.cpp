@@ -240,7 +240,11 @@ LRESULT BorBtnProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             Notify(hwnd, BN_CLICKED);
         }
         return 0;
-    case WM_GETDLGCODE: return DLGC_BUTTON | (IsDefault(hwnd) ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
+    // A button that is not the default does not tell the dialog manager it is a
+    // push button: Enter then presses the dialog's default whichever button has
+    // the focus (a yes/no box answers Yes to Enter even with the focus on No), and
+    // the default's frame stays where it is. Space presses the focused one.
+    case WM_GETDLGCODE: return DLGC_BUTTON | (IsDefault(hwnd) ? DLGC_DEFPUSHBUTTON : 0);
     case BM_GETSTATE: return s ? ((s->pressed ? 4 : 0) | (s->focused ? 8 : 0)) : 0;
     case BM_SETSTATE:
         if (s)

@@ -24,8 +24,7 @@ struct Colours {
 // The shapes in a unit square, y downwards. The check's short arm and the cross's
 // bars are a fifth of the square thick, which stays two pixels or more from a
 // 10-pixel glyph up.
-const Point CheckShape[] = {
-    {0.04, 0.55}, {0.20, 0.39}, {0.38, 0.57}, {0.80, 0.08}, {0.96, 0.24}, {0.38, 0.90}};
+const Point CheckShape[] = {{0.04, 0.55}, {0.20, 0.39}, {0.38, 0.57}, {0.80, 0.08}, {0.96, 0.24}, {0.38, 0.90}};
 const Point CrossShape[] = {{0.08, 0.22}, {0.22, 0.08}, {0.50, 0.36}, {0.78, 0.08}, {0.92, 0.22}, {0.64, 0.50},
     {0.92, 0.78}, {0.78, 0.92}, {0.50, 0.64}, {0.22, 0.92}, {0.08, 0.78}, {0.36, 0.50}};
 
@@ -195,12 +194,8 @@ void DrawGlyph(HDC dc, Glyph glyph, POINT origin, int size, bool enabled)
     const Colours green{RGB(0, 192, 0), RGB(0, 64, 0), BWCC_SHADOW, true};
     const Colours red{RGB(224, 0, 0), RGB(96, 0, 0), BWCC_SHADOW, true};
     switch (glyph) {
-    case Glyph::Check:
-        DrawShape(dc, CheckShape, std::size(CheckShape), origin, size, enabled ? green : etched);
-        break;
-    case Glyph::Cross:
-        DrawShape(dc, CrossShape, std::size(CrossShape), origin, size, enabled ? red : etched);
-        break;
+    case Glyph::Check: DrawShape(dc, CheckShape, std::size(CheckShape), origin, size, enabled ? green : etched); break;
+    case Glyph::Cross: DrawShape(dc, CrossShape, std::size(CrossShape), origin, size, enabled ? red : etched); break;
     case Glyph::NoEntry: DrawNoEntry(dc, origin, size, enabled ? red : etched); break;
     case Glyph::None: break;
     }

@@ -103,13 +103,10 @@ WORD DosError(int error, const std::string& hostPath)
         const std::filesystem::path parent = std::filesystem::path(hostPath).parent_path();
         return parent.empty() || std::filesystem::is_directory(parent, ignored) ? 2 : 3;
     }
-    case ENOTDIR:
-        return 3;
+    case ENOTDIR: return 3;
     case EMFILE:
-    case ENFILE:
-        return 4;
-    default:
-        return 5;
+    case ENFILE: return 4;
+    default: return 5;
     }
 }
 
@@ -234,23 +231,18 @@ LONG Expand(int source, const SzddHeader& header, off_t sourceSize, int destinat
     // length, whatever lies past it.
     const std::size_t length = header.expandedLength;
     const std::size_t honest = length + length / 8 + 64;
-    const std::size_t present = sourceSize > static_cast<off_t>(SzddHeaderSize)
-        ? static_cast<std::size_t>(sourceSize) - SzddHeaderSize
-        : 0;
+    const std::size_t present =
+        sourceSize > static_cast<off_t>(SzddHeaderSize) ? static_cast<std::size_t>(sourceSize) - SzddHeaderSize : 0;
     std::vector<BYTE> data;
     if (!ReadUpTo(source, static_cast<off_t>(SzddHeaderSize), std::min(honest, present), data))
         return LZERROR_READ;
-    const SzddResult result = ExpandSzddData(data, length, [destination](std::span<const BYTE> block) {
-        return WriteAll(destination, block);
-    });
+    const SzddResult result = ExpandSzddData(data, length,
+        [destination](std::span<const BYTE> block) { return WriteAll(destination, block); });
     switch (result.status) {
-    case SzddStatus::Complete:
-        return static_cast<LONG>(result.written);
-    case SzddStatus::SinkFailed:
-        return LZERROR_WRITE;
+    case SzddStatus::Complete: return static_cast<LONG>(result.written);
+    case SzddStatus::SinkFailed: return LZERROR_WRITE;
     case SzddStatus::Short:
-    case SzddStatus::Long:
-        break;
+    case SzddStatus::Long: break;
     }
     return LZERROR_READ;
 }
@@ -335,14 +327,10 @@ LONG CopyLZFile(INT source, INT destination)
     const SzddHeader header = ReadSzddHeader(start);
     try {
         switch (header.kind) {
-        case SzddKind::Plain:
-            return CopyPlain(in->fd.Get(), out->fd.Get());
-        case SzddKind::Compressed:
-            return Expand(in->fd.Get(), header, status.st_size, out->fd.Get());
-        case SzddKind::UnknownMode:
-            return LZERROR_UNKNOWNALG;
-        case SzddKind::CutHeader:
-            break;
+        case SzddKind::Plain: return CopyPlain(in->fd.Get(), out->fd.Get());
+        case SzddKind::Compressed: return Expand(in->fd.Get(), header, status.st_size, out->fd.Get());
+        case SzddKind::UnknownMode: return LZERROR_UNKNOWNALG;
+        case SzddKind::CutHeader: break;
         }
     } catch (const std::bad_alloc&) {
         return LZERROR_GLOBALLOC;

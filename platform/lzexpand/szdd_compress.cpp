@@ -42,8 +42,7 @@ class Matcher {
 public:
     explicit Matcher(std::span<const BYTE> data)
         : m_data(data), m_head(HashSize, NoPosition), m_previous(SzddWindowSize, NoPosition)
-    {
-    }
+    {}
 
     // Enters every position below `end` that is not yet in its chain.
     void InsertUpTo(std::size_t end)

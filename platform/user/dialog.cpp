@@ -8,8 +8,8 @@
 #include "internal.h"
 #include "kernel/codepage.h"
 #include "kernel/memory.h"
-#include "user/controls.h"
 #include "user/controlkit.h"
+#include "user/controls.h"
 #include "user/dialog_template.h"
 #include "user/user.h"
 

@@ -26,17 +26,21 @@ protected:
         Write("plain.txt", "plain text\n");
         Write("empty.txt", "");
         // "hello" in the SZDD form: its header, then one flag byte of literals.
-        Write("hello.tx_", std::string("SZDD\x88\xF0\x27\x33" "A" "t" "\x05\0\0\0" "\xFF" "hello", 20));
+        Write("hello.tx_",
+            std::string("SZDD\x88\xF0\x27\x33"
+                        "A"
+                        "t"
+                        "\x05\0\0\0"
+                        "\xFF"
+                        "hello",
+                20));
     }
     void TearDown() override
     {
         fs::current_path(previous);
         SetupScriptEffects = {};
     }
-    static void Write(const char* name, const std::string& bytes)
-    {
-        std::ofstream(name, std::ios::binary) << bytes;
-    }
+    static void Write(const char* name, const std::string& bytes) { std::ofstream(name, std::ios::binary) << bytes; }
     static std::string Read(const char* name)
     {
         std::ifstream in(name, std::ios::binary);

@@ -86,10 +86,7 @@ protected:
         ResetDriveTable();
         SetupScriptEffects = {};
     }
-    void WriteScript(const std::string& text)
-    {
-        std::ofstream(root / "SETUP.SCR", std::ios::binary) << text;
-    }
+    void WriteScript(const std::string& text) { std::ofstream(root / "SETUP.SCR", std::ios::binary) << text; }
     fs::path root;
     fs::path previous;
 };
@@ -130,7 +127,9 @@ TEST_F(SetupScript, MainPassEffects)
         {"onerror shows once Program Manager was reached",
             "groupcreate Unreachable\nonerror - no\ngroupcreate Tools\nonerror - yes\ncopy good x\nonerror - no\n",
             {"group:Unreachable", "group:Tools", "message:yes", "status:Copying good", "copy:good>x", "close"}},
-        {"carriage returns vanish and Ctrl-Z ends the file", "co\rpy a b\r\n\x1a" "copy c d\n",
+        {"carriage returns vanish and Ctrl-Z ends the file",
+            "co\rpy a b\r\n\x1a"
+            "copy c d\n",
             {"status:Copying a", "copy:a>b", "close"}},
         {"a 200-character line is read as 143 and 57", line143 + line57 + "\n",
             {"group:" + std::string(131, 'A'), "status:Copying " + std::string(26, 's'),
@@ -238,11 +237,8 @@ TEST(SetupScriptLine, Expansion)
         std::string expanded;
     };
     const Case cases[] = {
-        {"%%1", "1"},
-        {"%9x", "x"},
-        {"abc%", "abc"},
-        {"a%1b%2c", "ac:\\apps\\toolbc:\\windowsc"},
-        {std::string(150, 'a'), std::string(144, 'a')},             // copying stops at 144
+        {"%%1", "1"}, {"%9x", "x"}, {"abc%", "abc"}, {"a%1b%2c", "ac:\\apps\\toolbc:\\windowsc"},
+        {std::string(150, 'a'), std::string(144, 'a')},               // copying stops at 144
         {std::string(143, 'a') + "%1", std::string(143, 'a') + "c:"}, // a value goes on to 145
     };
     for (const Case& c : cases) {
@@ -259,8 +255,7 @@ TEST(SetupScriptLine, Words)
         std::string words[ScriptWordCount];
     };
     const Case cases[] = {
-        {"  one\ttwo\x1f three  four five", {"one", "two", "three", "four"}},
-        {"a$b$", {"a b ", "", "", ""}},
+        {"  one\ttwo\x1f three  four five", {"one", "two", "three", "four"}}, {"a$b$", {"a b ", "", "", ""}},
         {"", {"", "", "", ""}},
         {std::string(145, 'w') + " z", {std::string(144, 'w'), "w", "z", ""}}, // the rest of a run is a word
     };

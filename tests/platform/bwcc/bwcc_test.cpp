@@ -2,6 +2,7 @@
 // number and the panels, run as a program runs them (BWCCDialogBox) on the headless
 // screen.
 #include "bwcc/bwcc.h"
+
 #include "bwcc_test_resources.h"
 #include "fixtures/bwcc_test_ids.h"
 #include "gdi/gdi.h"
@@ -131,10 +132,16 @@ TEST_F(Bwcc, KeysAndClicksEndTheDialogWithTheProceduresValue)
         {"Enter presses the default", [](TestDriver& d, HWND) { d.Key(VK_RETURN); }, 100 + IDOK},
         {"Escape is Cancel", [](TestDriver& d, HWND) { d.Key(VK_ESCAPE); }, 100 + IDCANCEL},
         {"space presses the focused button", [](TestDriver& d, HWND) { d.Key(VK_SPACE); }, 100 + IDOK},
-        {"Tab then Enter presses Cancel",
+        {"Tab then Enter still presses the default",
             [](TestDriver& d, HWND) {
                 d.Key(VK_TAB);
                 d.Key(VK_RETURN);
+            },
+            100 + IDOK},
+        {"space on Cancel presses Cancel",
+            [](TestDriver& d, HWND dialog) {
+                SetFocus(GetDlgItem(dialog, IDCANCEL));
+                d.Key(VK_SPACE);
             },
             100 + IDCANCEL},
         {"a click on Cancel", [](TestDriver& d, HWND dialog) { d.Click(GetDlgItem(dialog, IDCANCEL)); },
@@ -156,7 +163,7 @@ TEST_F(Bwcc, KeysAndClicksEndTheDialogWithTheProceduresValue)
     }
 }
 
-TEST_F(Bwcc, TheDefaultFrameFollowsTheFocus)
+TEST_F(Bwcc, TheDefaultFrameStaysWhereverTheFocusGoes)
 {
     std::vector<int> focus;
     std::vector<std::pair<bool, bool>> frames; // OK's, Cancel's
@@ -182,7 +189,8 @@ TEST_F(Bwcc, TheDefaultFrameFollowsTheFocus)
     });
     BWCCDialogBox(Instance(), "Setup", nullptr, EndOnAnyButton);
     EXPECT_EQ(focus, (std::vector<int>{IDOK, IDCANCEL, IDOK})); // the panels are no stops
-    EXPECT_EQ(frames, (std::vector<std::pair<bool, bool>>{{true, false}, {false, true}, {true, false}}));
+    // The default keeps its frame wherever the focus goes: Enter always presses it.
+    EXPECT_EQ(frames, (std::vector<std::pair<bool, bool>>{{true, false}, {true, false}, {true, false}}));
 }
 
 TEST_F(Bwcc, FacesOfTheSetupDialog)

@@ -42,8 +42,8 @@ protected:
     }
     void Put(const fs::path& path, const std::vector<BYTE>& bytes)
     {
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     std::vector<BYTE> Get(const fs::path& path)
     {

@@ -10,12 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include <mspack.h>
-
 #include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mspack.h>
 
 namespace {
 
@@ -104,8 +103,8 @@ std::optional<std::vector<BYTE>> MspackExpand(const std::vector<BYTE>& file)
     msszdd_decompressor* decompressor = mspack_create_szdd_decompressor(&memorySystem);
     std::vector<BYTE> out;
     MemoryName input{&file, nullptr}, output{nullptr, &out};
-    const int error = decompressor->decompress(
-        decompressor, reinterpret_cast<const char*>(&input), reinterpret_cast<const char*>(&output));
+    const int error = decompressor->decompress(decompressor, reinterpret_cast<const char*>(&input),
+        reinterpret_cast<const char*>(&output));
     mspack_destroy_szdd_decompressor(decompressor);
     if (error != MSPACK_ERR_OK)
         return std::nullopt;
@@ -157,14 +156,10 @@ std::vector<BYTE> RandomItems(Generator& random, std::size_t items)
 DWORD Claim(Generator& random, std::size_t truth)
 {
     switch (random.Below(6)) {
-    case 0:
-        return static_cast<DWORD>(truth + 1 + random.Below(40));
-    case 1:
-        return static_cast<DWORD>(truth > 0 ? random.Below(static_cast<std::uint32_t>(truth)) : 0);
-    case 2:
-        return truth > 0 ? static_cast<DWORD>(truth - 1) : 0;
-    default:
-        return static_cast<DWORD>(truth);
+    case 0: return static_cast<DWORD>(truth + 1 + random.Below(40));
+    case 1: return static_cast<DWORD>(truth > 0 ? random.Below(static_cast<std::uint32_t>(truth)) : 0);
+    case 2: return truth > 0 ? static_cast<DWORD>(truth - 1) : 0;
+    default: return static_cast<DWORD>(truth);
     }
 }
 

@@ -1,6 +1,7 @@
 // The SZDD decoder on streams written item by item, the header reader, and
 // the compressor's round trips.
 #include "lzexpand/szdd.h"
+
 #include "lzexpand/szdd_compress.h"
 #include "szdd_streams.h"
 
@@ -54,7 +55,8 @@ TEST(SzddDecoder, ExpandsWrittenStreams)
         {"one byte repeated", SzddBuilder().Literal('z').Match(4080, 10), std::string(11, 'z')},
         // 16 literals fill slots 4080..4095; 'Q' lands in slot 0; the match reads across the end
         // of the window and then the byte it has just written.
-        {"wrap of the window", SzddBuilder().Literals("ABCDEFGHIJKLMNOP").Literal('Q').Match(4094, 4), "ABCDEFGHIJKLMNOPQOPQO"},
+        {"wrap of the window", SzddBuilder().Literals("ABCDEFGHIJKLMNOP").Literal('Q').Match(4094, 4),
+            "ABCDEFGHIJKLMNOPQOPQO"},
         {"a whole window back", std::move(wholeWindow), WholeWindowText() + "abc"},
         {"a lone control byte at the end", SzddBuilder().Literals("abcdefgh").Raw(0x00), "abcdefgh"},
         {"half a match at the end", SzddBuilder().Literals("abc").Raw(0x01), "abc"},
@@ -69,7 +71,9 @@ TEST(SzddDecoder, ExpandsWrittenStreams)
 TEST(SzddDecoder, LengthsThatLieFailAndNeverWriteMore)
 {
     const std::vector<BYTE> stream = SzddBuilder().Literals("abcdef").Match(4080, 18).Data();
-    const std::string whole = "abcdef" "abcdefabcdefabcdef";
+    const std::string whole =
+        "abcdef"
+        "abcdefabcdefabcdef";
     struct Case {
         std::size_t promised;
         SzddStatus status;
@@ -172,8 +176,8 @@ TEST(SzddCompressor, RoundTrips)
         ASSERT_EQ(header.kind, SzddKind::Compressed) << c.name;
         EXPECT_EQ(header.missingLastChar, 'E');
         ASSERT_EQ(header.expandedLength, c.data.size()) << c.name;
-        const Expanded result
-            = ExpandToMemory(std::span<const BYTE>(file).subspan(SzddHeaderSize), header.expandedLength);
+        const Expanded result =
+            ExpandToMemory(std::span<const BYTE>(file).subspan(SzddHeaderSize), header.expandedLength);
         EXPECT_EQ(result.status, SzddStatus::Complete) << c.name;
         EXPECT_TRUE(result.bytes == c.data) << c.name;
     }

@@ -1,0 +1,210 @@
+// The installer's flow through the headless driver: the proposal, OK with the
+// final message, Cancel answered No and Yes, the missing script and a second OK,
+// an empty destination, typed capitals, Close from the system menu; and its boxes.
+#include "installer/core/setup_script.h"
+#include "installer/ui/installer.h"
+#include "installer/ui/mainbox.h"
+#include "installer/ui/messagebox.h"
+#include "installer/ui/progman_link.h"
+#include "installer/ui/quillix_ids.h"
+#include "kernel/files.h"
+#include "quillix_resources.h"
+#include "testing/driver.h"
+#include "user/controls.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace w16;
+
+namespace {
+
+const bool DriverFailuresFailTheTest = [] {
+    TestDriver::SetFailureHandler([](const std::string& message) { ADD_FAILURE() << "test driver: " << message; });
+    return true;
+}();
+
+HINSTANCE Instance()
+{
+    static HINSTANCE instance = RegisterInstance({QuillixResources, QuillixResourcesCount});
+    return instance;
+}
+
+class Installer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = fs::path(::testing::TempDir())
+            / (std::string("w16-quillix-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root / "disk");
+        fs::create_directories(root / "home" / ".config");
+        saved = fs::current_path();
+        fs::current_path(root / "disk");
+        setenv("HOME", (root / "home").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (root / "home" / ".config").c_str(), 1);
+        setenv("W16_DRIVE_A", (root / "disk").c_str(), 1);
+        setenv("PATH", "/usr/bin:/bin", 1); // no Program Manager to be found
+        ResetDriveTable();
+        std::strcpy(ProductName, "Untitled");
+        DefaultPath[0] = '\0';
+        Installed = 0;
+        ResetProgmanLink();
+        driver = std::make_unique<TestDriver>();
+    }
+    void TearDown() override
+    {
+        driver.reset();
+        fs::current_path(saved);
+        unsetenv("W16_DRIVE_A");
+        ResetDriveTable();
+    }
+
+    void Script(const std::string& text) { std::ofstream(root / "disk" / "SETUP.SCR") << text; }
+    int Run()
+    {
+        // The DDE window's class is registered by the first run of the process only.
+        static bool first = true;
+        HINSTANCE previous = first ? HINSTANCE{} : Instance();
+        first = false;
+        return QuillixMain(Instance(), previous, "", SW_SHOWNORMAL);
+    }
+    HWND Box() { return GetActiveWindow(); }
+    std::string Field() { return driver->Text(GetDlgItem(Box(), IdDestinationField)); }
+    std::string BoxText() { return driver->Text(GetDlgItem(Box(), IdBoxText)); }
+
+    fs::path root;
+    fs::path saved;
+    std::unique_ptr<TestDriver> driver;
+};
+
+} // namespace
+
+TEST_F(Installer, OkInstallsAndSaysSo)
+{
+    Script("setname Tool$Deluxe\r\nsetpath \\apps\\tool\r\ncopy a:\\readme.txt %1\\readme.txt ; the notes\r\n");
+    std::ofstream(root / "disk" / "readme.txt") << "notes";
+    driver->Then([&] {
+        HWND box = Box();
+        EXPECT_EQ(driver->Text(box), "Orrindale Application Setup");
+        EXPECT_EQ(Field(), "c:\\apps\\tool") << "the Windows directory's drive, a colon and the script's path";
+        EXPECT_EQ(driver->Text(GetDlgItem(box, IdDestinationLabel)), "Your software will be installed in:");
+        driver->Key(VK_RETURN);
+        driver->Next([&, box] {
+            EXPECT_NE(Box(), box) << "the final message is open";
+            EXPECT_EQ(BoxText(),
+                "Tool Deluxe has been installed. Click on the Documentation icon for additional instructions.");
+            EXPECT_EQ(driver->Text(GetDlgItem(box, IdStatusLine)), "Copying a:\\readme.txt");
+            driver->Key(VK_RETURN);
+        });
+    });
+    EXPECT_EQ(Run(), 0);
+    EXPECT_TRUE(fs::exists(root / "home" / "apps" / "tool" / "readme.txt"));
+}
+
+TEST_F(Installer, CancelAsksAndNoKeepsTheBoxOpen)
+{
+    Script("setname Tool\r\ncopy a:\\readme.txt %1\\readme.txt\r\n");
+    std::ofstream(root / "disk" / "readme.txt") << "notes";
+    driver->Then([&] {
+        HWND main = Box();
+        driver->Key(VK_ESCAPE);
+        driver->Next([&, main] {
+            EXPECT_EQ(BoxText(), "Do you want to quit without installing Tool?");
+            driver->Key('N', true);
+            driver->Next([&, main] {
+                EXPECT_EQ(Box(), main) << "No leaves the main box as it was";
+                // Close on the system menu asks the same question.
+                driver->ChooseSystemMenu(main, "Close");
+                driver->Then([&] {
+                    EXPECT_EQ(BoxText(), "Do you want to quit without installing Tool?");
+                    driver->Key(VK_RETURN); // Yes is the default
+                });
+            });
+        });
+    });
+    EXPECT_EQ(Run(), 0);
+    EXPECT_FALSE(fs::exists(root / "home" / "readme.txt")) << "nothing was copied";
+}
+
+TEST_F(Installer, AMissingScriptIsAskedAboutAndASecondOkRunsIt)
+{
+    driver->Then([&] {
+        HWND main = Box();
+        EXPECT_EQ(Field(), "c:") << "no script: the drive and a colon alone";
+        driver->Key(VK_RETURN);
+        driver->Next([&, main] {
+            EXPECT_EQ(BoxText(), "Do you want to quit without installing Untitled?");
+            driver->Key('N', true);
+            driver->Next([&, main] {
+                Script("setname Later\r\n");
+                SetDlgItemText(main, IdDestinationField, "c:\\later");
+                driver->Key(VK_RETURN);
+                driver->Next([&] {
+                    EXPECT_EQ(BoxText(),
+                        "Untitled has been installed. Click on the Documentation icon for additional instructions.")
+                        << "the product name is read when the box opens, not on OK";
+                    driver->Key(VK_RETURN);
+                });
+            });
+        });
+    });
+    EXPECT_EQ(Run(), 0);
+    EXPECT_TRUE(fs::is_directory(root / "home" / "later")) << "the destination was made on both OKs";
+}
+
+TEST_F(Installer, AnEmptyDestinationAndTypedCapitals)
+{
+    Script("copy a:\\readme.txt %1readme.cpy\r\n");
+    std::ofstream(root / "disk" / "readme.txt") << "notes";
+    driver->Then([&] {
+        HWND main = Box();
+        HWND field = GetDlgItem(main, IdDestinationField);
+        SetFocus(field);
+        SendMessage(field, EM_SETSEL, 0, MAKELPARAM(0, 0xFFFF));
+        driver->Type("C:\\APPS");
+        driver->Next([&, main, field] {
+            EXPECT_EQ(driver->Text(field), "c:\\apps") << "the field turns typed letters into lower case";
+            SetDlgItemText(main, IdDestinationField, "");
+            driver->Key(VK_RETURN);
+            driver->Next([&] { driver->Key(VK_RETURN); });
+        });
+    });
+    EXPECT_EQ(Run(), 0);
+    // "%1" stood for nothing: the copy went to the current directory, and no directory was made.
+    EXPECT_TRUE(fs::exists(root / "disk" / "readme.cpy"));
+    EXPECT_FALSE(fs::exists(root / "home" / "apps"));
+}
+
+TEST_F(Installer, TheBoxesAnswerByNumber)
+{
+    InstallerInstance = Instance();
+    struct Case {
+        bool question;
+        UINT key;
+        bool alt;
+        int expected;
+    } cases[] = {
+        {false, VK_RETURN, false, IDOK},
+        {false, VK_ESCAPE, false, IDCANCEL},
+        {true, VK_RETURN, false, IDYES},
+        {true, VK_ESCAPE, false, IDCANCEL},
+        {true, 'N', true, IDNO},
+    };
+    for (const Case& c : cases) {
+        driver->Then([&] {
+            EXPECT_EQ(BoxText(), "Text");
+            driver->Key(c.key, c.alt);
+        });
+        if (c.question) {
+            EXPECT_EQ(AskYesNo(HWND{}, "Text"), c.expected);
+        } else {
+            ShowMessage(HWND{}, "Text");
+        }
+    }
+}
