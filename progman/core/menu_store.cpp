@@ -395,6 +395,11 @@ std::optional<std::vector<std::string>> HostCommand(const std::string& commandLi
         std::optional<std::string> host = HostProgramPath(parts.program);
         if (!host)
             return std::nullopt;
+        // A document rather than a program (an installer's "Documentation" item
+        // names its text file) opens in the desktop's program for it.
+        struct stat info {};
+        if (stat(host->c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(host->c_str(), X_OK) != 0)
+            words.push_back("xdg-open");
         words.push_back(IsValidUtf8(*host) ? *host : w16::AnsiToUtf8(*host));
     }
     for (const std::string& argument : w16::SplitArguments(parts.arguments))

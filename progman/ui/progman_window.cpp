@@ -161,7 +161,16 @@ static void StartItem(int group, int item)
     if (item < 0 || item >= static_cast<int>(items.size()))
         return;
     const progman::ProgmanItem& chosen = items[static_cast<std::size_t>(item)];
-    if (WinExec(chosen.commandLine.c_str(), chosen.minimize ? SW_SHOWMINNOACTIVE : SW_SHOWNORMAL) <= 31)
+    std::string line = chosen.commandLine;
+    // A document opens in the desktop's program for it, as its menu entry does.
+    std::optional<std::vector<std::string>> words = progman::HostCommand(chosen.commandLine);
+    if (words && words->size() >= 2 && words->front() == "xdg-open") {
+        line = "xdg-open \"";
+        for (char c : (*words)[1])
+            line += c == '"' ? std::string("\\\"") : std::string(1, c);
+        line += '"';
+    }
+    if (WinExec(line.c_str(), chosen.minimize ? SW_SHOWMINNOACTIVE : SW_SHOWNORMAL) <= 31)
         MessageBeep(0);
 }
 
