@@ -13,7 +13,7 @@ packages=(
   libmspack-dev mscompress
   xvfb xdotool x11-utils imagemagick
   clang-format-14 clang-tidy-14
-  dpkg-dev file desktop-file-utils
+  dpkg-dev file desktop-file-utils xdg-utils
   python3
 )
 

@@ -808,7 +808,9 @@ w16::IconImage MenuStore::ItemIcon(const ProgmanItem& item) const
         }
     }
     if (std::optional<std::vector<std::string>> words = HostCommand(item.commandLine); words && !words->empty()) {
-        std::optional<w16::IconImage> image = options_.loadIcon(words->front(), 0);
+        // A document's picture is asked of the document, not of the program that opens it.
+        const std::string& program = words->size() >= 2 && words->front() == "xdg-open" ? (*words)[1] : words->front();
+        std::optional<w16::IconImage> image = options_.loadIcon(program, 0);
         if (image && UsableImage(*image))
             return *image;
     }

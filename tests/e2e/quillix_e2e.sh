@@ -37,6 +37,8 @@ for entry in "${entries[@]}"; do
 done
 grep -q "^Exec=\"$HOME/orrindale/keldowan\"\$" "${entries[@]}" || e2e_fail "no entry runs the installed almanac: $(cat "${entries[@]}")"
 grep -q "^Name=Documentation\$" "${entries[@]}" || e2e_fail "no Documentation entry"
+grep -q "^Exec=\"xdg-open\" \"$HOME/orrindale/readme.txt\"\$" "${entries[@]}" \
+  || e2e_fail "the documentation does not open in the desktop's program for it"
 ls "$XDG_CONFIG_HOME"/menus/applications-merged/*.menu >/dev/null || e2e_fail "no menu folder for the group"
 # Asked to exit, progman ends with the installer's run.
 for _ in $(seq 50); do

@@ -178,6 +178,7 @@ protected:
         fs::create_directories(drive / "keldowan");
         // Our programs carry no extension; the installer names them with one.
         WriteFile(drive / "keldowan" / "keldowan", "#!/bin/sh\n");
+        fs::permissions(drive / "keldowan" / "keldowan", fs::perms::owner_all);
         setenv("W16_DRIVE_C", drive.c_str(), 1);
         w16::ResetDriveTable();
         options.roots = {root / "data", root / "config"};
