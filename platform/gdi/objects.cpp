@@ -70,6 +70,9 @@ LOGFONT StockFontDescription(int object)
         lf.lfHeight = 16;
         lf.lfWeight = FW_BOLD;
         lf.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+        // The platform's System face is about as wide as Arial's bold: dialogs were
+        // laid out for it, so a wider sans would wrap their labels.
+        std::strcpy(lf.lfFaceName, "Arial");
         break;
     }
     return lf;

@@ -1,6 +1,7 @@
 // The installer's flow through the headless driver: the proposal, OK with the
 // final message, Cancel answered No and Yes, the missing script and a second OK,
 // an empty destination, typed capitals, Close from the system menu; and its boxes.
+#include "gdi/gdi.h"
 #include "installer/core/setup_script.h"
 #include "installer/ui/installer.h"
 #include "installer/ui/mainbox.h"
@@ -93,7 +94,19 @@ TEST_F(Installer, OkInstallsAndSaysSo)
         HWND box = Box();
         EXPECT_EQ(driver->Text(box), "Orrindale Application Setup");
         EXPECT_EQ(Field(), "c:\\apps\\tool") << "the Windows directory's drive, a colon and the script's path";
-        EXPECT_EQ(driver->Text(GetDlgItem(box, IdDestinationLabel)), "Your software will be installed in:");
+        HWND label = GetDlgItem(box, IdDestinationLabel);
+        EXPECT_EQ(driver->Text(label), "Your software will be installed in:");
+        // The label holds one line: the system face is no wider than the platform's.
+        HDC dc = GetDC(label);
+        SelectObject(dc,
+            HFONT(static_cast<HGDIOBJ>(
+                HandleFromWord<HGDIOBJ>(static_cast<WORD>(SendMessage(label, WM_GETFONT, 0, 0))))));
+        SIZE extent{};
+        GetTextExtentPoint(dc, "Your software will be installed in:", 35, &extent);
+        ReleaseDC(label, dc);
+        RECT labelRect;
+        GetClientRect(label, &labelRect);
+        EXPECT_LE(extent.cx, labelRect.right);
         driver->Key(VK_RETURN);
         driver->Next([&, box] {
             EXPECT_NE(Box(), box) << "the final message is open";
@@ -207,4 +220,19 @@ TEST_F(Installer, TheBoxesAnswerByNumber)
             ShowMessage(HWND{}, "Text");
         }
     }
+}
+
+TEST_F(Installer, AProductNameOf107CharactersFitsTheFinalMessage)
+{
+    std::string name(107, 'N');
+    Script("setname " + name + "\r\n");
+    driver->Then([&] {
+        driver->Key(VK_RETURN);
+        driver->Next([&] {
+            EXPECT_EQ(BoxText(),
+                name + " has been installed. Click on the Documentation icon for additional instructions.");
+            driver->Key(VK_RETURN);
+        });
+    });
+    EXPECT_EQ(Run(), 0);
 }
