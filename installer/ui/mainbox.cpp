@@ -155,7 +155,19 @@ static void OnOk(HWND box)
     CloseOrAsk(box);
 }
 
-static BOOL OnCtlColor(WPARAM wParam, LPARAM lParam)
+// The stock brush, reset and aligned with the box's client area as every
+// answer to a control-colour request is.
+static BOOL AnswerWithStockBrush(HWND box, HDC dc, int stock)
+{
+    HBRUSH brush = HBRUSH(GetStockObject(stock));
+    UnrealizeObject(brush);
+    POINT origin{0, 0};
+    ClientToScreen(box, &origin);
+    SetBrushOrg(dc, origin.x, origin.y);
+    return static_cast<BOOL>(HandleWord(brush));
+}
+
+static BOOL OnCtlColor(HWND box, WPARAM wParam, LPARAM lParam)
 {
     HDC dc = HandleFromWord<HDC>(wParam);
     switch (HIWORD(static_cast<DWORD>(lParam))) {
@@ -163,11 +175,11 @@ static BOOL OnCtlColor(WPARAM wParam, LPARAM lParam)
     case CTLCOLOR_STATIC:
         SetBkColor(dc, RGB(192, 192, 192));
         SetTextColor(dc, RGB(0, 0, 0));
-        return static_cast<BOOL>(HandleWord(HBRUSH(GetStockObject(LTGRAY_BRUSH))));
+        return AnswerWithStockBrush(box, dc, LTGRAY_BRUSH);
     case CTLCOLOR_BTN:
         SetBkColor(dc, RGB(192, 192, 192));
         SetTextColor(dc, RGB(0, 0, 0));
-        return static_cast<BOOL>(HandleWord(HBRUSH(GetStockObject(BLACK_BRUSH))));
+        return AnswerWithStockBrush(box, dc, BLACK_BRUSH);
     default: return FALSE;
     }
 }
@@ -177,7 +189,7 @@ BOOL MainBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_INITDIALOG: OnInitDialog(box); return FALSE;
     case WM_PAINT: OnPaint(box); return FALSE;
-    case WM_CTLCOLOR: return OnCtlColor(wParam, lParam);
+    case WM_CTLCOLOR: return OnCtlColor(box, wParam, lParam);
     case WM_COMMAND:
         if (wParam == IDOK)
             OnOk(box);
