@@ -60,6 +60,29 @@ bool ValidIntegerAtom(unsigned value)
     return value >= 1 && value < MAXINTATOM;
 }
 
+// What a name given to Add or Find stands for: an integer atom (0 when the
+// name is refused), or the text of a string atom.
+struct AtomName {
+    ATOM integer = 0;
+    std::optional<std::string_view> text;
+};
+
+AtomName ParseAtomName(LPCSTR name)
+{
+    if (!name)
+        return {};
+    if (IS_INTRESOURCE(name)) {
+        auto value = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(name));
+        return {ValidIntegerAtom(value) ? static_cast<ATOM>(value) : ATOM{0}, std::nullopt};
+    }
+    std::string_view text(name, strnlen(name, MaxAtomNameLength + 1));
+    if (text.empty() || text.size() > MaxAtomNameLength)
+        return {};
+    if (auto value = IntegerAtomName(text))
+        return {ValidIntegerAtom(*value) ? static_cast<ATOM>(*value) : ATOM{0}, std::nullopt};
+    return {0, text};
+}
+
 Entry* EntryOf(AtomTable& t, ATOM atom)
 {
     if (atom < MAXINTATOM)
@@ -72,17 +95,10 @@ Entry* EntryOf(AtomTable& t, ATOM atom)
 
 ATOM GlobalAddAtom(LPCSTR name)
 {
-    if (!name)
-        return 0;
-    if (IS_INTRESOURCE(name)) {
-        auto value = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(name));
-        return ValidIntegerAtom(value) ? static_cast<ATOM>(value) : 0;
-    }
-    std::string_view text(name, strnlen(name, MaxAtomNameLength + 1));
-    if (text.empty() || text.size() > MaxAtomNameLength)
-        return 0;
-    if (auto value = IntegerAtomName(text))
-        return ValidIntegerAtom(*value) ? static_cast<ATOM>(*value) : 0;
+    AtomName parsed = ParseAtomName(name);
+    if (!parsed.text)
+        return parsed.integer;
+    std::string_view text = *parsed.text;
     AtomTable& t = Table();
     std::lock_guard guard(t.lock);
     std::string folded = Folded(text);
@@ -104,20 +120,12 @@ ATOM GlobalAddAtom(LPCSTR name)
 
 ATOM GlobalFindAtom(LPCSTR name)
 {
-    if (!name)
-        return 0;
-    if (IS_INTRESOURCE(name)) {
-        auto value = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(name));
-        return ValidIntegerAtom(value) ? static_cast<ATOM>(value) : 0;
-    }
-    std::string_view text(name, strnlen(name, MaxAtomNameLength + 1));
-    if (text.empty() || text.size() > MaxAtomNameLength)
-        return 0;
-    if (auto value = IntegerAtomName(text))
-        return ValidIntegerAtom(*value) ? static_cast<ATOM>(*value) : 0;
+    AtomName parsed = ParseAtomName(name);
+    if (!parsed.text)
+        return parsed.integer;
     AtomTable& t = Table();
     std::lock_guard guard(t.lock);
-    auto it = t.byFolded.find(Folded(text));
+    auto it = t.byFolded.find(Folded(*parsed.text));
     return it == t.byFolded.end() ? 0 : it->second;
 }
 

@@ -856,37 +856,41 @@ StoreResult MenuStore::AddItem(const ItemRequest& request)
     return Save();
 }
 
-StoreResult MenuStore::DeleteItem(const std::string& title)
+std::optional<std::size_t> MenuStore::RemoveItem(const std::string& title)
 {
     ProgmanGroup* group = Find(current_);
     if (!group)
-        return {false, "no current group"};
+        return std::nullopt;
     for (std::size_t i = 0; i < group->items.size(); ++i) {
         if (w16::SameTextIgnoringCase(group->items[i].title, title)) {
             RemoveItemFiles(group->items[i]);
             group->items.erase(group->items.begin() + static_cast<std::ptrdiff_t>(i));
-            replaceAt_.reset();
-            return Save();
+            return i;
         }
     }
-    return {false, "no such item"};
+    return std::nullopt;
+}
+
+StoreResult MenuStore::DeleteItem(const std::string& title)
+{
+    if (!Find(current_))
+        return {false, "no current group"};
+    if (!RemoveItem(title))
+        return {false, "no such item"};
+    replaceAt_.reset();
+    return Save();
 }
 
 StoreResult MenuStore::ReplaceItem(const std::string& title)
 {
-    ProgmanGroup* group = Find(current_);
-    if (!group)
+    if (!Find(current_))
         return {false, "no current group"};
-    for (std::size_t i = 0; i < group->items.size(); ++i) {
-        if (w16::SameTextIgnoringCase(group->items[i].title, title)) {
-            RemoveItemFiles(group->items[i]);
-            group->items.erase(group->items.begin() + static_cast<std::ptrdiff_t>(i));
-            StoreResult saved = Save();
-            replaceAt_ = i;
-            return saved;
-        }
-    }
-    return {false, "no such item"};
+    std::optional<std::size_t> at = RemoveItem(title);
+    if (!at)
+        return {false, "no such item"};
+    StoreResult saved = Save();
+    replaceAt_ = at;
+    return saved;
 }
 
 } // namespace progman

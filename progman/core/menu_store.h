@@ -122,6 +122,8 @@ private:
     std::string UniqueItemSlug(const ProgmanGroup& group, const std::string& title) const;
     bool FileFree(const std::filesystem::path& path) const;
     void RemoveItemFiles(const ProgmanItem& item) const;
+    // Takes the current group's item of that title away with its files; where it stood.
+    std::optional<std::size_t> RemoveItem(const std::string& title);
     StoreResult WriteItem(const ProgmanGroup& group, ProgmanItem& item) const;
 
     MenuStoreOptions options_;

@@ -5,6 +5,7 @@
 
 #include "dde/dde.h"
 #include "kernel/atom.h"
+#include "tests/platform/dde/peer_process.h"
 
 #include <gtest/gtest.h>
 
@@ -38,61 +39,6 @@ fs::path Root()
         return dir;
     }();
     return root;
-}
-
-struct Peer {
-    pid_t pid = -1;
-    FILE* out = nullptr;
-
-    std::string ReadLine()
-    {
-        char line[512];
-        if (!out || !std::fgets(line, sizeof line, out))
-            return "";
-        std::string text = line;
-        if (!text.empty() && text.back() == '\n')
-            text.pop_back();
-        return text;
-    }
-    // Ends the peer and returns what it printed after "ready".
-    std::vector<std::string> Finish()
-    {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-            pid = -1;
-        }
-        std::vector<std::string> lines;
-        for (std::string line = ReadLine(); !line.empty(); line = ReadLine())
-            lines.push_back(line);
-        if (out)
-            std::fclose(out);
-        out = nullptr;
-        return lines;
-    }
-};
-
-Peer StartPeer(std::vector<std::string> args)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return {};
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], 1);
-        close(fds[0]);
-        close(fds[1]);
-        std::vector<char*> argv{const_cast<char*>(DDE_PEER_PATH)};
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(DDE_PEER_PATH, argv.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    Peer peer{pid, fdopen(fds[0], "r")};
-    EXPECT_EQ(peer.ReadLine(), "ready");
-    return peer;
 }
 
 // Sockets of other programs in the runtime directory.
@@ -142,7 +88,7 @@ protected:
     void SetUp() override { ResetProgmanLink(); }
     void TearDown() override { peer.Finish(); }
 
-    Peer peer;
+    PeerProcess peer;
 };
 
 // Fails the test rather than hanging it, should a wait never end.

@@ -6,6 +6,7 @@
 #include "kernel/atom.h"
 #include "kernel/handles.h"
 #include "kernel/memory.h"
+#include "peer_process.h"
 #include "user/user.h"
 
 #include <gtest/gtest.h>
@@ -41,66 +42,6 @@ fs::path RuntimeRoot()
         return dir;
     }();
     return root;
-}
-
-// A peer program, with its standard output to read from.
-struct Child {
-    pid_t pid = -1;
-    FILE* out = nullptr;
-
-    std::string ReadLine()
-    {
-        char line[512];
-        if (!out || !std::fgets(line, sizeof line, out))
-            return "";
-        std::string text = line;
-        if (!text.empty() && text.back() == '\n')
-            text.pop_back();
-        return text;
-    }
-    // The next line that begins with `prefix`, or "" at the end of the output.
-    std::string ReadLineStartingWith(const std::string& prefix)
-    {
-        for (std::string line = ReadLine(); !line.empty(); line = ReadLine()) {
-            if (line.rfind(prefix, 0) == 0)
-                return line;
-        }
-        return "";
-    }
-    void Kill()
-    {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-            pid = -1;
-        }
-        if (out)
-            std::fclose(out);
-        out = nullptr;
-    }
-};
-
-Child StartPeer(std::vector<std::string> args)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return {};
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], 1);
-        close(fds[0]);
-        close(fds[1]);
-        std::vector<char*> argv{const_cast<char*>(DDE_PEER_PATH)};
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(DDE_PEER_PATH, argv.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    Child child{pid, fdopen(fds[0], "r")};
-    EXPECT_EQ(child.ReadLine(), "ready");
-    return child;
 }
 
 struct Received {
@@ -147,8 +88,8 @@ protected:
     }
     void TearDown() override
     {
-        for (Child* c : {&server, &other})
-            c->Kill();
+        for (PeerProcess* c : {&server, &other})
+            c->Finish(SIGKILL);
         // A peer's end reaches us through the loop.
         PumpUntil([] { return LiveHandleCount(HandleKind::RemoteWindow) == 0; }, 3s);
         DestroyWindow(client);
@@ -215,8 +156,8 @@ protected:
     }
 
     HWND client;
-    Child server;
-    Child other;
+    PeerProcess server;
+    PeerProcess other;
 };
 
 WORD Status(const std::optional<Received>& ack)

@@ -1,0 +1,77 @@
+// The DDE tests' peer program (dde_peer) run as a child, with its standard
+// output to read what it was told.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+struct PeerProcess {
+    pid_t pid = -1;
+    FILE* out = nullptr;
+
+    std::string ReadLine()
+    {
+        char line[512];
+        if (!out || !std::fgets(line, sizeof line, out))
+            return "";
+        std::string text = line;
+        if (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        return text;
+    }
+    // The next line that begins with `prefix`, or "" at the end of the output.
+    std::string ReadLineStartingWith(const std::string& prefix)
+    {
+        for (std::string line = ReadLine(); !line.empty(); line = ReadLine()) {
+            if (line.rfind(prefix, 0) == 0)
+                return line;
+        }
+        return "";
+    }
+    // Ends the peer with `signal` and returns what it printed that was not read yet.
+    std::vector<std::string> Finish(int signal = SIGTERM)
+    {
+        if (pid > 0) {
+            kill(pid, signal);
+            waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+        std::vector<std::string> lines;
+        for (std::string line = ReadLine(); !line.empty(); line = ReadLine())
+            lines.push_back(line);
+        if (out)
+            std::fclose(out);
+        out = nullptr;
+        return lines;
+    }
+};
+
+// Starts the peer with these arguments and waits until it says it can be reached.
+inline PeerProcess StartPeer(std::vector<std::string> args)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        close(fds[0]);
+        close(fds[1]);
+        std::vector<char*> argv{const_cast<char*>(DDE_PEER_PATH)};
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(DDE_PEER_PATH, argv.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    PeerProcess peer{pid, fdopen(fds[0], "r")};
+    EXPECT_EQ(peer.ReadLine(), "ready");
+    return peer;
+}
