@@ -10,6 +10,9 @@ packages=(
   fonts-dejavu-core fonts-liberation2 fonts-opensymbol
   librsvg2-bin clang libclang-rt-14-dev
   libsdl2-dev
+  libfluidsynth-dev timgm6mb-soundfont
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
+  libimagequant-dev libpng-dev libjpeg-dev libgif-dev
   libmspack-dev mscompress
   xvfb xdotool x11-utils imagemagick
   clang-format-14 clang-tidy-14

@@ -22,6 +22,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -553,6 +554,121 @@ void KillWindowTimers(HWND hwnd)
     std::erase_if(Timers(), [&](const Timer& t) { return t.hwnd == hwnd; });
 }
 
+// --- Layer timers and tasks for the UI thread ---------------------------------------
+
+namespace {
+
+struct LayerTimer {
+    unsigned id = 0;
+    DWORD period = 1;
+    DWORD due = 0;
+    std::function<void()> callback;
+    bool stopped = false;
+};
+
+struct LayerTimers {
+    // Shared, so that a callback may stop any timer, itself included, while a round runs.
+    std::vector<std::shared_ptr<LayerTimer>> list;
+    unsigned nextId = 1;
+};
+
+LayerTimers& TheLayerTimers()
+{
+    static LayerTimers timers;
+    return timers;
+}
+
+struct UiTasks {
+    std::mutex lock;
+    std::deque<std::function<void()>> tasks;
+};
+
+UiTasks& TheUiTasks()
+{
+    static UiTasks tasks;
+    return tasks;
+}
+
+// Runs the layer timers whose time has come, each at most once per look.
+void RunDueLayerTimers()
+{
+    LayerTimers& timers = TheLayerTimers();
+    if (timers.list.empty())
+        return;
+    std::vector<std::shared_ptr<LayerTimer>> round = timers.list;
+    for (const auto& t : round) {
+        DWORD now = Now();
+        if (t->stopped || !Reached(now, t->due))
+            continue;
+        t->due = now + t->period;
+        t->callback();
+    }
+}
+
+// Runs the tasks other threads gave, those given meanwhile included.
+void RunUiTasks()
+{
+    UiTasks& ui = TheUiTasks();
+    for (;;) {
+        std::function<void()> task;
+        {
+            std::lock_guard guard(ui.lock);
+            if (ui.tasks.empty())
+                return;
+            task = std::move(ui.tasks.front());
+            ui.tasks.pop_front();
+        }
+        task();
+    }
+}
+
+} // namespace
+
+unsigned StartLayerTimer(std::chrono::milliseconds period, std::function<void()> callback)
+{
+    if (!callback || !OnUiThread())
+        return 0;
+    LayerTimers& timers = TheLayerTimers();
+    auto t = std::make_shared<LayerTimer>();
+    t->id = timers.nextId;
+    timers.nextId = timers.nextId == ~0u ? 1 : timers.nextId + 1;
+    t->period = static_cast<DWORD>(std::clamp<long long>(period.count(), 1, 0x7FFFFFFF));
+    t->due = Now() + t->period;
+    t->callback = std::move(callback);
+    timers.list.push_back(t);
+    return t->id;
+}
+
+bool StopLayerTimer(unsigned id)
+{
+    auto& list = TheLayerTimers().list;
+    auto it = std::find_if(list.begin(), list.end(), [id](const auto& t) { return t->id == id; });
+    if (it == list.end())
+        return false;
+    (*it)->stopped = true;
+    list.erase(it);
+    return true;
+}
+
+void RunOnUiThread(std::function<void()> task)
+{
+    if (!task)
+        return;
+    {
+        UiTasks& ui = TheUiTasks();
+        std::lock_guard guard(ui.lock);
+        ui.tasks.push_back(std::move(task));
+    }
+    WakeBackend();
+}
+
+static bool UiTasksWaiting()
+{
+    UiTasks& ui = TheUiTasks();
+    std::lock_guard guard(ui.lock);
+    return !ui.tasks.empty();
+}
+
 static std::optional<std::chrono::milliseconds> TimeToNextTimer()
 {
     std::optional<std::chrono::milliseconds> next;
@@ -562,6 +678,14 @@ static std::optional<std::chrono::milliseconds> TimeToNextTimer()
         if (!next || wait < *next)
             next = wait;
     }
+    for (const auto& t : TheLayerTimers().list) {
+        auto wait = std::chrono::milliseconds{Reached(now, t->due) ? 0 : static_cast<std::int32_t>(t->due - now)};
+        if (!next || wait < *next)
+            next = wait;
+    }
+    // A task given between the last look and this wait must not sleep until the next event.
+    if (UiTasksWaiting())
+        next = std::chrono::milliseconds{0};
     return next;
 }
 
@@ -977,6 +1101,8 @@ static bool FetchMessage(MSG* msg, HWND filter, UINT first, UINT last, bool remo
         // deliver more of them (a DDE peer's socket).
         ServeSentMessages();
         RunReadyEventSources();
+        RunUiTasks();
+        RunDueLayerTimers();
         ServeSentMessages();
         TakeBackendEvents(std::chrono::milliseconds{0});
         {
@@ -1082,6 +1208,8 @@ bool WaitForReply(const std::function<bool()>& arrived, std::chrono::millisecond
     for (;;) {
         ServeSentMessages();
         RunReadyEventSources();
+        RunUiTasks();
+        RunDueLayerTimers();
         ServeSentMessages();
         if (arrived())
             return true;

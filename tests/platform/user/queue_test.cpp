@@ -551,6 +551,61 @@ TEST_F(Queue, AnotherThreadsWriteWakesAWaitingLoop)
     EXPECT_EQ(seen & (EventReadable | EventHangUp), EventReadable | EventHangUp);
 }
 
+// --- Layer timers and tasks for the UI thread ---------------------------------------
+
+TEST_F(Queue, LayerTimersRunOnTheClockUnseenByTheProgramAndMayStopThemselves)
+{
+    std::vector<DWORD> fast;
+    int slow = 0;
+    unsigned fastId = 0;
+    fastId = StartLayerTimer(std::chrono::milliseconds{10}, [&] {
+        fast.push_back(GetTickCount());
+        if (fast.size() == 3) {
+            EXPECT_TRUE(StopLayerTimer(fastId));
+        }
+    });
+    unsigned slowId = StartLayerTimer(std::chrono::milliseconds{25}, [&] { ++slow; });
+    ASSERT_NE(fastId, 0u);
+    DWORD start = GetTickCount();
+    bool sawTimer = false;
+    for (int i = 0; i < 10; ++i) {
+        driver.Clock().Advance(std::chrono::milliseconds{10});
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            sawTimer = sawTimer || msg.message == WM_TIMER;
+    }
+    EXPECT_FALSE(sawTimer);
+    EXPECT_EQ(fast, (std::vector<DWORD>{start + 10, start + 20, start + 30}));
+    EXPECT_EQ(slow, 3); // at the looks of 30, 60 and 90 ms: a late run counts its period from then
+    EXPECT_TRUE(StopLayerTimer(slowId));
+    EXPECT_FALSE(StopLayerTimer(slowId));
+    EXPECT_EQ(StartLayerTimer(std::chrono::milliseconds{10}, nullptr), 0u);
+}
+
+TEST_F(Queue, TasksFromOtherThreadsRunOnTheUiThreadInOrderAndWakeTheLoop)
+{
+    RealTime();
+    std::thread::id ui = std::this_thread::get_id();
+    std::vector<int> order;
+    bool onUi = true;
+    std::thread worker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds{20});
+        for (int i = 0; i < 3; ++i) {
+            RunOnUiThread([&, i] {
+                onUi = onUi && std::this_thread::get_id() == ui;
+                order.push_back(i);
+                if (i == 2)
+                    PostMessage(hwnd, WM_USER + 1, 0, 0);
+            });
+        }
+    });
+    bool finished = LoopUntil([](const MSG& msg) { return msg.message == WM_USER + 1; });
+    worker.join();
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(onUi);
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+}
+
 TEST_F(Queue, BadEventSourcesAreRefused)
 {
     Pipe pipe;

@@ -9,6 +9,7 @@
 // again on the next look, but never inside its own run.
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 namespace w16 {
@@ -35,5 +36,26 @@ bool UnregisterEventSource(unsigned id);
 
 // How many sources are registered, for tests that look for leaks.
 unsigned EventSourceCount();
+
+} // namespace w16
+
+namespace w16 {
+
+// Layer timers: callbacks the loop runs on the UI thread once their time on the
+// active clock has come, as it handles timers, but belonging to no window and
+// never seen by a program's loop as WM_TIMER (media drivers pace themselves
+// with them; on the headless back end their clock is the test's).
+//
+// UI thread only. Runs `callback` every `period` (at least 1 ms) until stopped;
+// returns the timer's id, or 0 for no callback or a call from another thread.
+unsigned StartLayerTimer(std::chrono::milliseconds period, std::function<void()> callback);
+// Also from inside a layer timer's callback (its own included); false for an unknown id.
+bool StopLayerTimer(unsigned id);
+
+// Thread-safe: runs `task` on the UI thread the next time the loop looks for
+// messages (in a modal loop and in a wait for a reply too), waking a waiting
+// loop. Tasks run in the order they were given. For worker threads (audio,
+// decoding) that must tell the UI thread something.
+void RunOnUiThread(std::function<void()> task);
 
 } // namespace w16
