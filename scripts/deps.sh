@@ -12,7 +12,7 @@ packages=(
   libsdl2-dev
   libfluidsynth-dev timgm6mb-soundfont
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
-  libimagequant-dev libpng-dev libjpeg-dev libgif-dev
+  libimagequant-dev libpng-dev libjpeg-dev libgif-dev ffmpeg feh
   libmspack-dev mscompress
   xvfb xdotool x11-utils imagemagick
   clang-format-14 clang-tidy-14
