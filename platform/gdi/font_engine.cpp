@@ -15,6 +15,7 @@
 #include <cassert>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -80,15 +81,81 @@ std::string Lowered(std::string_view s)
     return out;
 }
 
+// Whether a glyph's name says it is the Latin letter `letter`: the letter itself,
+// a variant of it ("A.alt"), or its Unicode name.
+bool NamedAsLetter(const char* name, char letter)
+{
+    char uni[8];
+    std::snprintf(uni, sizeof uni, "uni%04X", static_cast<unsigned>(letter));
+    char u[8];
+    std::snprintf(u, sizeof u, "u%04X", static_cast<unsigned>(letter));
+    return (name[0] == letter && (name[1] == '\0' || name[1] == '.')) || std::strcmp(name, uni) == 0
+        || std::strcmp(name, u) == 0;
+}
+
+// A symbol face dressed as a Latin one is told by the face itself, since
+// fontconfig may report Latin coverage for it ("Standard Symbols PS" puts Greek
+// letters and signs where the Latin letters go): a symbol character map, code
+// pages that claim the symbol set without Latin 1, or letters whose glyphs are
+// missing or named as something else.
+bool LooksLikeSymbolFace(FT_Face face)
+{
+    for (int i = 0; i < face->num_charmaps; ++i)
+        if (face->charmaps[i]->encoding == FT_ENCODING_MS_SYMBOL)
+            return true;
+    auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    if (os2 && os2->version != 0xFFFF && os2->version >= 1 && (os2->ulCodePageRange1 & (1UL << 31))
+        && !(os2->ulCodePageRange1 & 1UL))
+        return true;
+    if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0)
+        return true;
+    int letters = 0, latin = 0;
+    for (const char* range : {"AZ", "az"}) {
+        for (char c = range[0]; c <= range[1]; ++c) {
+            ++letters;
+            FT_UInt glyph = FT_Get_Char_Index(face, static_cast<FT_ULong>(c));
+            if (!glyph)
+                continue;
+            char name[64] = "";
+            if (!FT_HAS_GLYPH_NAMES(face) || FT_Get_Glyph_Name(face, glyph, name, sizeof name) != 0 || !name[0]
+                || NamedAsLetter(name, c))
+                ++latin;
+        }
+    }
+    return latin * 2 < letters;
+}
+
+// Whether the face in the file is a symbol face, asked of each face file once.
+bool IsSymbolFaceFile(const std::string& file, int index)
+{
+    static std::map<std::string, bool> known;
+    std::string key = file + '|' + std::to_string(index);
+    if (auto it = known.find(key); it != known.end())
+        return it->second;
+    bool symbol = false;
+    FT_Face face = nullptr;
+    if (!file.empty() && FT_New_Face(TheEngine().library, file.c_str(), index, &face) == 0) {
+        symbol = LooksLikeSymbolFace(face);
+        FT_Done_Face(face);
+    }
+    known.emplace(key, symbol);
+    return symbol;
+}
+
 bool CoversLatin(FcPattern* pattern)
 {
     FcCharSet* chars = nullptr;
-    if (FcPatternGetCharSet(pattern, FC_CHARSET, 0, &chars) != FcResultMatch)
+    if (FcPatternGetCharSet(pattern, FC_CHARSET, 0, &chars) == FcResultMatch) {
+        for (FcChar32 c = 'A'; c <= 'Z'; ++c)
+            if (!FcCharSetHasChar(chars, c))
+                return false;
+    }
+    FcChar8* file = nullptr;
+    int index = 0;
+    if (FcPatternGetString(pattern, FC_FILE, 0, &file) != FcResultMatch)
         return true;
-    for (FcChar32 c = 'A'; c <= 'Z'; ++c)
-        if (!FcCharSetHasChar(chars, c))
-            return false;
-    return true;
+    FcPatternGetInteger(pattern, FC_INDEX, 0, &index);
+    return !IsSymbolFaceFile(Str(file), index);
 }
 
 bool IsFixedPitch(FcPattern* pattern)
@@ -364,7 +431,7 @@ static std::vector<InstalledFace> ListFontconfigFaces(const char* family)
     if (family)
         FcPatternAddString(pattern, FC_FAMILY, Fc(AnsiToUtf8(family).c_str()));
     FcObjectSet* objects = FcObjectSetCreate();
-    for (const char* name : {FC_FAMILY, FC_SCALABLE, FC_CHARSET, FC_WEIGHT, FC_SLANT, FC_SPACING})
+    for (const char* name : {FC_FAMILY, FC_SCALABLE, FC_CHARSET, FC_WEIGHT, FC_SLANT, FC_SPACING, FC_FILE, FC_INDEX})
         FcObjectSetAdd(objects, name);
     FcFontSet* set = FcFontList(nullptr, pattern, objects);
     FcObjectSetDestroy(objects);
