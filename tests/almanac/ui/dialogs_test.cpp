@@ -85,6 +85,15 @@ TEST_F(Dialogs, CalendarOpensOnTodayAndOnlyOkClosesIt)
             [&] {
                 calendar = Active();
                 EXPECT_EQ(driver->Text(calendar), "Calendar");
+                // A caption and the thin frame: the modal frame is Setup's, the font box's and About's.
+                auto style = static_cast<DWORD>(GetWindowLong(calendar, GWL_STYLE));
+                EXPECT_EQ(style & WS_CAPTION, static_cast<DWORD>(WS_CAPTION));
+                EXPECT_FALSE(style & DS_MODALFRAME);
+                RECT window, client;
+                GetWindowRect(calendar, &window);
+                GetClientRect(calendar, &client);
+                EXPECT_EQ(window.right - window.left - client.right, 2); // one pixel each side
+                EXPECT_EQ(client.right, 656);
                 EXPECT_EQ(ItemText(IdCalendarObservance), FindObservance(2, 5));
                 EXPECT_EQ(ItemText(IdCalendarDay), "");
                 EXPECT_EQ(GetScrollPos(Item(IdYearBar), SB_CTL), 1994);
