@@ -347,12 +347,30 @@ int RealizedFont::Width(std::string_view ansi)
     return width;
 }
 
+// Text is drawn crisp, as the platform drew TrueType faces on the screens of its
+// day: glyphs hinted for one bit a pixel. W16_SMOOTH_TEXT=1 asks for smoothed
+// (grey-edged, lightly hinted) glyphs instead.
+static bool SmoothText()
+{
+    static const bool smooth = [] {
+        const char* setting = std::getenv("W16_SMOOTH_TEXT");
+        if (!setting || !*setting || std::strcmp(setting, "0") == 0)
+            return false;
+        if (std::strcmp(setting, "1") == 0)
+            return true;
+        std::fprintf(stderr, "W16_SMOOTH_TEXT=\"%s\" is neither 1 nor 0; text is drawn crisp\n", setting);
+        return false;
+    }();
+    return smooth;
+}
+
 Glyph RealizedFont::Render(unsigned char ansi)
 {
     Glyph glyph;
     FT_Face face = m_face;
     FT_UInt index = FT_Get_Char_Index(face, AnsiToUnicode(ansi));
-    if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT) != 0)
+    bool smooth = SmoothText();
+    if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | (smooth ? FT_LOAD_TARGET_LIGHT : FT_LOAD_TARGET_MONO)) != 0)
         return glyph;
     FT_GlyphSlot slot = face->glyph;
     if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
@@ -365,7 +383,7 @@ Glyph RealizedFont::Render(unsigned char ansi)
         }
     }
     glyph.advance = static_cast<int>((slot->advance.x + 32) >> 6) + (m_choice.emboldened ? 1 : 0);
-    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
+    if (FT_Render_Glyph(slot, smooth ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) != 0)
         return glyph;
     const FT_Bitmap& bm = slot->bitmap;
     glyph.left = slot->bitmap_left;
