@@ -786,9 +786,11 @@ void RouteInput(const InputEvent& e)
     }
 }
 
-bool IsButtonMessage(UINT message)
+bool MayMoveInput(UINT message)
 {
     switch (message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
     case WM_LBUTTONDBLCLK:
@@ -801,16 +803,17 @@ bool IsButtonMessage(UINT message)
     }
 }
 
-// Input after a press or release is routed only once that button message has been
-// taken: handling it may set or release the capture (a scroll bar tracks from its
-// press to its release) or move the focus, and those decide which window, and
-// which part of it, the next input is for. Routed at once, the second press of a
-// quick double-click on a list's scroll bar would reach the list as a
-// double-click on an entry.
+// Input after a press, a release or a key going down is routed only once that
+// message has been taken: handling it may set or release the capture (a scroll
+// bar tracks from its press to its release) or move the focus (Tab), and those
+// decide which window, and which part of it, the next input is for. Routed at
+// once, the second press of a quick double-click on a list's scroll bar would
+// reach the list as a double-click on an entry, and letters typed right after a
+// Tab would go to the control the Tab left.
 bool InputMustWait()
 {
     const auto& input = TheQueue().input;
-    return std::any_of(input.begin(), input.end(), [](const InputMessage& m) { return IsButtonMessage(m.msg.message); });
+    return std::any_of(input.begin(), input.end(), [](const InputMessage& m) { return MayMoveInput(m.msg.message); });
 }
 
 // Takes what the back end has, waiting up to `wait` for it or for an event
@@ -821,7 +824,7 @@ void TakeBackendEvents(std::optional<std::chrono::milliseconds> wait, bool route
     std::vector<InputEvent> events = std::move(q.heldEvents);
     q.heldEvents.clear();
     bool waits = !wait || wait->count() > 0;
-    // Events kept back behind a button message that has not been taken are no news:
+    // Events kept back behind a message that has not been taken are no news:
     // the loop may sleep on them (a filtered loop that leaves that message alone).
     bool stuck = route && !events.empty() && InputMustWait();
     std::vector<InputEvent> fresh;
