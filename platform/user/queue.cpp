@@ -696,8 +696,8 @@ void RouteMouse(const InputEvent& e)
     case InputEvent::Type::MouseDown: {
         // The desktop counts clicks; a double-click is two on the same part of the
         // same window (a press on a list's scroll bar and one on an entry are two clicks).
-        bool dbl = e.button == 1 && e.clicks >= 2 && s.lastClickWindow == target->self &&
-            s.lastClickInClient == inClient;
+        bool dbl =
+            e.button == 1 && e.clicks >= 2 && s.lastClickWindow == target->self && s.lastClickInClient == inClient;
         if (e.button == 1) {
             s.lastClickWindow = target->self;
             s.lastClickInClient = inClient;
@@ -828,7 +828,8 @@ void TakeBackendEvents(std::optional<std::chrono::milliseconds> wait, bool route
     // the loop may sleep on them (a filtered loop that leaves that message alone).
     bool stuck = route && !events.empty() && InputMustWait();
     std::vector<InputEvent> fresh;
-    ActiveBackend().WaitForEvents(wait, stuck ? fresh : events, waits ? WatchedSet() : std::vector<WatchedDescriptor>{});
+    ActiveBackend().WaitForEvents(wait, stuck ? fresh : events,
+        waits ? WatchedSet() : std::vector<WatchedDescriptor>{});
     events.insert(events.end(), fresh.begin(), fresh.end());
     if (!route) {
         q.heldEvents = std::move(events);

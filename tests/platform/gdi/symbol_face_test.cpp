@@ -46,8 +46,8 @@ TEST(SymbolFaces, EnumerationAndMetricsSayTheSymbolSet)
     for (const Case& c : cases) {
         ASSERT_TRUE(Found().count(c.face)) << c.face;
         EXPECT_EQ(Found()[c.face], c.charSet) << c.face;
-        HFONT font = CreateFont(16, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-            CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, 0, c.face);
+        HFONT font = CreateFont(16, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+            DEFAULT_QUALITY, 0, c.face);
         HFONT old = SelectObject(dc, font);
         TEXTMETRIC tm{};
         EXPECT_TRUE(GetTextMetrics(dc, &tm));

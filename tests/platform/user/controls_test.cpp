@@ -243,11 +243,11 @@ TEST_F(Controls, DoubleClickOnTheListsScrollBarOnlyScrolls)
 {
     struct Case {
         const char* name;
-        int down;            // pixels above the list's foot: 3 is the down arrow
+        int down; // pixels above the list's foot: 3 is the down arrow
         bool oneBatch;
     };
-    for (const Case& c : {Case{"arrow, one batch", 3, true}, Case{"arrow, two batches", 3, false},
-             Case{"track, one batch", 24, true}}) {
+    for (const Case& c :
+        {Case{"arrow, one batch", 3, true}, Case{"arrow, two batches", 3, false}, Case{"track, one batch", 24, true}}) {
         SCOPED_TRACE(c.name);
         Log().clear();
         Run([&](HWND dialog) {
