@@ -7,7 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libbenchmark-dev
   libfreetype-dev libfontconfig-dev zlib1g-dev
-  fonts-dejavu-core fonts-liberation2 fonts-opensymbol
+  fonts-dejavu-core fonts-liberation2 fonts-opensymbol fonts-urw-base35
   librsvg2-bin clang libclang-rt-14-dev
   libsdl2-dev
   libfluidsynth-dev timgm6mb-soundfont

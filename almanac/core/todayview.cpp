@@ -16,10 +16,12 @@ TodayUpdate RefreshTodayView(TodayView& view, const ClockReading& reading)
 {
     TodayUpdate update;
     const CalendarDate& date = reading.date;
-    update.dayChanged = !view.hasDate || view.lastDate.day != date.day;
+    // The whole date, not the day of the month alone: a clock that jumps a month
+    // (a machine resumed, a date set by hand) also needs the date's picture redone.
+    update.dayChanged = !view.hasDate || view.lastDate.year != date.year || view.lastDate.month != date.month
+        || view.lastDate.day != date.day;
 
-    if (!view.hasDate || view.lastDate.year != date.year || view.lastDate.month != date.month
-        || view.lastDate.day != date.day) {
+    if (update.dayChanged) {
         int monthIndex = date.month - 1;
         update.hasDateGroup = true;
         std::snprintf(update.dateText, sizeof update.dateText, "%s %u, %u", MonthName(monthIndex),

@@ -15,6 +15,7 @@
 #include <cassert>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -80,15 +81,81 @@ std::string Lowered(std::string_view s)
     return out;
 }
 
+// Whether a glyph's name says it is the Latin letter `letter`: the letter itself,
+// a variant of it ("A.alt"), or its Unicode name.
+bool NamedAsLetter(const char* name, char letter)
+{
+    char uni[8];
+    std::snprintf(uni, sizeof uni, "uni%04X", static_cast<unsigned>(letter));
+    char u[8];
+    std::snprintf(u, sizeof u, "u%04X", static_cast<unsigned>(letter));
+    return (name[0] == letter && (name[1] == '\0' || name[1] == '.')) || std::strcmp(name, uni) == 0
+        || std::strcmp(name, u) == 0;
+}
+
+// A symbol face dressed as a Latin one is told by the face itself, since
+// fontconfig may report Latin coverage for it ("Standard Symbols PS" puts Greek
+// letters and signs where the Latin letters go): a symbol character map, code
+// pages that claim the symbol set without Latin 1, or letters whose glyphs are
+// missing or named as something else.
+bool LooksLikeSymbolFace(FT_Face face)
+{
+    for (int i = 0; i < face->num_charmaps; ++i)
+        if (face->charmaps[i]->encoding == FT_ENCODING_MS_SYMBOL)
+            return true;
+    auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    if (os2 && os2->version != 0xFFFF && os2->version >= 1 && (os2->ulCodePageRange1 & (1UL << 31))
+        && !(os2->ulCodePageRange1 & 1UL))
+        return true;
+    if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0)
+        return true;
+    int letters = 0, latin = 0;
+    for (const char* range : {"AZ", "az"}) {
+        for (char c = range[0]; c <= range[1]; ++c) {
+            ++letters;
+            FT_UInt glyph = FT_Get_Char_Index(face, static_cast<FT_ULong>(c));
+            if (!glyph)
+                continue;
+            char name[64] = "";
+            if (!FT_HAS_GLYPH_NAMES(face) || FT_Get_Glyph_Name(face, glyph, name, sizeof name) != 0 || !name[0]
+                || NamedAsLetter(name, c))
+                ++latin;
+        }
+    }
+    return latin * 2 < letters;
+}
+
+// Whether the face in the file is a symbol face, asked of each face file once.
+bool IsSymbolFaceFile(const std::string& file, int index)
+{
+    static std::map<std::string, bool> known;
+    std::string key = file + '|' + std::to_string(index);
+    if (auto it = known.find(key); it != known.end())
+        return it->second;
+    bool symbol = false;
+    FT_Face face = nullptr;
+    if (!file.empty() && FT_New_Face(TheEngine().library, file.c_str(), index, &face) == 0) {
+        symbol = LooksLikeSymbolFace(face);
+        FT_Done_Face(face);
+    }
+    known.emplace(key, symbol);
+    return symbol;
+}
+
 bool CoversLatin(FcPattern* pattern)
 {
     FcCharSet* chars = nullptr;
-    if (FcPatternGetCharSet(pattern, FC_CHARSET, 0, &chars) != FcResultMatch)
+    if (FcPatternGetCharSet(pattern, FC_CHARSET, 0, &chars) == FcResultMatch) {
+        for (FcChar32 c = 'A'; c <= 'Z'; ++c)
+            if (!FcCharSetHasChar(chars, c))
+                return false;
+    }
+    FcChar8* file = nullptr;
+    int index = 0;
+    if (FcPatternGetString(pattern, FC_FILE, 0, &file) != FcResultMatch)
         return true;
-    for (FcChar32 c = 'A'; c <= 'Z'; ++c)
-        if (!FcCharSetHasChar(chars, c))
-            return false;
-    return true;
+    FcPatternGetInteger(pattern, FC_INDEX, 0, &index);
+    return !IsSymbolFaceFile(Str(file), index);
 }
 
 bool IsFixedPitch(FcPattern* pattern)
@@ -280,12 +347,30 @@ int RealizedFont::Width(std::string_view ansi)
     return width;
 }
 
+// Text is drawn crisp, as the platform drew TrueType faces on the screens of its
+// day: glyphs hinted for one bit a pixel. W16_SMOOTH_TEXT=1 asks for smoothed
+// (grey-edged, lightly hinted) glyphs instead.
+static bool SmoothText()
+{
+    static const bool smooth = [] {
+        const char* setting = std::getenv("W16_SMOOTH_TEXT");
+        if (!setting || !*setting || std::strcmp(setting, "0") == 0)
+            return false;
+        if (std::strcmp(setting, "1") == 0)
+            return true;
+        std::fprintf(stderr, "W16_SMOOTH_TEXT=\"%s\" is neither 1 nor 0; text is drawn crisp\n", setting);
+        return false;
+    }();
+    return smooth;
+}
+
 Glyph RealizedFont::Render(unsigned char ansi)
 {
     Glyph glyph;
     FT_Face face = m_face;
     FT_UInt index = FT_Get_Char_Index(face, AnsiToUnicode(ansi));
-    if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT) != 0)
+    bool smooth = SmoothText();
+    if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | (smooth ? FT_LOAD_TARGET_LIGHT : FT_LOAD_TARGET_MONO)) != 0)
         return glyph;
     FT_GlyphSlot slot = face->glyph;
     if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
@@ -298,7 +383,7 @@ Glyph RealizedFont::Render(unsigned char ansi)
         }
     }
     glyph.advance = static_cast<int>((slot->advance.x + 32) >> 6) + (m_choice.emboldened ? 1 : 0);
-    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
+    if (FT_Render_Glyph(slot, smooth ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) != 0)
         return glyph;
     const FT_Bitmap& bm = slot->bitmap;
     glyph.left = slot->bitmap_left;
@@ -364,7 +449,7 @@ static std::vector<InstalledFace> ListFontconfigFaces(const char* family)
     if (family)
         FcPatternAddString(pattern, FC_FAMILY, Fc(AnsiToUtf8(family).c_str()));
     FcObjectSet* objects = FcObjectSetCreate();
-    for (const char* name : {FC_FAMILY, FC_SCALABLE, FC_CHARSET, FC_WEIGHT, FC_SLANT, FC_SPACING})
+    for (const char* name : {FC_FAMILY, FC_SCALABLE, FC_CHARSET, FC_WEIGHT, FC_SLANT, FC_SPACING, FC_FILE, FC_INDEX})
         FcObjectSetAdd(objects, name);
     FcFontSet* set = FcFontList(nullptr, pattern, objects);
     FcObjectSetDestroy(objects);

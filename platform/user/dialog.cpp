@@ -84,6 +84,16 @@ HWND FirstTabStop(HWND dialog)
     return GetNextDlgTabItem(dialog, nullptr, FALSE);
 }
 
+// The dialog manager's own moves of the focus (Tab, arrows, a mnemonic, the first
+// focus) select all of an edit field's text, so that typing replaces it; a click,
+// which the field handles itself, only places the caret.
+void MoveDialogFocus(HWND target)
+{
+    SetFocus(target);
+    if (GetFocus() == target && (SendMessage(target, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL))
+        SendMessage(target, EM_SETSEL, 0, MAKELPARAM(0, 0xFFFF));
+}
+
 void RestoreDialogFocus(Window* d)
 {
     HWND target = d->lastFocus;
@@ -163,7 +173,7 @@ LRESULT DefDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_NEXTDLGCTL: {
         HWND target = lParam ? HandleFromWord<HWND>(wParam) : GetNextDlgTabItem(hwnd, GetFocus(), wParam != 0);
         if (target)
-            SetFocus(target);
+            MoveDialogFocus(target);
         return 0;
     }
     default: return DefWindowProc(hwnd, message, wParam, lParam);
@@ -254,7 +264,7 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const DialogTemplate* t, HWND 
     }
     HWND first = FirstTabStop(dialog);
     if (SendMessage(dialog, WM_INITDIALOG, first.value, param) && WindowOf(first))
-        SetFocus(first);
+        MoveDialogFocus(first);
     if ((d = WindowOf(dialog)) && !WindowOf(d->lastFocus))
         d->lastFocus = first;
     return dialog;
@@ -431,9 +441,9 @@ bool Mnemonic(HWND dialog, BYTE ch)
                 } else if (code & DLGC_STATIC) {
                     // A label hands the focus on to the control that follows it.
                     if (HWND next = GetNextDlgTabItem(dialog, h, FALSE))
-                        SetFocus(next);
+                        MoveDialogFocus(next);
                 } else {
-                    SetFocus(h);
+                    MoveDialogFocus(h);
                 }
                 return true;
             }
@@ -457,7 +467,7 @@ BOOL IsDialogMessage(HWND dialog, MSG* msg)
         case VK_TAB:
             if (!(code & DLGC_WANTTAB)) {
                 if (HWND next = GetNextDlgTabItem(dialog, focus, GetKeyState(static_cast<int>(VK_SHIFT)) < 0))
-                    SetFocus(next);
+                    MoveDialogFocus(next);
                 return TRUE;
             }
             break;
@@ -482,7 +492,7 @@ BOOL IsDialogMessage(HWND dialog, MSG* msg)
             if (!(code & DLGC_WANTARROWS)) {
                 bool back = msg->wParam == VK_LEFT || msg->wParam == VK_UP;
                 if (HWND next = GetNextDlgTabItem(dialog, focus, back))
-                    SetFocus(next);
+                    MoveDialogFocus(next);
                 return TRUE;
             }
             break;

@@ -701,8 +701,9 @@ struct InputState {
     bool control = false;
     bool alt = false;
     bool leftDown = false;
-    // The window of the last press, for double-clicks.
+    // The window and the part of it (client area or not) of the last press, for double-clicks.
     HWND lastClickWindow;
+    bool lastClickInClient = false;
 };
 
 InputState& Input()
@@ -817,10 +818,14 @@ void RouteMouse(const InputEvent& e)
         message = e.button == 1 ? (inClient ? WM_LBUTTONUP : WM_NCLBUTTONUP) : WM_RBUTTONUP;
         break;
     case InputEvent::Type::MouseDown: {
-        // The desktop counts clicks; a double-click is two on the same window.
-        bool dbl = e.button == 1 && e.clicks >= 2 && s.lastClickWindow == target->self;
-        if (e.button == 1)
+        // The desktop counts clicks; a double-click is two on the same part of the
+        // same window (a press on a list's scroll bar and one on an entry are two clicks).
+        bool dbl =
+            e.button == 1 && e.clicks >= 2 && s.lastClickWindow == target->self && s.lastClickInClient == inClient;
+        if (e.button == 1) {
             s.lastClickWindow = target->self;
+            s.lastClickInClient = inClient;
+        }
         // Only classes that ask for double-clicks get them; others see a second press.
         if (dbl && inClient && !(target->windowClass->wc.style & CS_DBLCLKS))
             dbl = false;
@@ -905,6 +910,36 @@ void RouteInput(const InputEvent& e)
     }
 }
 
+bool MayMoveInput(UINT message)
+{
+    switch (message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONUP:
+    case WM_NCLBUTTONDBLCLK: return true;
+    default: return false;
+    }
+}
+
+// Input after a press, a release or a key going down is routed only once that
+// message has been taken: handling it may set or release the capture (a scroll
+// bar tracks from its press to its release) or move the focus (Tab), and those
+// decide which window, and which part of it, the next input is for. Routed at
+// once, the second press of a quick double-click on a list's scroll bar would
+// reach the list as a double-click on an entry, and letters typed right after a
+// Tab would go to the control the Tab left.
+bool InputMustWait()
+{
+    const auto& input = TheQueue().input;
+    return std::any_of(input.begin(), input.end(), [](const InputMessage& m) { return MayMoveInput(m.msg.message); });
+}
+
 // Takes what the back end has, waiting up to `wait` for it or for an event
 // source; `route` false keeps it for the loop (a wait for a reply handles no input).
 void TakeBackendEvents(std::optional<std::chrono::milliseconds> wait, bool route = true)
@@ -913,13 +948,21 @@ void TakeBackendEvents(std::optional<std::chrono::milliseconds> wait, bool route
     std::vector<InputEvent> events = std::move(q.heldEvents);
     q.heldEvents.clear();
     bool waits = !wait || wait->count() > 0;
-    ActiveBackend().WaitForEvents(wait, events, waits ? WatchedSet() : std::vector<WatchedDescriptor>{});
+    // Events kept back behind a message that has not been taken are no news:
+    // the loop may sleep on them (a filtered loop that leaves that message alone).
+    bool stuck = route && !events.empty() && InputMustWait();
+    std::vector<InputEvent> fresh;
+    ActiveBackend().WaitForEvents(wait, stuck ? fresh : events,
+        waits ? WatchedSet() : std::vector<WatchedDescriptor>{});
+    events.insert(events.end(), fresh.begin(), fresh.end());
     if (!route) {
         q.heldEvents = std::move(events);
         return;
     }
-    for (const InputEvent& e : events)
-        RouteInput(e);
+    std::size_t routed = 0;
+    while (routed < events.size() && !InputMustWait())
+        RouteInput(events[routed++]);
+    q.heldEvents.assign(events.begin() + static_cast<std::ptrdiff_t>(routed), events.end());
 }
 
 } // namespace

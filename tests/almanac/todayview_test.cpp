@@ -47,8 +47,8 @@ TEST(TodayView, FollowingCallsGiveOnlyWhatChanged)
         {At(1994, 3, 5, 9, 30, 6), true, true, true},
         {At(1994, 3, 5, 9, 30, 6), false, false, false}, // same minute
         {At(1994, 3, 5, 9, 31, 6), false, true, false},  // next minute
-        {At(1994, 4, 5, 9, 31, 2), true, false, false},  // date set by hand: same day of the month
-        {At(1995, 4, 5, 9, 31, 3), true, false, false},  // only the year differs
+        {At(1994, 4, 5, 9, 31, 2), true, false, true},   // a month later: same day of the month
+        {At(1995, 4, 5, 9, 31, 3), true, false, true},   // only the year differs
         {At(1995, 4, 6, 9, 31, 4), true, false, true},
     };
     TodayView view;

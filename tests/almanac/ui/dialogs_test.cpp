@@ -85,6 +85,15 @@ TEST_F(Dialogs, CalendarOpensOnTodayAndOnlyOkClosesIt)
             [&] {
                 calendar = Active();
                 EXPECT_EQ(driver->Text(calendar), "Calendar");
+                // A caption and the thin frame: the modal frame is Setup's, the font box's and About's.
+                auto style = static_cast<DWORD>(GetWindowLong(calendar, GWL_STYLE));
+                EXPECT_EQ(style & WS_CAPTION, static_cast<DWORD>(WS_CAPTION));
+                EXPECT_FALSE(style & DS_MODALFRAME);
+                RECT window, client;
+                GetWindowRect(calendar, &window);
+                GetClientRect(calendar, &client);
+                EXPECT_EQ(window.right - window.left - client.right, 2); // one pixel each side
+                EXPECT_EQ(client.right, 656);
                 EXPECT_EQ(ItemText(IdCalendarObservance), FindObservance(2, 5));
                 EXPECT_EQ(ItemText(IdCalendarDay), "");
                 EXPECT_EQ(GetScrollPos(Item(IdYearBar), SB_CTL), 1994);
@@ -369,6 +378,27 @@ TEST_F(Dialogs, TheDelayFieldAndEscape)
     }
 }
 
+TEST_F(Dialogs, TabbingIntoTheDelayFieldSelectsItsTextSoTypingReplacesIt)
+{
+    Run({1994, 3, 5, 9, 30, 0, 0},
+        {
+            [&] { Open("Setup"); },
+            [&] {
+                HWND field = Item(IdDelayField);
+                EXPECT_EQ(ItemText(IdDelayField), "0");
+                SetFocus(GetNextDlgTabItem(Active(), field, TRUE));
+                driver->Key(VK_TAB);
+                driver->Type("30");
+            },
+            [&] {
+                EXPECT_EQ(ItemText(IdDelayField), "30");
+                driver->Click(Item(IDOK));
+            },
+            [&] { EXPECT_EQ(Settings.DelayTime, 30); },
+        },
+        "DelayTime = 0\n");
+}
+
 // --- The font box --------------------------------------------------------------------------------
 
 LRESULT FindFace(HWND list, const char* face)
@@ -473,6 +503,45 @@ TEST_F(Dialogs, AFaceDoubleClickedIsWornAtOnce)
             [&] {
                 // Back on the main screen: its texts wear the new font.
                 EXPECT_EQ(SendDlgItemMessage(main, IdDateText, WM_GETFONT, 0, 0), HandleWord(ControlFont));
+            },
+        },
+        "ControlFontName = Liberation Sans\n");
+}
+
+// Two quick clicks on the face list's scroll bar scroll it twice; they neither
+// pick a face nor close the box.
+TEST_F(Dialogs, ADoubleClickOnTheFaceListsScrollBarOnlyScrolls)
+{
+    POINT arrow{};
+    Run({1994, 3, 5, 9, 30, 0, 0},
+        {
+            [&] { Open("Setup"); },
+            [&] { driver->Click(Item(IdFontButton)); },
+            [&] {
+                HWND list = Item(IdFaceList);
+                SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+                RECT window;
+                GetWindowRect(list, &window);
+                arrow = {window.right - 5, window.bottom - 5};
+                driver->Press(arrow);
+                driver->Release(arrow);
+            },
+            [&] {
+                // The second click of the pair comes while the first may still be tracked.
+                driver->Press(arrow, 2);
+                driver->Release(arrow);
+            },
+            [&] {
+                EXPECT_EQ(GetCapture(), HWND{});
+                EXPECT_EQ(driver->Text(Active()), "Fonts");
+                HWND list = Item(IdFaceList);
+                EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 2);
+                EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), LB_ERR);
+                driver->Click(Item(IDCANCEL));
+            },
+            [&] {
+                EXPECT_STREQ(Settings.ControlFontName, "Liberation Sans");
+                driver->Click(Item(IDOK));
             },
         },
         "ControlFontName = Liberation Sans\n");

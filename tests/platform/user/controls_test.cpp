@@ -236,6 +236,51 @@ TEST_F(Controls, ListBoxSortsSearchesAndNotifies)
     });
 }
 
+// A double-click on the list's own scroll bar is two scroll clicks, never a
+// double-click on an entry: whether the four mouse events reach the loop together
+// or the second press comes while the first is still being tracked.
+TEST_F(Controls, DoubleClickOnTheListsScrollBarOnlyScrolls)
+{
+    struct Case {
+        const char* name;
+        int down; // pixels above the list's foot: 3 is the down arrow
+        bool oneBatch;
+    };
+    for (const Case& c :
+        {Case{"arrow, one batch", 3, true}, Case{"arrow, two batches", 3, false}, Case{"track, one batch", 24, true}}) {
+        SCOPED_TRACE(c.name);
+        Log().clear();
+        Run([&](HWND dialog) {
+            HWND list = GetDlgItem(dialog, IdFaceList);
+            for (const char* face : {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N"})
+                SendMessage(list, LB_ADDSTRING, 0, LParamFromPointer(face));
+            RECT window;
+            GetWindowRect(list, &window);
+            POINT bar{window.right - 4, window.bottom - c.down};
+            Log().clear();
+            auto check = [&, list] {
+                std::vector<WORD> n = Notifications(IdFaceList);
+                EXPECT_EQ(std::count(n.begin(), n.end(), LBN_DBLCLK), 0);
+                EXPECT_EQ(std::count(n.begin(), n.end(), LBN_SELCHANGE), 0);
+                EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), LB_ERR);
+                EXPECT_GT(SendMessage(list, LB_GETTOPINDEX, 0, 0), 1); // scrolled twice
+                EXPECT_EQ(GetCapture(), HWND{});
+            };
+            auto second = [&, bar, check] {
+                driver.Press(bar, 2);
+                driver.Release(bar);
+                driver.Next(check);
+            };
+            driver.Press(bar);
+            driver.Release(bar);
+            if (c.oneBatch)
+                second();
+            else
+                driver.Next(second);
+        });
+    }
+}
+
 TEST_F(Controls, ButtonPressedAndReleasedOutsideDoesNotClick)
 {
     Run([&](HWND dialog) {

@@ -219,6 +219,75 @@ TEST_F(Dialogs, FocusGoesToTheFirstTabStopOnlyWhenInitialisationSaysSo)
     }
 }
 
+// When the dialog manager moves the focus into an edit field, the field's text is
+// selected and what is typed replaces it; a click only places the caret.
+TEST_F(Dialogs, TheDialogManagersFocusSelectsAnEditFieldsText)
+{
+    auto proc = [](HWND dialog, UINT message, WPARAM, LPARAM) -> BOOL {
+        if (message == WM_INITDIALOG) {
+            SetDlgItemText(dialog, IdNameField, "30");
+            return TRUE;
+        }
+        return FALSE;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(TestDriver&, HWND dialog, HWND edit)> move; // leaves the caret inside the text first
+        const char* typed;
+    };
+    auto caretInside = [](HWND edit) { SendMessage(edit, EM_SETSEL, 0, MAKELPARAM(1, 1)); };
+    const Case cases[] = {
+        {"the first focus", [](TestDriver&, HWND, HWND) {}, "7"},
+        {"Tab from the last stop",
+            [&](TestDriver& d, HWND dialog, HWND edit) {
+                caretInside(edit);
+                SetFocus(GetDlgItem(dialog, IdNestedButton));
+                d.Key(VK_TAB);
+            },
+            "7"},
+        {"Shift+Tab from the list",
+            [&](TestDriver& d, HWND dialog, HWND edit) {
+                caretInside(edit);
+                SetFocus(GetDlgItem(dialog, IdFaceList));
+                d.Key(VK_TAB, false, true);
+            },
+            "7"},
+        {"WM_NEXTDLGCTL",
+            [&](TestDriver&, HWND dialog, HWND edit) {
+                caretInside(edit);
+                SetFocus(GetDlgItem(dialog, IDOK));
+                SendMessage(dialog, WM_NEXTDLGCTL, edit.value, TRUE);
+            },
+            "7"},
+        {"a click after the text",
+            [&](TestDriver& d, HWND dialog, HWND edit) {
+                SetFocus(GetDlgItem(dialog, IDOK));
+                RECT r;
+                GetClientRect(edit, &r);
+                d.ClickClient(edit, {r.right - 3, r.bottom / 2});
+            },
+            "307"},
+    };
+    for (const Case& c : cases) {
+        std::string text;
+        driver.Then([&] {
+            HWND dialog = ActiveDialog();
+            HWND edit = GetDlgItem(dialog, IdNameField);
+            c.move(driver, dialog, edit);
+            driver.Next([&, dialog, edit] {
+                EXPECT_EQ(GetFocus(), edit) << c.name;
+                driver.Type("7");
+                driver.Next([&, dialog, edit] {
+                    text = driver.Text(edit);
+                    EndDialog(dialog, 1);
+                });
+            });
+        });
+        DialogBox(TestInstance(), "AllControls", nullptr, proc);
+        EXPECT_EQ(text, c.typed) << c.name;
+    }
+}
+
 TEST_F(Dialogs, AFocusedPushButtonWearsTheDefaultFrameUntilTheFocusLeavesTheButtons)
 {
     // Which buttons wear the thick frame (OK, Cancel, Nested) as the focus moves.
