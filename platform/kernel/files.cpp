@@ -5,10 +5,15 @@
 
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
+#include <mutex>
+#include <random>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -196,6 +201,131 @@ bool ProgramFileRemove(const char* path)
     std::optional<std::string> host = path ? HostPath(path) : std::nullopt;
     std::error_code error;
     return host && fs::remove(*host, error);
+}
+
+namespace {
+
+struct Replacement {
+    std::string fresh;  // the new file, beside the target
+    std::string target; // what it replaces: the file itself, never a link to it
+};
+
+std::mutex replacementsLock;
+std::map<std::FILE*, Replacement>& Replacements()
+{
+    static std::map<std::FILE*, Replacement> open;
+    return open;
+}
+
+// The file a path names after every link on the way to it, the last one
+// included; a link to nothing names the file it would make.
+std::optional<fs::path> FollowLinks(fs::path path)
+{
+    std::error_code error;
+    // As many links as the kernel follows before it calls it a loop.
+    for (int hops = 0; hops < 40; ++hops) {
+        fs::file_status status = fs::symlink_status(path, error);
+        if (error && status.type() != fs::file_type::not_found)
+            return std::nullopt;
+        if (status.type() != fs::file_type::symlink)
+            return path;
+        fs::path next = fs::read_symlink(path, error);
+        if (error)
+            return std::nullopt;
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    return std::nullopt;
+}
+
+std::string FreshName(const fs::path& target)
+{
+    static std::mt19937_64 random{std::random_device{}()};
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string name = "." + target.filename().string() + ".";
+    for (int i = 0; i < 8; ++i)
+        name += letters[random() % (sizeof letters - 1)];
+    return (target.parent_path() / (name + ".new")).string();
+}
+
+} // namespace
+
+std::FILE* ProgramFileBeginReplace(const char* path)
+{
+    std::optional<std::string> host = path ? HostPath(path) : std::nullopt;
+    if (!host)
+        return nullptr;
+    std::optional<fs::path> target = FollowLinks(fs::path(*host));
+    if (!target || target->filename().empty())
+        return nullptr;
+    struct stat old {};
+    // 0666 goes through the umask at creation, as a first save by fopen would.
+    mode_t mode = 0666;
+    bool exists = stat(target->c_str(), &old) == 0;
+    if (exists) {
+        // The save may do no more than an open for writing in place would: a file
+        // the user cannot write keeps its protection, one the user cannot read
+        // was never read, and its settings are not to be overwritten with defaults.
+        if (!S_ISREG(old.st_mode) || faccessat(AT_FDCWD, target->c_str(), R_OK | W_OK, AT_EACCESS) != 0)
+            return nullptr;
+        mode = old.st_mode & 0777;
+    } else if (errno != ENOENT) {
+        return nullptr;
+    }
+    std::lock_guard lock(replacementsLock);
+    // A name taken (a stale file, a directory, a link) is passed over for another.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        std::string fresh = FreshName(*target);
+        int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return nullptr;
+        }
+        if (exists) {
+            // The umask does not apply to a file that had its bits already.
+            static_cast<void>(fchmod(fd, mode));
+            static_cast<void>(fchown(fd, static_cast<uid_t>(-1), old.st_gid));
+        }
+        std::FILE* file = fdopen(fd, "w");
+        if (!file) {
+            close(fd);
+            unlink(fresh.c_str());
+            return nullptr;
+        }
+        Replacements()[file] = {fresh, target->string()};
+        return file;
+    }
+    return nullptr;
+}
+
+bool ProgramFileEndReplace(std::FILE* file, bool keep)
+{
+    if (!file)
+        return false;
+    Replacement replacement;
+    {
+        std::lock_guard lock(replacementsLock);
+        auto it = Replacements().find(file);
+        if (it == Replacements().end())
+            return false;
+        replacement = std::move(it->second);
+        Replacements().erase(it);
+    }
+    bool ok = keep && ProgramFileCommit(file);
+    if (!keep)
+        std::fclose(file);
+    if (ok && rename(replacement.fresh.c_str(), replacement.target.c_str()) == 0) {
+        // The rename itself goes to the disk with the directory.
+        std::string directory = fs::path(replacement.target).parent_path().string();
+        int dir = open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            static_cast<void>(fsync(dir));
+            close(dir);
+        }
+        return true;
+    }
+    unlink(replacement.fresh.c_str());
+    return false;
 }
 
 bool ProgramMakeDirectory(const char* path)
