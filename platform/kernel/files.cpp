@@ -28,17 +28,32 @@ struct DriveTable {
     std::array<std::optional<std::string>, 26> roots;
 };
 
+// The directory the program was started in, if it still exists.
+std::optional<std::string> StartDirectory()
+{
+    std::error_code error;
+    fs::path start = fs::current_path(error);
+    if (error || !fs::is_directory(start, error))
+        return std::nullopt;
+    return start.string();
+}
+
 DriveTable& Drives()
 {
     static DriveTable table;
-    static const std::string start = fs::current_path().string();
     if (!table.loaded) {
         table.loaded = true;
+        std::optional<std::string> start = StartDirectory();
         const char* home = std::getenv("HOME");
         if (home && *home)
             table.roots['c' - 'a'] = home;
-        table.roots['a' - 'a'] = start;
-        table.roots['b' - 'a'] = start;
+        // Started from a directory that has since been deleted, the setup disk is
+        // nowhere; the home directory is where the user would look next.
+        std::optional<std::string> disk = start;
+        if (!disk && home && *home)
+            disk = home;
+        table.roots['a' - 'a'] = disk;
+        table.roots['b' - 'a'] = disk;
         for (char letter = 'A'; letter <= 'Z'; ++letter) {
             std::string name = std::string("W16_DRIVE_") + letter;
             if (const char* root = std::getenv(name.c_str()); root && *root)
@@ -58,7 +73,10 @@ fs::path Join(const fs::path& base, const std::string& component, bool ansi)
     std::error_code error;
     if (component == "." || component == ".." || fs::exists(exact, error))
         return exact;
-    for (const fs::directory_entry& entry : fs::directory_iterator(base.empty() ? fs::path(".") : base, error)) {
+    // Stepped with an error code: a directory that goes away while it is read must not throw.
+    for (fs::directory_iterator it(base.empty() ? fs::path(".") : base, error), end; !error && it != end;
+         it.increment(error)) {
+        const fs::directory_entry& entry = *it;
         std::string name = entry.path().filename().string();
         AnsiConversion converted = ansi ? Utf8ToAnsi(name) : AnsiConversion{name, true, 0};
         if (converted.ok && SameTextIgnoringCase(converted.text, component))

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace w16;
@@ -52,6 +53,24 @@ TEST_F(ProgramPaths, DrivesSeparatorsAndLetterCase)
     EXPECT_EQ(ProgramPath((root / "home" / "Apps").string()), "C:\\Apps");
     EXPECT_EQ(ProgramPath((root / "disk").string()), "A:\\");
     EXPECT_EQ(ProgramPath("/usr/share"), "/usr/share");
+}
+
+TEST_F(ProgramPaths, ADeletedStartDirectoryPutsTheDiskDrivesAtHome)
+{
+    // In a child: the working directory is the process's own.
+    EXPECT_EXIT(
+        {
+            unsetenv("W16_DRIVE_A");
+            fs::create_directories(root / "gone");
+            if (chdir((root / "gone").c_str()) != 0)
+                std::exit(2);
+            fs::remove(root / "gone");
+            ResetDriveTable();
+            bool ok = HostPath("a:\\apps") == (root / "home" / "Apps").string()
+                && HostPath("b:x") == (root / "home" / "x").string() && HostPath("rel") == std::string("rel");
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ProgramPaths, TheWindowsDirectoryIsTheConfigurationDirectoryInDriveForm)
