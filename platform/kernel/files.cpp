@@ -85,6 +85,25 @@ fs::path Join(const fs::path& base, const std::string& component, bool ansi)
     return exact;
 }
 
+// The drive whose root is `root`, mapped now to the last free letter when none
+// is; nullopt when every letter is taken.
+std::optional<char> DriveOfItsOwn(const std::string& root)
+{
+    auto& roots = Drives().roots;
+    for (char letter = 'z'; letter >= 'd'; --letter) {
+        if (roots[static_cast<std::size_t>(letter - 'a')] == root)
+            return static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+    }
+    for (char letter = 'z'; letter >= 'd'; --letter) {
+        auto& slot = roots[static_cast<std::size_t>(letter - 'a')];
+        if (!slot) {
+            slot = root;
+            return static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 void ResetDriveTable()
@@ -171,6 +190,15 @@ UINT GetWindowsDirectory(char* buffer, UINT size)
     if (!fs::is_directory(dir, error))
         return 0;
     std::string program = ProgramPath(dir.string());
+    // A program builds its file names by joining with '\\' and cuts what does not
+    // fit its buffer, and the layer would split a host name with a '\\' in it:
+    // such a directory is reached through a drive letter of its own instead.
+    if (program.size() + 1 > size || dir.string().find('\\') != std::string::npos) {
+        std::optional<char> letter = DriveOfItsOwn(dir.string());
+        if (!letter)
+            return 0;
+        program = std::string(1, *letter) + ":\\";
+    }
     if (program.size() + 1 > size)
         return 0;
     program.copy(buffer, program.size());

@@ -234,6 +234,21 @@ TEST_F(SettingsFile, NothingInTheWayIsWrittenThroughOrBlocksTheSave)
     EXPECT_EQ(ReadTextFile(dir / "victim"), "untouched");
 }
 
+TEST_F(SettingsFile, AConfigurationDirectoryOfAnyLengthOrNameHoldsTheSettings)
+{
+    for (const fs::path& inner : {dir / std::string(200, 'l'), dir / "a\\b"}) {
+        setenv("XDG_CONFIG_HOME", inner.c_str(), 1);
+        ResetSettings();
+        Settings.DelayTime = 77;
+        SaveSettings();
+        ResetSettings();
+        LoadSettings();
+        EXPECT_EQ(Settings.DelayTime, 77) << inner;
+        EXPECT_TRUE(fs::exists(inner / "KELDOWAN.INI")) << inner;
+    }
+    EXPECT_FALSE(fs::exists(dir / "a" / "b"));
+}
+
 // Run as the user whose settings they are: root may read and write anything.
 TEST_F(SettingsFile, AFileTheUserCannotReadOrWriteIsLeftAlone)
 {
