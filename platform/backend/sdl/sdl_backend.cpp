@@ -65,7 +65,7 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const SdlSettings& settings, std:
 
 bool SdlBackend::Init(std::string& error)
 {
-    // Ctrl+C and kill end the program as they end any other, not through a quit event.
+    // The end signals are the layer's own (user/session_end.h), for every back end alike.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // A desktop program: the screen saver may run and the compositor keeps working.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
