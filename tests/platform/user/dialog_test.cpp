@@ -70,6 +70,8 @@ TEST_F(Dialogs, CreationSequence)
 
 TEST_F(Dialogs, ATemplatesFontLivesAsLongAsItsDialog)
 {
+    // The first dialog also makes the system font, which stays.
+    DestroyWindow(CreateDialog(TestInstance(), "Plain", nullptr, LoggingDialogProc));
     std::size_t before = LiveHandleCount(HandleKind::Font);
     for (int round = 0; round < 3; ++round) {
         HWND dialog = CreateDialog(TestInstance(), "Plain", nullptr, LoggingDialogProc);
