@@ -10,12 +10,16 @@ PROGRAM=$2
 
 export XDG_CONFIG_HOME="$E2E_WORK/config"
 SETTINGS="$XDG_CONFIG_HOME/KELDOWAN.INI"
+# The user's own settings, in a file only the user may read.
+mkdir -p "$XDG_CONFIG_HOME"
+printf 'BackRed = 7\r\n' >"$SETTINGS"
+chmod 600 "$SETTINGS"
 e2e_start_screen
 # A shell starts a background job with Ctrl+C ignored, and the program keeps an
 # ignored signal ignored (as under nohup); a terminal's foreground job has it.
 e2e_start_program env --default-signal=INT "$PROGRAM" /NOTIMEOUT
 e2e_find_window "The Keldowan"
-[ ! -e "$SETTINGS" ] || e2e_fail "the settings were saved before the end"
+grep -q '^;Keldowan' "$SETTINGS" && e2e_fail "the settings were saved before the end"
 
 case $E2E_NAME in
   display-killed)
@@ -30,8 +34,10 @@ case $E2E_NAME in
 esac
 
 e2e_expect_exit 0
-[ -s "$SETTINGS" ] || e2e_fail "the settings were not saved: $(cat "$E2E_WORK/program.log")"
-grep -q '^BackRed = ' "$SETTINGS" || e2e_fail "the settings file is not whole: $(cat "$SETTINGS")"
+grep -q '^;Keldowan' "$SETTINGS" || e2e_fail "the settings were not saved: $(cat "$E2E_WORK/program.log")"
+grep -q '^BackRed = 7' "$SETTINGS" || e2e_fail "the settings file lost the user's value: $(cat "$SETTINGS")"
+grep -q '^DelayTime = ' "$SETTINGS" || e2e_fail "the settings file is not whole: $(cat "$SETTINGS")"
+[ "$(stat -c %a "$SETTINGS")" = 600 ] || e2e_fail "the settings file is mode $(stat -c %a "$SETTINGS"), not 600"
 if grep -qi 'double free\|AddressSanitizer\|runtime error' "$E2E_WORK/program.log"; then
   e2e_fail "the program's end was not clean: $(cat "$E2E_WORK/program.log")"
 fi
