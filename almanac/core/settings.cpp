@@ -34,9 +34,6 @@ const SettingsTableEntry SettingsTable[SettingsCount] = {
 };
 
 static const char SettingsFileName[] = "KELDOWAN.INI";
-// The new file is written beside the old one and renamed over it only once it
-// is whole, so that a crash or a full disk never leaves the settings cut short.
-static const char SettingsNewFileName[] = "KELDOWAN.NEW";
 static const int LineLimit = 128; // each read takes at most 127 characters
 
 void ResetSettings()
@@ -166,14 +163,15 @@ bool WriteSettingsTo(std::FILE* file)
 
 void SaveSettings()
 {
-    char path[200], newPath[200];
-    if (!SettingsPath(path, sizeof path, SettingsFileName)
-        || !SettingsPath(newPath, sizeof newPath, SettingsNewFileName))
+    char path[200];
+    if (!SettingsPath(path, sizeof path, SettingsFileName))
         return;
-    std::FILE* file = ProgramFileOpen(newPath, "wa");
+    // The new file is written beside the old one and put in its place only once
+    // it is whole, so that a crash or a full disk never leaves the settings cut
+    // short; a file the user protected is not saved over.
+    std::FILE* file = ProgramFileBeginReplace(path);
     if (!file)
         return;
     bool written = WriteSettingsTo(file);
-    if (!ProgramFileCommit(file) || !written || !ProgramFileReplace(newPath, path))
-        ProgramFileRemove(newPath);
+    ProgramFileEndReplace(file, written);
 }

@@ -4,6 +4,7 @@
 #include "backend/backend.h"
 #include "kernel/started_program.h"
 #include "user/sent_messages.h"
+#include "user/session_end.h"
 #include "user/user.h"
 
 #include <string>
@@ -23,6 +24,8 @@ int RunWindowsProgram(int argc, char** argv, std::span<const ResourceEntry> reso
             commandLine += ' ';
         commandLine += argv[i];
     }
+    // The end of a login, a closed terminal and Ctrl+C save the program's work as a close does.
+    EndSessionOnSignals();
     int result = winMain(instance, HINSTANCE{}, commandLine.c_str(), show);
     ActiveBackend().Shutdown();
     return result;

@@ -13,6 +13,7 @@
 #include "user/event_sources.h"
 #include "user/remote_windows.h"
 #include "user/sent_messages.h"
+#include "user/session_end.h"
 #include "user/user.h"
 
 #include <algorithm>
@@ -907,6 +908,10 @@ void RouteInput(const InputEvent& e)
             SetWindowPos(w->self, HWND{}, e.screen.x, e.screen.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
         break;
     case InputEvent::Type::Wake: break;
+    case InputEvent::Type::DisplayLost:
+        // Nothing more will come from the user: the program ends as at the end of a login.
+        EndSession();
+        break;
     }
 }
 

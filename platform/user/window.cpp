@@ -7,12 +7,14 @@
 #include "backend/backend.h"
 #include "gdi/surface.h"
 #include "internal.h"
+#include "gdi/gdi.h"
 #include "kernel/codepage.h"
 #include "user/remote_windows.h"
 #include "user/user.h"
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace w16 {
 
@@ -351,6 +353,9 @@ BOOL DestroyWindow(HWND hwnd)
         std::erase(Desktop(), hwnd);
         PublishTopLevels();
     }
+    // The font a template named is the dialog's own, and its controls are gone now.
+    if (HFONT font = std::exchange(w->dialogFont, HFONT{}))
+        DeleteObject(font);
     FreeHandle(hwnd.value);
     return TRUE;
 }

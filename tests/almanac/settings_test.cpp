@@ -9,11 +9,29 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+std::string ReadTextFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+unsigned ModeOf(const fs::path& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777u : ~0u;
+}
 
 // The settings file on a clock that the written file's time stamp reads.
 class SettingsFile : public AlmanacTest {
@@ -131,7 +149,8 @@ TEST_F(SettingsFile, TheWrittenFileHasItsEighteenLinesAndReadsBack)
     EXPECT_EQ(std::memcmp(&written, &Settings, sizeof written), 0);
     // A stored 300 composes as its low 8 bits.
     EXPECT_EQ(RoleColour(Back), w16::RGB(44, 128, 0));
-    EXPECT_FALSE(fs::exists(dir / "KELDOWAN.NEW"));
+    // Nothing of the save is left beside the file.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
 TEST_F(SettingsFile, NoFileKeepsTheDefaultsAndTheFirstExitWritesThem)
@@ -151,18 +170,117 @@ TEST_F(SettingsFile, NoFileKeepsTheDefaultsAndTheFirstExitWritesThem)
 TEST_F(SettingsFile, AFailedWriteLeavesTheOldFileWhole)
 {
     WriteSettings("DelayTime = 42\r\n");
-    // The new file cannot be made (its name is taken by a directory): this run's
-    // changes are lost, silently, and the old file stays as it was.
-    fs::create_directories(dir / "KELDOWAN.NEW");
+    // The directory takes no new file: this run's changes are lost, silently,
+    // and the old file stays as it was. (Root writes anywhere: a file is in the
+    // way of the directory instead.)
+    fs::path inner = dir / "inner";
+    fs::create_directories(inner);
+    std::ofstream(inner / "KELDOWAN.INI", std::ios::binary) << "DelayTime = 42\r\n";
+    setenv("XDG_CONFIG_HOME", inner.c_str(), 1);
+    fs::permissions(inner, fs::perms::owner_read | fs::perms::owner_exec);
     Settings.DelayTime = 7;
     SaveSettings();
-    EXPECT_EQ(ReadSettings(), "DelayTime = 42\r\n");
+    fs::permissions(inner, fs::perms::owner_all);
+    if (geteuid() != 0) {
+        EXPECT_EQ(ReadTextFile(inner / "KELDOWAN.INI"), "DelayTime = 42\r\n");
+    }
     // No Windows directory at all: nothing is read or written, nothing breaks.
     setenv("XDG_CONFIG_HOME", (dir / "KELDOWAN.INI" / "below-a-file").c_str(), 1);
     ResetSettings();
     LoadSettings();
     SaveSettings();
     EXPECT_STREQ(Settings.ControlFontName, "Arial");
+    EXPECT_EQ(ReadSettings(), "DelayTime = 42\r\n");
+}
+
+TEST_F(SettingsFile, TheSaveKeepsThePermissionsAndFollowsALink)
+{
+    // A first save: 0666 less the umask, as the platform's library creates a file.
+    mode_t mask = umask(027);
+    SaveSettings();
+    umask(mask);
+    EXPECT_EQ(ModeOf(dir / "KELDOWAN.INI"), 0640u);
+    // The bits the user gave the file stay, whatever the umask.
+    for (mode_t mode : {0600u, 0664u, 0640u}) {
+        chmod((dir / "KELDOWAN.INI").c_str(), mode);
+        Settings.DelayTime = static_cast<w16::WORD>(mode);
+        SaveSettings();
+        EXPECT_EQ(ModeOf(dir / "KELDOWAN.INI"), mode);
+        EXPECT_NE(ReadSettings().find("DelayTime = " + std::to_string(mode)), std::string::npos);
+    }
+    // A link stays a link; the file it names gets the settings, in its own directory.
+    fs::create_directories(dir / "elsewhere");
+    fs::rename(dir / "KELDOWAN.INI", dir / "elsewhere" / "settings.ini");
+    fs::create_symlink("elsewhere/settings.ini", dir / "KELDOWAN.INI");
+    Settings.DelayTime = 99;
+    SaveSettings();
+    EXPECT_TRUE(fs::is_symlink(dir / "KELDOWAN.INI"));
+    EXPECT_NE(ReadTextFile(dir / "elsewhere" / "settings.ini").find("DelayTime = 99"), std::string::npos);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "elsewhere"), fs::directory_iterator()), 1);
+}
+
+TEST_F(SettingsFile, NothingInTheWayIsWrittenThroughOrBlocksTheSave)
+{
+    // Links and a directory under every name an earlier save used or might use.
+    std::ofstream(dir / "victim", std::ios::binary) << "untouched";
+    fs::create_symlink(dir / "victim", dir / "KELDOWAN.NEW");
+    fs::create_symlink(dir / "victim", dir / "keldowan.new");
+    fs::create_directories(dir / ".KELDOWAN.INI.new");
+    for (int round = 0; round < 3; ++round) {
+        Settings.DelayTime = static_cast<w16::WORD>(round + 1);
+        SaveSettings();
+        EXPECT_NE(ReadSettings().find("DelayTime = " + std::to_string(round + 1)), std::string::npos);
+    }
+    EXPECT_EQ(ReadTextFile(dir / "victim"), "untouched");
+}
+
+TEST_F(SettingsFile, AConfigurationDirectoryOfAnyLengthOrNameHoldsTheSettings)
+{
+    for (const fs::path& inner : {dir / std::string(200, 'l'), dir / "a\\b"}) {
+        setenv("XDG_CONFIG_HOME", inner.c_str(), 1);
+        ResetSettings();
+        Settings.DelayTime = 77;
+        SaveSettings();
+        ResetSettings();
+        LoadSettings();
+        EXPECT_EQ(Settings.DelayTime, 77) << inner;
+        EXPECT_TRUE(fs::exists(inner / "KELDOWAN.INI")) << inner;
+    }
+    EXPECT_FALSE(fs::exists(dir / "a" / "b"));
+}
+
+// Run as the user whose settings they are: root may read and write anything.
+TEST_F(SettingsFile, AFileTheUserCannotReadOrWriteIsLeftAlone)
+{
+    auto check = [this] {
+        bool ok = true;
+        for (mode_t mode : {0000u, 0444u, 0200u}) {
+            WriteSettings("BackRed = 255\r\n");
+            chmod((dir / "KELDOWAN.INI").c_str(), mode);
+            ResetSettings();
+            LoadSettings();
+            SaveSettings();
+            chmod((dir / "KELDOWAN.INI").c_str(), 0600);
+            if (ReadSettings() != "BackRed = 255\r\n") {
+                std::fprintf(stderr, "mode %o: the file was saved over\n", unsigned{mode});
+                ok = false;
+            }
+        }
+        return ok;
+    };
+    if (geteuid() != 0) {
+        EXPECT_TRUE(check());
+        return;
+    }
+    // Root: as nobody, in a child of its own.
+    EXPECT_EXIT(
+        {
+            static_cast<void>(chown(dir.c_str(), 65534, 65534));
+            if (setgid(65534) != 0 || setuid(65534) != 0)
+                std::exit(2);
+            std::exit(check() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

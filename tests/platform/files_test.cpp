@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace w16;
@@ -54,6 +55,24 @@ TEST_F(ProgramPaths, DrivesSeparatorsAndLetterCase)
     EXPECT_EQ(ProgramPath("/usr/share"), "/usr/share");
 }
 
+TEST_F(ProgramPaths, ADeletedStartDirectoryPutsTheDiskDrivesAtHome)
+{
+    // In a child: the working directory is the process's own.
+    EXPECT_EXIT(
+        {
+            unsetenv("W16_DRIVE_A");
+            fs::create_directories(root / "gone");
+            if (chdir((root / "gone").c_str()) != 0)
+                std::exit(2);
+            fs::remove(root / "gone");
+            ResetDriveTable();
+            bool ok = HostPath("a:\\apps") == (root / "home" / "Apps").string()
+                && HostPath("b:x") == (root / "home" / "x").string() && HostPath("rel") == std::string("rel");
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(ProgramPaths, TheWindowsDirectoryIsTheConfigurationDirectoryInDriveForm)
 {
     char buffer[145];
@@ -63,7 +82,30 @@ TEST_F(ProgramPaths, TheWindowsDirectoryIsTheConfigurationDirectoryInDriveForm)
     setenv("XDG_CONFIG_HOME", (root / "elsewhere").c_str(), 1);
     ASSERT_GT(GetWindowsDirectory(buffer, sizeof buffer), 0);
     EXPECT_EQ(std::string(buffer), (root / "elsewhere").string());
-    EXPECT_EQ(GetWindowsDirectory(buffer, 4), 0); // does not fit
+    EXPECT_EQ(GetWindowsDirectory(buffer, 3), 0); // does not fit, not even as a drive
+    unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(ProgramPaths, AWindowsDirectoryTooLongOrWithABackslashHasADriveOfItsOwn)
+{
+    const fs::path cases[] = {
+        root / "home" / std::string(150, 'l'), // does not fit the program's 144 characters
+        root / "a\\b",                        // a host name the program would split
+        root / "home" / "c\\d",
+    };
+    for (const fs::path& dir : cases) {
+        setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+        char buffer[145];
+        UINT length = GetWindowsDirectory(buffer, 144);
+        ASSERT_GT(length, 0u) << dir;
+        EXPECT_TRUE(fs::is_directory(dir));
+        std::string file = std::string(buffer) + (buffer[length - 1] == '\\' ? "" : "\\") + "KELDOWAN.INI";
+        EXPECT_EQ(HostPath(file), (dir / "KELDOWAN.INI").string()) << file;
+        // Asked again, the same drive.
+        char again[145];
+        GetWindowsDirectory(again, 144);
+        EXPECT_STREQ(again, buffer);
+    }
     unsetenv("XDG_CONFIG_HOME");
 }
 

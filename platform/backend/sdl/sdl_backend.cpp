@@ -22,6 +22,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace w16 {
 
@@ -62,7 +65,7 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const SdlSettings& settings, std:
 
 bool SdlBackend::Init(std::string& error)
 {
-    // Ctrl+C and kill end the program as they end any other, not through a quit event.
+    // The end signals are the layer's own (user/session_end.h), for every back end alike.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // A desktop program: the screen saver may run and the compositor keeps working.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -85,6 +88,7 @@ bool SdlBackend::Init(std::string& error)
         return false;
     }
     m_sdlUp = true;
+    WatchForLostDisplay();
     if (SDL_GetNumVideoDisplays() < 1) {
         error = "the display has no screen";
         return false;
@@ -107,16 +111,48 @@ bool SdlBackend::Init(std::string& error)
     return true;
 }
 
+// Xlib hands out the display connection only through a window; a hidden one
+// costs nothing on the screen.
+void SdlBackend::WatchForLostDisplay()
+{
+    m_lostWake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
+    if (!probe)
+        return;
+    SurviveLostDisplay(probe);
+    SDL_DestroyWindow(probe);
+}
+
+bool SdlBackend::Lost() const
+{
+    return DisplayConnectionLost();
+}
+
 SdlBackend::~SdlBackend()
 {
     // First: the watcher's thread pushes SDL events.
     m_watcher.reset();
+    if (Lost()) {
+        // Closing anything of SDL's video would talk to a display that is not
+        // there; the process is about to end, which frees it all.
+        for (Native& n : m_windows)
+            static_cast<void>(n.sdl.release());
+        for (auto& cursor : m_cursors)
+            static_cast<void>(cursor.release());
+        m_windows.clear();
+        m_beeper.reset();
+        if (m_lostWake >= 0)
+            close(m_lostWake);
+        return;
+    }
     m_windows.clear();
     for (auto& cursor : m_cursors)
         cursor.reset();
     m_beeper.reset();
     if (m_sdlUp)
         SDL_Quit();
+    if (m_lostWake >= 0)
+        close(m_lostWake);
 }
 
 void SdlBackend::Shutdown()
@@ -305,6 +341,8 @@ void SdlBackend::Update(Native& n, const TopLevelView& view)
 
 void SdlBackend::TopLevelsChanged(const std::vector<TopLevelView>& windows)
 {
+    if (Lost())
+        return;
     std::vector<Native> next;
     // Bottom first: a new window is mapped above all others, so making them in this
     // order stacks the new ones right without raising anything.
@@ -426,6 +464,8 @@ void SdlBackend::CopyToWindow(Native& n, RECT area)
 
 void SdlBackend::Present(WORD window, const RECT& dirty)
 {
+    if (Lost())
+        return;
     Native* n = Find(window);
     if (!n)
         return;
@@ -438,6 +478,8 @@ void SdlBackend::Present(WORD window, const RECT& dirty)
 
 void SdlBackend::Flush()
 {
+    if (Lost())
+        return;
     for (Native& n : m_windows) {
         if (n.wholePending) {
             n.wholePending = false;
@@ -688,10 +730,18 @@ void SdlBackend::Translate(const SDL_Event& e, std::vector<InputEvent>& out)
 void SdlBackend::WaitForEvents(std::optional<std::chrono::milliseconds> timeout, std::vector<InputEvent>& out,
     const std::vector<WatchedDescriptor>& watched)
 {
+    if (Lost()) {
+        WaitWithoutDisplay(timeout, out, watched);
+        return;
+    }
     std::size_t before = out.size();
     SDL_Event e;
     while (SDL_PollEvent(&e))
         Translate(e, out);
+    if (Lost()) {
+        WaitWithoutDisplay(std::chrono::milliseconds{0}, out, watched);
+        return;
+    }
     if (m_matching)
         ReleaseHeldKeys(out);
     // Held keys whose window lost the focus to another program are let go after all.
@@ -731,6 +781,10 @@ void SdlBackend::WaitForEvents(std::optional<std::chrono::milliseconds> timeout,
         got = SDL_WaitEventTimeout(&e, static_cast<int>(std::min<long long>(wait->count(), INT_MAX)));
     else
         got = SDL_WaitEvent(&e);
+    if (Lost()) {
+        WaitWithoutDisplay(std::chrono::milliseconds{0}, out, watched);
+        return;
+    }
     if (!got)
         return;
     Translate(e, out);
@@ -740,10 +794,43 @@ void SdlBackend::WaitForEvents(std::optional<std::chrono::milliseconds> timeout,
         ReleaseHeldKeys(out);
 }
 
+// SDL's wait would spin on the dead connection, which reads as always ready, so
+// the loop sleeps on its own descriptors and the wake counter until it is done.
+void SdlBackend::WaitWithoutDisplay(std::optional<std::chrono::milliseconds> timeout, std::vector<InputEvent>& out,
+    const std::vector<WatchedDescriptor>& watched)
+{
+    if (!m_lossReported) {
+        m_lossReported = true;
+        InputEvent lost;
+        lost.type = InputEvent::Type::DisplayLost;
+        out.push_back(lost);
+        return;
+    }
+    std::vector<pollfd> fds;
+    for (const WatchedDescriptor& w : watched) {
+        auto events = static_cast<short>((w.read ? POLLIN : 0) | (w.write ? POLLOUT : 0));
+        fds.push_back({w.fd, events, 0});
+    }
+    if (m_lostWake >= 0)
+        fds.push_back({m_lostWake, POLLIN, 0});
+    int wait = timeout ? static_cast<int>(std::clamp<long long>(timeout->count(), 0, INT_MAX)) : -1;
+    if (fds.empty() && wait < 0)
+        wait = 1000; // nothing could ever wake it: look again now and then
+    int ready = poll(fds.data(), fds.size(), wait);
+    if (ready > 0 && m_lostWake >= 0 && fds.back().revents) {
+        eventfd_t count = 0;
+        static_cast<void>(eventfd_read(m_lostWake, &count));
+        m_wakePending = false;
+    }
+}
+
 // --- The rest --------------------------------------------------------------------
 
 void SdlBackend::Wake()
 {
+    // Heard only once the display is lost; before that, SDL's own queue wakes the wait.
+    if (m_lostWake >= 0)
+        static_cast<void>(eventfd_write(m_lostWake, 1));
     // One wake event in the queue is enough, however many threads post.
     if (m_wakePending.exchange(true))
         return;
@@ -760,6 +847,8 @@ void SdlBackend::Beep()
 
 void SdlBackend::SetCursor(CursorShape shape)
 {
+    if (Lost())
+        return;
     auto index = static_cast<std::size_t>(shape);
     if (index >= m_cursors.size())
         return;

@@ -1,5 +1,6 @@
 // Dialogs: creation from templates, modal runs, the quit message, keyboard navigation.
 #include "fixture.h"
+#include "kernel/handles.h"
 
 namespace w16 {
 namespace {
@@ -65,6 +66,22 @@ TEST_F(Dialogs, CreationSequence)
     EXPECT_TRUE(askedForDialog);
     EXPECT_TRUE(askedForStatic);
     EXPECT_TRUE(askedForButton);
+}
+
+TEST_F(Dialogs, ATemplatesFontLivesAsLongAsItsDialog)
+{
+    // The first dialog also makes the system font, which stays.
+    DestroyWindow(CreateDialog(TestInstance(), "Plain", nullptr, LoggingDialogProc));
+    std::size_t before = LiveHandleCount(HandleKind::Font);
+    for (int round = 0; round < 3; ++round) {
+        HWND dialog = CreateDialog(TestInstance(), "Plain", nullptr, LoggingDialogProc);
+        ASSERT_TRUE(dialog);
+        auto font = HandleFromWord<HFONT>(static_cast<WORD>(SendMessage(dialog, WM_GETFONT, 0, 0)));
+        EXPECT_TRUE(font);
+        EXPECT_EQ(LiveHandleCount(HandleKind::Font), before + 1);
+        DestroyWindow(dialog);
+        EXPECT_EQ(LiveHandleCount(HandleKind::Font), before);
+    }
 }
 
 TEST_F(Dialogs, GeometryIsTwoPixelsADialogUnit)

@@ -36,6 +36,7 @@ struct InputEvent {
         Restore,      // the desktop brought a minimised or maximised window back
         Moved,        // the desktop moved a top-level window; `screen` is its new top-left corner
         Wake,         // nothing happened; another thread wants the loop to look again
+        DisplayLost,  // the connection to the display is gone for good; reported once
     };
     Type type = Type::Wake;
     POINT screen;     // mouse events
@@ -95,6 +96,8 @@ public:
     virtual void Wake() = 0;
     virtual void Beep() = 0;
     virtual void SetCursor(CursorShape shape) = 0;
+    // Once the back end has reported DisplayLost, every call must be safe and
+    // touch no display: the program still ends its loops and saves its work.
     // Called once when the program's message loops are over.
     virtual void Shutdown() {}
 };

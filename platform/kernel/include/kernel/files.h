@@ -36,6 +36,21 @@ bool ProgramFileCommit(std::FILE* file);
 // or the new one, never a part of either.
 bool ProgramFileReplace(const char* from, const char* to);
 bool ProgramFileRemove(const char* path);
+
+// A file written whole and then put in the place of `path` in one step, so that
+// readers see the old file or the new one, never a part of either. The new file
+// has a fresh name of its own beside the file it replaces (made with O_EXCL and
+// O_NOFOLLOW, so nothing in the way is written through or blocks the save), the
+// old file's permission bits (0666 less the umask for a first save), and goes
+// to the disk before it is renamed. A symbolic link is followed: its target is
+// replaced, in the target's directory, and the link stays.
+// nullptr, and the file left alone, when `path` exists but the user may not both
+// read and write it (a file the user protected, or one whose settings could not
+// have been read), is not a regular file, or the new file cannot be made.
+std::FILE* ProgramFileBeginReplace(const char* path);
+// Closes a file of ProgramFileBeginReplace; with `keep` and every write done,
+// puts it in place. False, and the new file gone, otherwise.
+bool ProgramFileEndReplace(std::FILE* file, bool keep);
 // The DOS make-directory: one directory, its parent already there. False when it
 // exists already, its parent is missing or the path names an unmapped drive.
 bool ProgramMakeDirectory(const char* path);

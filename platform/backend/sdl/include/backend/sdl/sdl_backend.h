@@ -86,6 +86,10 @@ private:
 
     SdlBackend(int scale, bool exitAfterFirstFrame);
     bool Init(std::string& error);
+    void WatchForLostDisplay();
+    bool Lost() const;
+    void WaitWithoutDisplay(std::optional<std::chrono::milliseconds> timeout, std::vector<InputEvent>& out,
+        const std::vector<WatchedDescriptor>& watched);
 
     Native* Find(WORD window);
     const Native* Find(WORD window) const;
@@ -126,6 +130,8 @@ private:
     // Made at the first wait with descriptors to watch: SDL sleeps only on its display.
     std::unique_ptr<DescriptorWatcher> m_watcher;
     bool m_watcherFailed = false;
+    int m_lostWake = -1; // an eventfd that Wake() also counts on
+    bool m_lossReported = false;
 };
 
 } // namespace w16
