@@ -333,6 +333,10 @@ bool ConvertPicture(AVFrame* frame, SwsContext*& scaler, const AviInfo& info, Av
     const int strides[4] = {info.width * 4, 0, 0, 0};
     if (sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides) != info.height)
         return false;
+    // Some conversions fill the unused top byte; a Surface keeps it clear.
+    for (int y = 0; y < info.height; ++y)
+        for (Pixel& p : pixels->Row(y))
+            p &= 0xFFFFFF;
     picture.pixels = std::move(pixels);
     return true;
 }
