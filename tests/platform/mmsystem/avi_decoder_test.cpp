@@ -2,6 +2,7 @@
 // pictures' times and pixels, the sound's length, and files it must refuse.
 #include "avi_decoder.h"
 #include "avi_maker.h"
+#include "movie_playback.h"
 
 #include <gtest/gtest.h>
 
@@ -177,6 +178,36 @@ TEST_F(AviDecoderTest, ATruncatedMovieEndsEarly)
     const Decoded d = DecodeAll(*decoder);
     EXPECT_GT(d.pictures.size(), 0u);
     EXPECT_LT(d.pictures.size(), 10u);
+}
+
+// A run of the movie without a window: pictures come due by the clock, older
+// ones due at once are dropped, and the sound plays out to its end.
+TEST_F(AviDecoderTest, APlaybackHandsOutPicturesByTheClock)
+{
+    MCIERROR error = 0;
+    MoviePlayback run(AviDecoder::OpenFile(s_movie, 8000, error), 8000);
+    run.WaitUntilReady(std::chrono::seconds{5});
+    int dropped = -1;
+    EXPECT_EQ(run.TakeDue(0, dropped)->timeUs, 0);
+    EXPECT_EQ(dropped, 0);
+    EXPECT_FALSE(run.TakeDue(99999, dropped));
+    EXPECT_EQ(run.TakeDue(350000, dropped)->timeUs, 300000);
+    EXPECT_EQ(dropped, 2);
+    EXPECT_EQ(run.NextTime(), 400000);
+    EXPECT_FALSE(run.PicturesDone());
+
+    // From half-way, the sound gives the second half and then ends.
+    auto sound = run.Sound(500000);
+    ASSERT_TRUE(sound);
+    std::vector<float> out(2 * 1000);
+    std::size_t total = 0;
+    for (std::size_t got = 1000; got == 1000;) {
+        got = sound->Render(out.data(), 1000);
+        total += got;
+    }
+    EXPECT_NEAR(static_cast<double>(total), 4000.0, 40.0);
+    EXPECT_EQ(run.TakeDue(5000000, dropped)->timeUs, 900000);
+    EXPECT_TRUE(run.PicturesDone());
 }
 
 } // namespace
