@@ -137,7 +137,13 @@ bool MakeAvi(const std::string& path, const MovieRecipe& recipe)
                 const int square = recipe.height / 4;
                 const int left = (i * 7) % std::max(1, recipe.width - square);
                 const bool inSquare = x >= left && x < left + square && y >= square && y < 2 * square;
-                rgb[static_cast<std::size_t>(y * recipe.width + x)] = inSquare ? 0xFFFFFFu : colour;
+                std::uint32_t pixel = inSquare ? 0xFFFFFFu : colour;
+                if (recipe.textured) {
+                    const auto u = static_cast<std::uint32_t>(x + 3 * i);
+                    const auto v = static_cast<std::uint32_t>(y + 2 * i);
+                    pixel = ((u ^ v) & 0xFF) << 16 | ((u * v / 64) & 0xFF) << 8 | ((u + v) & 0xFF);
+                }
+                rgb[static_cast<std::size_t>(y * recipe.width + x)] = pixel;
             }
         av_frame_unref(w.frame);
         w.frame->format = pixelFormat;

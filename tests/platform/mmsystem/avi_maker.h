@@ -15,6 +15,7 @@ struct MovieRecipe {
     int pictures = 10;
     bool motionJpeg = false; // else raw 24-bit pictures, which come back exact
     bool mpeg4 = false;      // the era's "DivX" kind, for the benchmark
+    bool textured = false;   // a moving pattern over the whole picture instead of the flat colour
     int soundRate = 11025;   // 0: no sound stream
     int soundChannels = 1;
 };
