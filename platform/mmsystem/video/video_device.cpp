@@ -111,7 +111,6 @@ private:
     AviInfo m_info;
     AudioOutput* m_output = nullptr;
     int m_audioRate = 0; // 0: the movie plays without sound
-    std::unique_ptr<AviDecoder> m_opened; // the decoder the open made, for the first play
     std::unique_ptr<MoviePlayback> m_run;
     HWND m_window;
     std::shared_ptr<Surface> m_picture;
@@ -154,7 +153,8 @@ std::unique_ptr<VideoDevice> VideoDevice::Open(const std::string& hostPath, MCIE
     device->m_info = decoder->Info();
     device->m_output = &output;
     device->m_audioRate = device->m_info.hasAudio ? rate : 0;
-    device->m_opened = std::move(decoder);
+    // Decoding starts now, so that the play finds its first pictures ready.
+    device->m_run = std::make_unique<MoviePlayback>(std::move(decoder), device->m_audioRate);
 
     RECT frame{0, 0, device->m_info.width, device->m_info.height};
     AdjustWindowRect(&frame, MovieStyle, FALSE);
@@ -197,17 +197,15 @@ MCIERROR VideoDevice::Play(std::function<void()> ended)
     m_ended = std::move(ended);
     if (m_playing)
         return 0;
-    if (m_atEnd || !m_run) {
+    if (m_atEnd) {
         // A movie played to its end starts again from a fresh read of the file.
-        std::unique_ptr<AviDecoder> decoder = std::move(m_opened);
+        MCIERROR error = 0;
+        auto decoder = AviDecoder::OpenFile(m_hostPath, m_audioRate, error);
         if (!decoder) {
-            MCIERROR error = 0;
-            decoder = AviDecoder::OpenFile(m_hostPath, m_audioRate, error);
-            if (!decoder) {
-                m_ended = nullptr;
-                return error;
-            }
+            m_ended = nullptr;
+            return error;
         }
+        m_run.reset();
         m_run = std::make_unique<MoviePlayback>(std::move(decoder), m_audioRate);
         m_positionUs = 0;
         m_lastPictureUs = -1;
