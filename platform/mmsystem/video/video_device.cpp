@@ -143,7 +143,7 @@ std::unique_ptr<VideoDevice> VideoDevice::Open(const std::string& hostPath, MCIE
     if (!decoder)
         return nullptr;
     if (decoder->Info().hasAudio && !haveSound) {
-        error = MCIERR_HARDWARE;
+        error = MCIERR_NO_SOUND_DEVICE;
         return nullptr;
     }
 
@@ -221,7 +221,7 @@ MCIERROR VideoDevice::Play(std::function<void()> ended)
         m_stream = m_output->Start(m_run->Sound(m_fromUs), [done] { done->store(true); });
         if (!m_stream) {
             m_ended = nullptr;
-            return MCIERR_HARDWARE;
+            return MCIERR_NO_SOUND_DEVICE;
         }
         m_soundDone = std::move(done);
     }

@@ -1,13 +1,18 @@
-// The "avivideo" driver on the headless back end: the movie's window, its
-// pictures at their times on the sound's clock, the end, and the user's close.
+// The "avivideo" driver through MCI on the headless back end and the null audio
+// output: the movie's window, its pictures at their times on the sound's clock,
+// one notification at the end, the user's close as an abort, and refusals.
 #include "avi_maker.h"
 #include "kernel/keys.h"
+#include "mmsystem/audio.h"
 #include "mmsystem/driver.h"
+#include "mmsystem/mmsystem.h"
+#include "mmsystem/null_audio.h"
 #include "testing/driver.h"
 #include "user/user.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -15,159 +20,225 @@
 namespace w16 {
 namespace {
 
-std::string TempPath(const std::string& name)
+using namespace std::chrono_literals;
+
+struct Note {
+    WPARAM code;
+    WORD device;
+    DWORD tick;
+};
+std::vector<Note> Notes;
+
+LRESULT NotifyProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return (std::filesystem::temp_directory_path() / ("w16-video-" + std::to_string(getpid()) + "-" + name)).string();
+    if (message == MM_MCINOTIFY)
+        Notes.push_back({wParam, LOWORD(static_cast<DWORD>(lParam)), GetTickCount()});
+    return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
-class VideoDevice : public ::testing::Test {
+class Video : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        s_movie = TempPath("Clip.avi");
-        ASSERT_TRUE(MakeAvi(s_movie, MovieRecipe{}));
-        s_silent = TempPath("silent.avi");
-        ASSERT_TRUE(MakeAvi(s_silent, MovieRecipe{.width = 80, .height = 60, .fps = 20, .pictures = 10, .soundRate = 0}));
+        TestDriver::SetFailureHandler([](const std::string& message) { ADD_FAILURE() << "test driver: " << message; });
+        s_folder = std::filesystem::temp_directory_path() / ("w16-video-" + std::to_string(getpid()));
+        std::filesystem::create_directories(s_folder);
+        ASSERT_TRUE(MakeAvi(Path("Clip.avi"), MovieRecipe{}));
+        ASSERT_TRUE(MakeAvi(Path("silent.avi"),
+            MovieRecipe{.width = 80, .height = 60, .fps = 20, .pictures = 10, .soundRate = 0}));
     }
-    static void TearDownTestSuite()
+    static void TearDownTestSuite() { std::filesystem::remove_all(s_folder); }
+    static std::string Path(const std::string& name) { return (s_folder / name).string(); }
+
+    void SetUp() override
     {
-        std::filesystem::remove(s_movie);
-        std::filesystem::remove(s_silent);
+        Notes.clear();
+        static bool registered = false;
+        if (!registered) {
+            WNDCLASS wc;
+            wc.lpfnWndProc = NotifyProc;
+            wc.lpszClassName = "VideoTest";
+            registered = RegisterClass(&wc) != 0;
+        }
+        window = CreateWindow("VideoTest", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, HINSTANCE{}, nullptr);
+        InstallAudioOutput(std::make_unique<NullAudioOutput>(44100));
+    }
+    void TearDown() override
+    {
+        for (MCIDEVICEID id : opened)
+            mciSendCommand(id, MCI_CLOSE, 0, 0);
+        InstallAudioOutput(nullptr);
     }
 
-    std::unique_ptr<MciDevice> Open(const std::string& path)
+    MCIERROR Open(const std::string& path, MCIDEVICEID& id)
     {
-        MCIERROR error = 1;
-        auto device = OpenVideoDevice(path, error);
-        EXPECT_TRUE(device) << path;
-        EXPECT_EQ(error, 0u);
-        return device;
+        MCI_OPEN_PARMS open{};
+        open.lpstrDeviceType = "avivideo";
+        open.lpstrElementName = path.c_str();
+        const MCIERROR error =
+            mciSendCommand(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT, reinterpret_cast<DWORD_PTR>(&open));
+        id = open.wDeviceID;
+        if (!error)
+            opened.push_back(id);
+        return error;
     }
-    HWND WindowOf(const MciDevice& device)
+    MCIDEVICEID OpenOk(const std::string& path)
     {
-        HWND window{};
-        EXPECT_EQ(device.Window(&window), 0u);
-        return window;
+        MCIDEVICEID id = 0;
+        EXPECT_EQ(Open(path, id), 0u) << path;
+        return id;
     }
+    MCIERROR Send(MCIDEVICEID id, UINT command, DWORD flags)
+    {
+        MCI_GENERIC_PARMS block{HandleWord(window)};
+        return mciSendCommand(id, command, flags, reinterpret_cast<DWORD_PTR>(&block));
+    }
+    DWORD Status(MCIDEVICEID id, DWORD item)
+    {
+        MCI_STATUS_PARMS status{};
+        status.dwItem = item;
+        EXPECT_EQ(mciSendCommand(id, MCI_STATUS, MCI_STATUS_ITEM, reinterpret_cast<DWORD_PTR>(&status)), 0u);
+        return status.dwReturn;
+    }
+    HWND MovieWindow(MCIDEVICEID id) { return HandleFromWord<HWND>(LOWORD(Status(id, MCI_DGV_STATUS_HWND))); }
 
-    static inline std::string s_movie;
-    static inline std::string s_silent;
+    static inline std::filesystem::path s_folder;
     TestDriver driver;
+    HWND window;
+    std::vector<MCIDEVICEID> opened;
 };
 
-TEST_F(VideoDevice, TheWindowFitsTheMovieAndBearsItsName)
+TEST_F(Video, TheWindowFitsTheMovieAndBearsItsName)
 {
-    auto device = Open(s_movie);
-    HWND window = WindowOf(*device);
-    ASSERT_TRUE(IsWindow(window));
+    MCIDEVICEID id = OpenOk(Path("Clip.avi"));
+    HWND movie = MovieWindow(id);
+    ASSERT_TRUE(IsWindow(movie));
     RECT client{};
-    GetClientRect(window, &client);
+    GetClientRect(movie, &client);
     EXPECT_EQ(client.right, 64);
     EXPECT_EQ(client.bottom, 48);
     char caption[64]{};
-    GetWindowText(window, caption, sizeof caption);
-    EXPECT_STREQ(caption, std::filesystem::path(s_movie).filename().string().c_str());
-    EXPECT_FALSE(IsWindowVisible(window));
-    EXPECT_EQ(device->LengthMs(), 1000u);
-    EXPECT_EQ(device->Mode(), MCI_MODE_STOP);
-    device.reset();
-    EXPECT_FALSE(IsWindow(window));
+    GetWindowText(movie, caption, sizeof caption);
+    EXPECT_STREQ(caption, "Clip.avi");
+    EXPECT_FALSE(IsWindowVisible(movie)) << "shown before the play";
+    EXPECT_EQ(Status(id, MCI_STATUS_LENGTH), 1000u);
+    EXPECT_EQ(Status(id, MCI_STATUS_MODE), MCI_MODE_STOP);
+    ASSERT_EQ(Send(id, MCI_CLOSE, 0), 0u);
+    opened.clear();
+    EXPECT_FALSE(IsWindow(movie)) << "the window outlived its device";
 }
 
-// Each picture is on the screen from its time to the next one's; the end comes
-// once, when the sound has played out, a second after the start.
-TEST_F(VideoDevice, PicturesKeepToTheSoundAndTheEndComesOnce)
+// Each picture is on the screen from its time to the next one's, on the sound's
+// clock; the one notification comes when the sound has played out, at 1 s.
+TEST_F(Video, PicturesKeepToTheSoundAndTheEndIsNotifiedOnce)
 {
-    auto device = Open(s_movie);
-    HWND window = WindowOf(*device);
-    int ends = 0;
-    DWORD endedAt = 0;
+    MCIDEVICEID id = OpenOk(Path("Clip.avi"));
+    HWND movie = MovieWindow(id);
     const DWORD start = GetTickCount();
-    ASSERT_EQ(device->Play([&] {
-        ++ends;
-        endedAt = GetTickCount() - start;
-    }),
-        0u);
+    ASSERT_EQ(Send(id, MCI_PLAY, MCI_NOTIFY), 0u);
     driver.RunUntilIdle();
-    EXPECT_TRUE(IsWindowVisible(window));
-    EXPECT_EQ(device->Mode(), MCI_MODE_PLAY);
+    EXPECT_TRUE(IsWindowVisible(movie));
+    EXPECT_EQ(Status(id, MCI_STATUS_MODE), MCI_MODE_PLAY);
     for (int i = 0; i < 10; ++i) {
-        driver.Advance(std::chrono::milliseconds{i == 0 ? 50 : 100}, std::chrono::milliseconds{5});
-        EXPECT_EQ(driver.PixelAtClient(window, {1, 46}), ColourOfPicture(i)) << "at picture " << i;
-        EXPECT_EQ(driver.PixelAtClient(window, {(i * 7) % 52 + 1, 13}), 0xFFFFFFu) << "at picture " << i;
+        driver.Advance(i == 0 ? 50ms : 100ms, 5ms);
+        EXPECT_EQ(driver.PixelAtClient(movie, {1, 46}), ColourOfPicture(i)) << "picture " << i;
+        EXPECT_EQ(driver.PixelAtClient(movie, {(i * 7) % 52 + 1, 13}), 0xFFFFFFu) << "picture " << i;
     }
-    EXPECT_EQ(ends, 0);
-    driver.Advance(std::chrono::milliseconds{200}, std::chrono::milliseconds{5});
-    EXPECT_EQ(ends, 1);
-    EXPECT_NEAR(static_cast<double>(endedAt), 1000.0, 20.0);
-    EXPECT_EQ(device->Mode(), MCI_MODE_STOP);
-    // Played again, it starts from the beginning.
-    ASSERT_EQ(device->Play(nullptr), 0u);
-    driver.Advance(std::chrono::milliseconds{20}, std::chrono::milliseconds{5});
-    EXPECT_EQ(driver.PixelAtClient(window, {1, 46}), ColourOfPicture(0));
+    EXPECT_TRUE(Notes.empty()) << "notified before the end";
+    driver.Advance(500ms, 5ms);
+    ASSERT_EQ(Notes.size(), 1u);
+    EXPECT_EQ(Notes[0].code, MCI_NOTIFY_SUCCESSFUL);
+    EXPECT_EQ(Notes[0].device, static_cast<WORD>(id));
+    EXPECT_NEAR(static_cast<double>(Notes[0].tick - start), 1000.0, 20.0);
+    EXPECT_EQ(Status(id, MCI_STATUS_MODE), MCI_MODE_STOP);
+
+    // Played again, the movie starts from its beginning.
+    ASSERT_EQ(Send(id, MCI_PLAY, 0), 0u);
+    driver.Advance(20ms, 5ms);
+    EXPECT_EQ(driver.PixelAtClient(movie, {1, 46}), ColourOfPicture(0));
 }
 
-TEST_F(VideoDevice, AStopHoldsThePictureAndPlayGoesOnFromThere)
+// A silent movie keeps to the active clock; a stop holds its picture, and a
+// play goes on from there.
+TEST_F(Video, AStopHoldsThePictureAndPlayGoesOnFromThere)
 {
-    auto device = Open(s_silent);
-    HWND window = WindowOf(*device);
-    int ends = 0;
-    ASSERT_EQ(device->Play([&] { ++ends; }), 0u);
-    driver.Advance(std::chrono::milliseconds{170}, std::chrono::milliseconds{5});
-    EXPECT_EQ(driver.PixelAtClient(window, {1, 58}), ColourOfPicture(3));
-    EXPECT_EQ(device->Stop(), 0u);
-    driver.Advance(std::chrono::milliseconds{1000}, std::chrono::milliseconds{10});
-    EXPECT_EQ(driver.PixelAtClient(window, {1, 58}), ColourOfPicture(3));
-    EXPECT_EQ(ends, 0);
-    ASSERT_EQ(device->Play([&] { ++ends; }), 0u);
-    driver.Advance(std::chrono::milliseconds{100}, std::chrono::milliseconds{5});
-    EXPECT_EQ(driver.PixelAtClient(window, {1, 58}), ColourOfPicture(5));
-    driver.Advance(std::chrono::milliseconds{300}, std::chrono::milliseconds{5});
-    EXPECT_EQ(ends, 1);
+    MCIDEVICEID id = OpenOk(Path("silent.avi"));
+    HWND movie = MovieWindow(id);
+    const POINT corner{1, 58};
+    ASSERT_EQ(Send(id, MCI_PLAY, MCI_NOTIFY), 0u);
+    driver.Advance(170ms, 5ms);
+    EXPECT_EQ(driver.PixelAtClient(movie, corner), ColourOfPicture(3));
+    ASSERT_EQ(Send(id, MCI_STOP, MCI_WAIT), 0u);
+    driver.Advance(1000ms, 10ms);
+    EXPECT_EQ(driver.PixelAtClient(movie, corner), ColourOfPicture(3));
+    ASSERT_EQ(Notes.size(), 1u);
+    EXPECT_EQ(Notes[0].code, MCI_NOTIFY_ABORTED);
+    ASSERT_EQ(Send(id, MCI_PLAY, MCI_NOTIFY), 0u);
+    driver.Advance(100ms, 5ms);
+    EXPECT_EQ(driver.PixelAtClient(movie, corner), ColourOfPicture(5));
+    driver.Advance(300ms, 5ms);
+    ASSERT_EQ(Notes.size(), 2u);
+    EXPECT_EQ(Notes[1].code, MCI_NOTIFY_SUCCESSFUL);
 }
 
-// Alt+F4 and the system menu's Close both stop the movie and report it aborted;
-// the window stays the device's until the device closes.
-TEST_F(VideoDevice, TheUsersCloseStopsTheMovie)
+// Alt+F4 and the system menu's Close stop the movie and abort its play; the
+// window stays the device's, hidden, until the device closes.
+TEST_F(Video, TheUsersCloseAbortsThePlay)
 {
     for (bool menu : {false, true}) {
-        auto device = Open(s_movie);
-        HWND window = WindowOf(*device);
-        int aborts = 0;
-        int ends = 0;
-        device->aborted = [&] {
-            ++aborts;
-            device->Stop();
-        };
-        ASSERT_EQ(device->Play([&] { ++ends; }), 0u);
-        driver.Advance(std::chrono::milliseconds{300}, std::chrono::milliseconds{5});
+        SCOPED_TRACE(menu ? "system menu" : "Alt+F4");
+        Notes.clear();
+        MCIDEVICEID id = OpenOk(Path("Clip.avi"));
+        HWND movie = MovieWindow(id);
+        ASSERT_EQ(Send(id, MCI_PLAY, MCI_NOTIFY), 0u);
+        driver.Advance(300ms, 5ms);
         if (menu) {
-            driver.ChooseSystemMenu(window, "Close");
+            driver.ChooseSystemMenu(movie, "Close");
         } else {
-            SetActiveWindow(window);
+            SetActiveWindow(movie);
             driver.Key(VK_F4, true);
         }
         driver.RunUntilIdle();
-        EXPECT_EQ(aborts, 1) << (menu ? "menu" : "Alt+F4");
-        EXPECT_EQ(device->Mode(), MCI_MODE_STOP);
-        EXPECT_FALSE(IsWindowVisible(window));
-        EXPECT_TRUE(IsWindow(window));
-        driver.Advance(std::chrono::milliseconds{1500}, std::chrono::milliseconds{10});
-        EXPECT_EQ(ends, 0);
+        ASSERT_EQ(Notes.size(), 1u);
+        EXPECT_EQ(Notes[0].code, MCI_NOTIFY_ABORTED);
+        EXPECT_EQ(Notes[0].device, static_cast<WORD>(id));
+        EXPECT_EQ(Status(id, MCI_STATUS_MODE), MCI_MODE_STOP);
+        EXPECT_FALSE(IsWindowVisible(movie));
+        EXPECT_TRUE(IsWindow(movie));
+        driver.Advance(1500ms, 10ms);
+        EXPECT_EQ(Notes.size(), 1u);
     }
 }
 
-TEST_F(VideoDevice, FilesThatAreNoMovieAreRefused)
+TEST_F(Video, FilesThatAreNoMovieAreRefused)
 {
-    const std::string path = TempPath("sound.avi");
-    {
-        std::ofstream out(path, std::ios::binary);
-        out << "RIFF\x24\x00\x00\x00WAVEfmt " << std::string(40, '\0');
+    std::vector<std::uint8_t> garbage(3000);
+    for (std::size_t i = 0; i < garbage.size(); ++i)
+        garbage[i] = static_cast<std::uint8_t>(i * 131 + 7);
+    std::ifstream in(Path("Clip.avi"), std::ios::binary);
+    std::vector<std::uint8_t> headerOnly(60);
+    in.read(reinterpret_cast<char*>(headerOnly.data()), 60);
+    const std::string wave = std::string("RIFF\x24\x10\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x11\x2b\0\0\x22\x56\0\0\x02\0\x10\0data\0\x10\0\0", 44)
+        + std::string(4096, '\0');
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"empty.avi", {}},
+        {"garbage.avi", garbage},
+        {"cut.avi", headerOnly},
+        {"wave.avi", std::vector<std::uint8_t>(wave.begin(), wave.end())},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(Path(c.name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
+        MCIDEVICEID id = 0;
+        EXPECT_EQ(Open(Path(c.name), id), MCIERR_INVALID_FILE) << c.name;
     }
-    MCIERROR error = 0;
-    EXPECT_FALSE(OpenVideoDevice(path, error));
-    EXPECT_EQ(error, MCIERR_INVALID_FILE);
-    std::filesystem::remove(path);
+    char text[128]{};
+    EXPECT_TRUE(mciGetErrorString(MCIERR_INVALID_FILE, text, sizeof text));
+    EXPECT_GT(std::strlen(text), 10u);
 }
 
 } // namespace
