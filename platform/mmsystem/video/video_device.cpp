@@ -99,6 +99,9 @@ public:
 
     void Paint(HDC hdc) const;
     void UserClosed();
+    // The program destroyed the window itself: the handle is forgotten, so that
+    // nothing is ever done to another window that comes to bear its number.
+    void WindowGone() { m_window = HWND{}; }
 
 private:
     VideoDevice() = default;
@@ -188,6 +191,8 @@ VideoDevice::~VideoDevice()
 
 MCIERROR VideoDevice::Window(HWND* window) const
 {
+    if (!m_window)
+        return MCIERR_NO_WINDOW;
     *window = m_window;
     return 0;
 }
@@ -227,7 +232,7 @@ MCIERROR VideoDevice::Play(std::function<void()> ended)
     }
     m_timer = StartLayerTimer(PresentPeriod, [this] { Tick(true); });
     m_playing = true;
-    if (!IsWindowVisible(m_window))
+    if (m_window && !IsWindowVisible(m_window))
         ShowWindow(m_window, SW_SHOW);
     // The first picture shows at once; the end, even of an empty movie, comes
     // from the timer, after the command that started the play has returned.
@@ -302,6 +307,8 @@ void VideoDevice::Show(std::shared_ptr<Surface> picture)
         DeleteObject(m_bitmap);
     m_picture = std::move(picture);
     m_bitmap = CreateBitmapOfSurface(m_picture);
+    if (!m_window)
+        return;
     InvalidateRect(m_window, nullptr, FALSE);
     // Painted now, not when the loop next finds the queue empty: the picture's time is now.
     UpdateWindow(m_window);
@@ -324,7 +331,8 @@ void VideoDevice::Paint(HDC hdc) const
 
 void VideoDevice::UserClosed()
 {
-    ShowWindow(m_window, SW_HIDE);
+    if (m_window)
+        ShowWindow(m_window, SW_HIDE);
     if (!m_playing)
         return;
     // The command layer stops the device and tells the program; without one, stop here.
@@ -354,6 +362,14 @@ LRESULT MovieWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         if (device) {
             device->UserClosed();
             return 0;
+        }
+        break;
+    case WM_NCDESTROY:
+        if (device) {
+            device->WindowGone();
+            auto& windows = MovieWindows();
+            windows.erase(std::remove_if(windows.begin(), windows.end(), [hwnd](const auto& w) { return w.first == hwnd; }),
+                windows.end());
         }
         break;
     }

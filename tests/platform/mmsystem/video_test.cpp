@@ -210,6 +210,21 @@ TEST_F(Video, TheUsersCloseAbortsThePlay)
     }
 }
 
+// A program that destroys the movie window itself leaves a device that still
+// plays to its end, and has no window to give.
+TEST_F(Video, AWindowDestroyedByTheProgramIsForgotten)
+{
+    MCIDEVICEID id = OpenOk(Path("silent.avi"));
+    ASSERT_TRUE(DestroyWindow(MovieWindow(id)));
+    MCI_STATUS_PARMS status{};
+    status.dwItem = MCI_DGV_STATUS_HWND;
+    EXPECT_EQ(mciSendCommand(id, MCI_STATUS, MCI_STATUS_ITEM, reinterpret_cast<DWORD_PTR>(&status)), MCIERR_NO_WINDOW);
+    ASSERT_EQ(Send(id, MCI_PLAY, MCI_NOTIFY), 0u);
+    driver.Advance(600ms, 5ms);
+    ASSERT_EQ(Notes.size(), 1u);
+    EXPECT_EQ(Notes[0].code, MCI_NOTIFY_SUCCESSFUL);
+}
+
 TEST_F(Video, FilesThatAreNoMovieAreRefused)
 {
     std::vector<std::uint8_t> garbage(3000);
