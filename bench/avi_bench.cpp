@@ -3,10 +3,12 @@
 // presented offline, as a ratio of real time; then played at real speed, with
 // the worst lateness of a presented picture.
 //
+// The movie is written by avi_bench_movie, so that FFmpeg is loaded here only as
+// the driver loads it: the first open's time includes loading the libraries.
+//
 // Presenting is what the driver's window does: the picture becomes a bitmap
 // that is copied into a window-sized surface.
 #include "avi_decoder.h"
-#include "avi_maker.h"
 #include "gdi/dc.h"
 #include "gdi/draw.h"
 #include "gdi/objects.h"
@@ -17,8 +19,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <thread>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace w16;
@@ -32,9 +37,11 @@ std::string MoviePath()
 {
     static const std::string path = [] {
         std::string p = (std::filesystem::temp_directory_path() / ("w16-avi-bench-" + std::to_string(getpid()) + ".avi")).string();
-        MovieRecipe recipe{.width = 640, .height = 480, .fps = 25, .pictures = 25 * Seconds, .mpeg4 = true, .textured = true,
-            .soundRate = 22050, .soundChannels = 2};
-        if (!MakeAvi(p, recipe))
+        const char* const arguments[] = {AVI_BENCH_MOVIE_PATH, p.c_str(), nullptr};
+        pid_t child = 0;
+        int status = 0;
+        if (posix_spawn(&child, AVI_BENCH_MOVIE_PATH, nullptr, nullptr, const_cast<char* const*>(arguments), environ) != 0
+            || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
             std::abort();
         return p;
     }();
@@ -125,6 +132,17 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     MoviePath();
+    // The first open of a process loads FFmpeg's libraries; later ones only read the file.
+    double opens[2];
+    for (double& ms : opens) {
+        const auto start = std::chrono::steady_clock::now();
+        MCIERROR error = 0;
+        if (!AviDecoder::OpenFile(MoviePath(), Rate, error))
+            return 1;
+        ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+    std::printf("First open of a movie in the process (loads FFmpeg): %.1f ms; a later open: %.2f ms\n", opens[0],
+        opens[1]);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::filesystem::remove(MoviePath());

@@ -5,14 +5,7 @@
 // pictures and sound.
 #include "avi_decoder.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/mem.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
+#include "ffmpeg_library.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,7 +15,6 @@ extern "C" {
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <mutex>
 
 namespace w16 {
 
@@ -41,17 +33,6 @@ constexpr std::size_t IoBufferSize = 32 * 1024;
 constexpr std::int64_t MaxLengthUs = std::int64_t{24} * 3600 * 1000000;
 constexpr int MaxChannels = 32;
 constexpr int MaxSampleRate = 768000;
-
-// FFmpeg writes its complaints about broken files on standard error, and an
-// allocation that a header's sizes ask for is capped, for the whole process.
-void LimitFfmpegOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        av_log_set_level(AV_LOG_QUIET);
-        av_max_alloc(std::size_t{256} << 20);
-    });
-}
 
 } // namespace
 
@@ -94,20 +75,23 @@ struct AviDecoder::State {
 
     ~State()
     {
-        sws_freeContext(scaler);
-        swr_free(&resampler);
-        av_channel_layout_uninit(&resamplerLayout);
-        avcodec_free_context(&video);
-        avcodec_free_context(&audio);
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        avformat_close_input(&format);
-        if (io) {
-            av_freep(&io->buffer);
-            avio_context_free(&io);
-        }
         if (fd >= 0)
             close(fd);
+        // Nothing of FFmpeg's was made before its libraries were loaded.
+        if (!FfmpegLoaded())
+            return;
+        Ffmpeg().sws_freeContext(scaler);
+        Ffmpeg().swr_free(&resampler);
+        Ffmpeg().av_channel_layout_uninit(&resamplerLayout);
+        Ffmpeg().avcodec_free_context(&video);
+        Ffmpeg().avcodec_free_context(&audio);
+        Ffmpeg().av_frame_free(&frame);
+        Ffmpeg().av_packet_free(&packet);
+        Ffmpeg().avformat_close_input(&format);
+        if (io) {
+            Ffmpeg().av_freep(&io->buffer);
+            Ffmpeg().avio_context_free(&io);
+        }
     }
 
     int Read(std::uint8_t* buffer, int wanted)
@@ -201,16 +185,16 @@ namespace {
 
 AVCodecContext* OpenDecoder(const AVStream* stream)
 {
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    const AVCodec* codec = Ffmpeg().avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec)
         return nullptr;
-    AVCodecContext* context = avcodec_alloc_context3(codec);
+    AVCodecContext* context = Ffmpeg().avcodec_alloc_context3(codec);
     if (!context)
         return nullptr;
     context->thread_count = 1;
     context->max_pixels = static_cast<std::int64_t>(AviMaxDimension) * AviMaxDimension;
-    if (avcodec_parameters_to_context(context, stream->codecpar) < 0 || avcodec_open2(context, codec, nullptr) < 0)
-        avcodec_free_context(&context);
+    if (Ffmpeg().avcodec_parameters_to_context(context, stream->codecpar) < 0 || Ffmpeg().avcodec_open2(context, codec, nullptr) < 0)
+        Ffmpeg().avcodec_free_context(&context);
     return context;
 }
 
@@ -218,32 +202,35 @@ std::int64_t ToMicroseconds(std::int64_t value, AVRational timeBase)
 {
     if (timeBase.num <= 0 || timeBase.den <= 0)
         return 0;
-    return av_rescale_q(value, timeBase, AVRational{1, 1000000});
+    return Ffmpeg().av_rescale_q(value, timeBase, AVRational{1, 1000000});
 }
 
 } // namespace
 
 std::unique_ptr<AviDecoder> AviDecoder::Open(std::unique_ptr<State> state, int audioRate, MCIERROR& error)
 {
-    LimitFfmpegOnce();
+    if (!LoadFfmpeg()) {
+        error = MCIERR_CANNOT_LOAD_DRIVER;
+        return nullptr;
+    }
     error = MCIERR_INVALID_FILE;
     State& s = *state;
     if (s.size <= 0)
         return nullptr;
 
-    auto* buffer = static_cast<std::uint8_t*>(av_malloc(IoBufferSize));
+    auto* buffer = static_cast<std::uint8_t*>(Ffmpeg().av_malloc(IoBufferSize));
     if (!buffer) {
         error = MCIERR_OUT_OF_MEMORY;
         return nullptr;
     }
-    s.io = avio_alloc_context(buffer, static_cast<int>(IoBufferSize), 0, &s, State::ReadCallback, nullptr,
+    s.io = Ffmpeg().avio_alloc_context(buffer, static_cast<int>(IoBufferSize), 0, &s, State::ReadCallback, nullptr,
         State::SeekCallback);
-    s.format = avformat_alloc_context();
-    s.packet = av_packet_alloc();
-    s.frame = av_frame_alloc();
+    s.format = Ffmpeg().avformat_alloc_context();
+    s.packet = Ffmpeg().av_packet_alloc();
+    s.frame = Ffmpeg().av_frame_alloc();
     if (!s.io || !s.format || !s.packet || !s.frame) {
         if (!s.io)
-            av_free(buffer);
+            Ffmpeg().av_free(buffer);
         error = MCIERR_OUT_OF_MEMORY;
         return nullptr;
     }
@@ -255,13 +242,13 @@ std::unique_ptr<AviDecoder> AviDecoder::Open(std::unique_ptr<State> state, int a
     s.format->max_streams = 16;
 
     s.deadline = SteadyClock::now() + OpenTimeLimit;
-    const AVInputFormat* avi = av_find_input_format("avi");
-    if (!avi || avformat_open_input(&s.format, nullptr, avi, nullptr) < 0)
+    const AVInputFormat* avi = Ffmpeg().av_find_input_format("avi");
+    if (!avi || Ffmpeg().avformat_open_input(&s.format, nullptr, avi, nullptr) < 0)
         return nullptr; // avformat_open_input freed the context on failure
-    if (avformat_find_stream_info(s.format, nullptr) < 0)
+    if (Ffmpeg().avformat_find_stream_info(s.format, nullptr) < 0)
         return nullptr;
 
-    s.videoIndex = av_find_best_stream(s.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    s.videoIndex = Ffmpeg().av_find_best_stream(s.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (s.videoIndex < 0)
         return nullptr;
     const AVStream* videoStream = s.format->streams[s.videoIndex];
@@ -278,10 +265,10 @@ std::unique_ptr<AviDecoder> AviDecoder::Open(std::unique_ptr<State> state, int a
     info.width = vp->width;
     info.height = vp->height;
     // A rate outside 1 to 120 pictures a second is a header's lie; 15 was the era's usual rate.
-    AVRational rate = av_guess_frame_rate(s.format, const_cast<AVStream*>(videoStream), nullptr);
+    AVRational rate = Ffmpeg().av_guess_frame_rate(s.format, const_cast<AVStream*>(videoStream), nullptr);
     if (rate.num <= 0 || rate.den <= 0 || av_cmp_q(rate, AVRational{1, 1}) < 0 || av_cmp_q(rate, AVRational{120, 1}) > 0)
         rate = AVRational{15, 1};
-    info.framePeriodUs = av_rescale(1000000, rate.den, rate.num);
+    info.framePeriodUs = Ffmpeg().av_rescale(1000000, rate.den, rate.num);
 
     if (s.format->duration > 0)
         info.lengthUs = s.format->duration;
@@ -292,7 +279,7 @@ std::unique_ptr<AviDecoder> AviDecoder::Open(std::unique_ptr<State> state, int a
     info.lengthUs = std::clamp<std::int64_t>(info.lengthUs, 0, MaxLengthUs);
 
     if (audioRate > 0) {
-        const int index = av_find_best_stream(s.format, AVMEDIA_TYPE_AUDIO, -1, s.videoIndex, nullptr, 0);
+        const int index = Ffmpeg().av_find_best_stream(s.format, AVMEDIA_TYPE_AUDIO, -1, s.videoIndex, nullptr, 0);
         if (index >= 0) {
             const AVCodecParameters* ap = s.format->streams[index]->codecpar;
             // A movie whose sound we cannot decode still shows its pictures.
@@ -324,14 +311,14 @@ bool ConvertPicture(AVFrame* frame, SwsContext*& scaler, const AviInfo& info, Av
         || frame->height > AviMaxDimension || frame->format < 0)
         return false;
     // A stream whose pictures change size mid-way is shown at the size it declared.
-    scaler = sws_getCachedContext(scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+    scaler = Ffmpeg().sws_getCachedContext(scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
         info.width, info.height, AV_PIX_FMT_0RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!scaler)
         return false;
     auto pixels = std::make_shared<Surface>(info.width, info.height, 0);
     std::uint8_t* planes[4] = {reinterpret_cast<std::uint8_t*>(pixels->Row(0).data()), nullptr, nullptr, nullptr};
     const int strides[4] = {info.width * 4, 0, 0, 0};
-    if (sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides) != info.height)
+    if (Ffmpeg().sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides) != info.height)
         return false;
     // Some conversions fill the unused top byte; a Surface keeps it clear.
     for (int y = 0; y < info.height; ++y)
@@ -352,7 +339,7 @@ AviDecoder::Step AviDecoder::Next(AviPicture& picture, std::vector<float>& sound
         if (SteadyClock::now() > s.deadline)
             return Step::End;
         if (s.videoPending) {
-            const int got = avcodec_receive_frame(s.video, s.frame);
+            const int got = Ffmpeg().avcodec_receive_frame(s.video, s.frame);
             if (got == 0) {
                 std::int64_t pts = s.frame->best_effort_timestamp;
                 std::int64_t timeUs = pts != AV_NOPTS_VALUE
@@ -360,7 +347,7 @@ AviDecoder::Step AviDecoder::Next(AviPicture& picture, std::vector<float>& sound
                     : s.lastPictureUs + m_info.framePeriodUs;
                 timeUs = std::clamp<std::int64_t>(timeUs, 0, MaxLengthUs);
                 const bool converted = ConvertPicture(s.frame, s.scaler, m_info, picture);
-                av_frame_unref(s.frame);
+                Ffmpeg().av_frame_unref(s.frame);
                 if (converted) {
                     picture.timeUs = timeUs;
                     s.lastPictureUs = timeUs;
@@ -371,10 +358,10 @@ AviDecoder::Step AviDecoder::Next(AviPicture& picture, std::vector<float>& sound
             s.videoPending = false;
         }
         if (s.audioPending) {
-            const int got = avcodec_receive_frame(s.audio, s.frame);
+            const int got = Ffmpeg().avcodec_receive_frame(s.audio, s.frame);
             if (got == 0) {
                 const bool converted = ConvertSound(sound);
-                av_frame_unref(s.frame);
+                Ffmpeg().av_frame_unref(s.frame);
                 if (converted && !sound.empty())
                     return Step::Sound;
                 continue;
@@ -385,10 +372,10 @@ AviDecoder::Step AviDecoder::Next(AviPicture& picture, std::vector<float>& sound
             if (!s.flushed) {
                 // The decoders hand over the pictures and sound they still hold.
                 s.flushed = true;
-                avcodec_send_packet(s.video, nullptr);
+                Ffmpeg().avcodec_send_packet(s.video, nullptr);
                 s.videoPending = true;
                 if (s.audio) {
-                    avcodec_send_packet(s.audio, nullptr);
+                    Ffmpeg().avcodec_send_packet(s.audio, nullptr);
                     s.audioPending = true;
                 }
                 continue;
@@ -400,16 +387,16 @@ AviDecoder::Step AviDecoder::Next(AviPicture& picture, std::vector<float>& sound
             }
             return Step::End;
         }
-        if (++packets > PacketsPerStep || av_read_frame(s.format, s.packet) < 0) {
+        if (++packets > PacketsPerStep || Ffmpeg().av_read_frame(s.format, s.packet) < 0) {
             s.endOfInput = true;
             continue;
         }
         // A packet the decoder refuses is skipped; the next may decode again.
         if (s.packet->stream_index == s.videoIndex)
-            s.videoPending = avcodec_send_packet(s.video, s.packet) == 0 || s.videoPending;
+            s.videoPending = Ffmpeg().avcodec_send_packet(s.video, s.packet) == 0 || s.videoPending;
         else if (s.packet->stream_index == s.audioIndex)
-            s.audioPending = avcodec_send_packet(s.audio, s.packet) == 0 || s.audioPending;
-        av_packet_unref(s.packet);
+            s.audioPending = Ffmpeg().avcodec_send_packet(s.audio, s.packet) == 0 || s.audioPending;
+        Ffmpeg().av_packet_unref(s.packet);
     }
 }
 
@@ -425,36 +412,36 @@ bool AviDecoder::ConvertSound(std::vector<float>& sound)
         return false;
     AVChannelLayout layout{};
     if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-        av_channel_layout_default(&layout, f->ch_layout.nb_channels);
-    else if (av_channel_layout_copy(&layout, &f->ch_layout) < 0)
+        Ffmpeg().av_channel_layout_default(&layout, f->ch_layout.nb_channels);
+    else if (Ffmpeg().av_channel_layout_copy(&layout, &f->ch_layout) < 0)
         return false;
     // The resampler is made again only when the stream's format changes under it.
-    if (!s.resampler || av_channel_layout_compare(&layout, &s.resamplerLayout) != 0 || f->format != s.resamplerFormat
+    if (!s.resampler || Ffmpeg().av_channel_layout_compare(&layout, &s.resamplerLayout) != 0 || f->format != s.resamplerFormat
         || f->sample_rate != s.resamplerRate) {
-        swr_free(&s.resampler);
+        Ffmpeg().swr_free(&s.resampler);
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        if (swr_alloc_set_opts2(&s.resampler, &stereo, AV_SAMPLE_FMT_FLT, s.audioRate, &layout,
+        if (Ffmpeg().swr_alloc_set_opts2(&s.resampler, &stereo, AV_SAMPLE_FMT_FLT, s.audioRate, &layout,
                 static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr)
                 < 0
-            || swr_init(s.resampler) < 0) {
-            swr_free(&s.resampler);
-            av_channel_layout_uninit(&layout);
+            || Ffmpeg().swr_init(s.resampler) < 0) {
+            Ffmpeg().swr_free(&s.resampler);
+            Ffmpeg().av_channel_layout_uninit(&layout);
             return false;
         }
-        av_channel_layout_uninit(&s.resamplerLayout);
+        Ffmpeg().av_channel_layout_uninit(&s.resamplerLayout);
         s.resamplerLayout = layout;
         s.resamplerFormat = f->format;
         s.resamplerRate = f->sample_rate;
     } else {
-        av_channel_layout_uninit(&layout);
+        Ffmpeg().av_channel_layout_uninit(&layout);
     }
-    const int room = swr_get_out_samples(s.resampler, f->nb_samples);
+    const int room = Ffmpeg().swr_get_out_samples(s.resampler, f->nb_samples);
     if (room <= 0)
         return false;
     sound.resize(static_cast<std::size_t>(room) * 2);
     auto* out = reinterpret_cast<std::uint8_t*>(sound.data());
     const int made =
-        swr_convert(s.resampler, &out, room, const_cast<const std::uint8_t**>(f->extended_data), f->nb_samples);
+        Ffmpeg().swr_convert(s.resampler, &out, room, const_cast<const std::uint8_t**>(f->extended_data), f->nb_samples);
     if (made < 0) {
         sound.clear();
         return false;
@@ -469,12 +456,12 @@ bool AviDecoder::DrainResampler(std::vector<float>& sound)
     sound.clear();
     if (!s.resampler)
         return false;
-    const int room = swr_get_out_samples(s.resampler, 0);
+    const int room = Ffmpeg().swr_get_out_samples(s.resampler, 0);
     if (room <= 0)
         return false;
     sound.resize(static_cast<std::size_t>(room) * 2);
     auto* out = reinterpret_cast<std::uint8_t*>(sound.data());
-    const int made = swr_convert(s.resampler, &out, room, nullptr, 0);
+    const int made = Ffmpeg().swr_convert(s.resampler, &out, room, nullptr, 0);
     sound.resize(made > 0 ? static_cast<std::size_t>(made) * 2 : 0);
     return made > 0;
 }
