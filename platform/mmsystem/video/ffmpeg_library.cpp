@@ -3,6 +3,7 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cassert>
 #include <mutex>
 #include <string>
@@ -41,7 +42,7 @@ Library& LibraryOf(const char* name)
 }
 
 FfmpegCalls Calls;
-bool Loaded = false;
+std::atomic<bool> Loaded{false};
 
 bool Load()
 {
