@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <limits>
 
 namespace w16 {
 
@@ -205,6 +206,15 @@ std::int64_t ToMicroseconds(std::int64_t value, AVRational timeBase)
     return Ffmpeg().av_rescale_q(value, timeBase, AVRational{1, 1000000});
 }
 
+// a - b, held within what 64 bits hold: a header's times can be anything.
+std::int64_t Difference(std::int64_t a, std::int64_t b)
+{
+    std::int64_t d = 0;
+    if (__builtin_sub_overflow(a, b, &d))
+        return a < b ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+    return d;
+}
+
 } // namespace
 
 std::unique_ptr<AviDecoder> AviDecoder::Open(std::unique_ptr<State> state, int audioRate, MCIERROR& error)
@@ -275,7 +285,7 @@ std::unique_ptr<AviDecoder> AviDecoder::Open(std::unique_ptr<State> state, int a
     else if (videoStream->duration > 0)
         info.lengthUs = ToMicroseconds(videoStream->duration, s.videoTimeBase);
     else if (videoStream->nb_frames > 0)
-        info.lengthUs = videoStream->nb_frames * info.framePeriodUs;
+        info.lengthUs = std::min(videoStream->nb_frames, MaxLengthUs / info.framePeriodUs) * info.framePeriodUs;
     info.lengthUs = std::clamp<std::int64_t>(info.lengthUs, 0, MaxLengthUs);
 
     if (audioRate > 0) {
@@ -343,7 +353,7 @@ AviDecoder::Step AviDecoder::Next(AviPicture& picture, std::vector<float>& sound
             if (got == 0) {
                 std::int64_t pts = s.frame->best_effort_timestamp;
                 std::int64_t timeUs = pts != AV_NOPTS_VALUE
-                    ? ToMicroseconds(pts - s.videoStart, s.videoTimeBase)
+                    ? ToMicroseconds(Difference(pts, s.videoStart), s.videoTimeBase)
                     : s.lastPictureUs + m_info.framePeriodUs;
                 timeUs = std::clamp<std::int64_t>(timeUs, 0, MaxLengthUs);
                 const bool converted = ConvertPicture(s.frame, s.scaler, m_info, picture);
