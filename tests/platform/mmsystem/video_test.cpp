@@ -225,6 +225,28 @@ TEST_F(Video, AWindowDestroyedByTheProgramIsForgotten)
     EXPECT_EQ(Notes[0].code, MCI_NOTIFY_SUCCESSFUL);
 }
 
+// An output that finds no sound device, as the SDL one on a machine without.
+class NoDevice final : public AudioOutput {
+public:
+    bool Open() override { return false; }
+    int Rate() const override { return 0; }
+    unsigned Start(std::shared_ptr<SampleSource>, std::function<void()>) override { return 0; }
+    void Stop(unsigned) override {}
+    std::uint64_t PlayedFrames(unsigned) const override { return 0; }
+};
+
+TEST_F(Video, WithoutASoundDeviceOnlyASilentMovieOpens)
+{
+    InstallAudioOutput(std::make_unique<NoDevice>());
+    MCIDEVICEID id = 0;
+    EXPECT_EQ(Open(Path("Clip.avi"), id), MCIERR_NO_SOUND_DEVICE);
+    id = OpenOk(Path("silent.avi"));
+    ASSERT_EQ(Send(id, MCI_PLAY, MCI_NOTIFY), 0u);
+    driver.Advance(600ms, 5ms);
+    ASSERT_EQ(Notes.size(), 1u);
+    EXPECT_EQ(Notes[0].code, MCI_NOTIFY_SUCCESSFUL);
+}
+
 TEST_F(Video, FilesThatAreNoMovieAreRefused)
 {
     std::vector<std::uint8_t> garbage(3000);
