@@ -32,6 +32,7 @@ constexpr int PacketsPerStep = 256;
 constexpr std::int64_t ProbeBytes = 1 << 20;
 constexpr std::size_t IoBufferSize = 32 * 1024;
 constexpr std::int64_t MaxLengthUs = std::int64_t{24} * 3600 * 1000000;
+constexpr std::int64_t MaxPictureGapUs = std::int64_t{10} * 1000000;
 constexpr int MaxChannels = 32;
 constexpr int MaxSampleRate = 768000;
 
@@ -355,7 +356,10 @@ AviDecoder::Step AviDecoder::Next(AviPicture& picture, std::vector<float>& sound
                 std::int64_t timeUs = pts != AV_NOPTS_VALUE
                     ? ToMicroseconds(Difference(pts, s.videoStart), s.videoTimeBase)
                     : s.lastPictureUs + m_info.framePeriodUs;
-                timeUs = std::clamp<std::int64_t>(timeUs, 0, MaxLengthUs);
+                // Pictures never go back in time, and a gap longer than a still
+                // scene's is a damaged time stamp: the window would wait for it.
+                const std::int64_t earliest = std::max<std::int64_t>(s.lastPictureUs, 0);
+                timeUs = std::clamp<std::int64_t>(timeUs, earliest, earliest + MaxPictureGapUs);
                 const bool converted = ConvertPicture(s.frame, s.scaler, m_info, picture);
                 Ffmpeg().av_frame_unref(s.frame);
                 if (converted) {
