@@ -220,6 +220,7 @@ MCIERROR VideoDevice::Play(std::function<void()> ended)
 
     m_fromUs = m_positionUs;
     m_fromTick = GetTickCount();
+    m_lastClockUs = m_fromUs;
     m_soundEnded = false;
     if (m_audioRate > 0) {
         auto done = std::make_shared<std::atomic<bool>>(false);
@@ -244,7 +245,7 @@ MCIERROR VideoDevice::Stop()
 {
     if (!m_playing)
         return 0;
-    m_positionUs = ClockUs();
+    m_positionUs = std::max(ClockUs(), m_lastClockUs);
     Halt();
     m_ended = nullptr;
     return 0;
@@ -282,7 +283,9 @@ void VideoDevice::Tick(bool mayFinish)
         m_soundEndUs = m_lastClockUs;
         m_soundEndTick = GetTickCount();
     }
-    const std::int64_t now = ClockUs();
+    // The output forgets a stream as it finishes, on its own thread, perhaps
+    // between the look at the flag above and this one: the clock never goes back.
+    const std::int64_t now = std::max(ClockUs(), m_lastClockUs);
     m_lastClockUs = now;
     int dropped = 0;
     if (auto picture = m_run->TakeDue(now, dropped)) {
