@@ -181,22 +181,31 @@ TEST_F(Video, AStopHoldsThePictureAndPlayGoesOnFromThere)
     EXPECT_EQ(Notes[1].code, MCI_NOTIFY_SUCCESSFUL);
 }
 
-// Alt+F4 and the system menu's Close stop the movie and abort its play; the
-// window stays the device's, hidden, until the device closes.
+// Alt+F4, the system menu's Close and the desktop's close button stop the movie
+// and abort its play; the window stays the device's, hidden, until it closes.
 TEST_F(Video, TheUsersCloseAbortsThePlay)
 {
-    for (bool menu : {false, true}) {
-        SCOPED_TRACE(menu ? "system menu" : "Alt+F4");
+    enum class Way { AltF4, SystemMenu, Desktop };
+    for (Way way : {Way::AltF4, Way::SystemMenu, Way::Desktop}) {
+        SCOPED_TRACE(static_cast<int>(way));
         Notes.clear();
         MCIDEVICEID id = OpenOk(Path("Clip.avi"));
         HWND movie = MovieWindow(id);
         ASSERT_EQ(Send(id, MCI_PLAY, MCI_NOTIFY), 0u);
         driver.Advance(300ms, 5ms);
-        if (menu) {
-            driver.ChooseSystemMenu(movie, "Close");
-        } else {
+        switch (way) {
+        case Way::AltF4:
             SetActiveWindow(movie);
             driver.Key(VK_F4, true);
+            break;
+        case Way::SystemMenu: driver.ChooseSystemMenu(movie, "Close"); break;
+        case Way::Desktop: {
+            InputEvent close;
+            close.type = InputEvent::Type::CloseRequest;
+            close.window = HandleWord(movie);
+            driver.Screen().Inject(close);
+            break;
+        }
         }
         driver.RunUntilIdle();
         ASSERT_EQ(Notes.size(), 1u);
