@@ -121,6 +121,33 @@ TEST_F(AviDecoderTest, MotionJpegWithoutSound)
         EXPECT_NEAR(static_cast<int>((got >> shift) & 0xFF), static_cast<int>((want >> shift) & 0xFF), 12);
 }
 
+// The small movies the fuzzer starts from are also the kinds of the era: raw
+// 24-bit and palette pictures, Cinepak, Video 1 and Motion JPEG, with 8-bit PCM
+// and Microsoft ADPCM sound. Each decodes whole.
+TEST(AviKinds, TheFuzzSeedsDecode)
+{
+    struct Case {
+        const char* file;
+        bool sound;
+    };
+    const Case cases[] = {
+        {"raw-pcm.avi", true},
+        {"raw-pal8.avi", false},
+        {"cinepak-pcm8.avi", true},
+        {"msvideo1-adpcm.avi", true},
+        {"mjpeg.avi", false},
+    };
+    for (const Case& c : cases) {
+        MCIERROR error = 0;
+        auto decoder = AviDecoder::OpenFile(std::string(AVI_SEEDS_DIR) + "/" + c.file, 22050, error);
+        ASSERT_TRUE(decoder) << c.file << " " << error;
+        EXPECT_EQ(decoder->Info().hasAudio, c.sound) << c.file;
+        const Decoded d = DecodeAll(*decoder);
+        EXPECT_EQ(d.pictures.size(), 2u) << c.file;
+        EXPECT_EQ(d.soundFrames > 0, c.sound) << c.file;
+    }
+}
+
 // A wave file: RIFF like an AVI, but not one.
 std::vector<std::uint8_t> WaveFile()
 {
