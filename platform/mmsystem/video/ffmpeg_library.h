@@ -61,7 +61,8 @@ namespace w16 {
     X(avformat, avio_context_free)
 
 struct FfmpegCalls {
-#define W16_FFMPEG_MEMBER(library, name) decltype(&::name) name = nullptr;
+    // A member's name cannot stand in parentheses.
+#define W16_FFMPEG_MEMBER(library, name) decltype(&::name) name = nullptr; // NOLINT(bugprone-macro-parentheses)
     W16_FFMPEG_CALLS(W16_FFMPEG_MEMBER)
 #undef W16_FFMPEG_MEMBER
 };
