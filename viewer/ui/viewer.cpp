@@ -42,7 +42,15 @@ void StartNextProgram()
     const std::optional<std::string> path = HostPath(next);
     if (!path || access(path->c_str(), F_OK) != 0)
         return;
-    WinExec(next.c_str(), SW_SHOW);
+    // WinExec must start the file just tested and nothing else: quoted, so that a
+    // blank in the path does not split it into a program and arguments, and with
+    // the current directory named for a bare name, which WinExec would otherwise
+    // look for beside the viewer and along PATH. A quote cannot be quoted.
+    if (next.find('"') != std::string::npos)
+        return;
+    const bool bare = next.find_first_of("\\/:") == std::string::npos;
+    const std::string command = std::string("\"") + (bare ? ".\\" : "") + next + "\"";
+    WinExec(command.c_str(), SW_SHOW);
 }
 
 int VolmirexMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int)
