@@ -21,7 +21,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <signal.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -197,20 +199,37 @@ protected:
     std::string NextProgram()
     {
         const fs::path script = root / "next.sh";
-        std::ofstream(script) << "#!/bin/sh\necho $$ > '" << (root / "next-ran").string() << "'\n";
+        // It waits for the test's word, so that WinExec is surely still waiting for it.
+        mkfifo((root / "go").c_str(), 0600);
+        std::ofstream(script) << "#!/bin/sh\necho $$ > '" << (root / "next-ran").string() << "'\nread word < '"
+                              << (root / "go").string() << "'\n";
         fs::permissions(script, fs::perms::owner_all);
         return script.string();
     }
     bool NextRan() { return fs::exists(root / "next-ran"); }
+    // A program that has ended may linger unreaped by whoever adopted it.
+    static bool Alive(pid_t pid)
+    {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            return false;
+        const std::size_t state = line.rfind(')');
+        return state != std::string::npos && state + 2 < line.size() && line[state + 2] != 'Z';
+    }
     // WinExec waits in the loop until the started program has gone; the virtual
     // screen leaves that wait to the script, which waits for the program's end.
     void AwaitNextProgram()
     {
         driver->Then([this] {
+            int go = open((root / "go").c_str(), O_WRONLY);
+            ASSERT_GE(go, 0);
+            EXPECT_EQ(write(go, "\n", 1), 1);
+            close(go);
             for (int i = 0; i < 1000; ++i) {
                 pid_t pid = 0;
                 std::ifstream(root / "next-ran") >> pid;
-                if (pid > 0 && kill(pid, 0) != 0)
+                if (pid > 0 && !Alive(pid))
                     break;
                 std::this_thread::sleep_for(5ms);
             }
