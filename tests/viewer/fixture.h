@@ -77,7 +77,6 @@ struct Record {
     }
 };
 
-
 // A DIB laid out as the preparing tool writes it: the 40-byte header, the colour
 // table, then the rows bottom-up, each padded to 4 bytes. `index` gives each
 // pixel's table entry (or, for 24 bits, its colour through `palette`).

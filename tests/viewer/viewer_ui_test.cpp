@@ -231,8 +231,8 @@ TEST_F(Viewer, MalformedPicturesShowWhatTheyCanAndNoMore)
         const char* what;
         int width, height, bits;
         std::optional<std::vector<BYTE>> picture;
-        Pixel top;    // client (0, 0)
-        Pixel bottom; // client (0, height - 1)
+        std::optional<Pixel> top;    // client (0, 0)
+        std::optional<Pixel> bottom; // client (0, 7)
     } cases[] = {
         {"whole", 16, 8, 8, whole, row1, lastRow},
         {"the lower half of the rows", 16, 8, 8, lowerHalf, LightGreyPixel, lastRow},
@@ -252,9 +252,9 @@ TEST_F(Viewer, MalformedPicturesShowWhatTheyCanAndNoMore)
             HWND window = Window();
             RECT client;
             GetClientRect(window, &client);
-            if (client.right > 0 && client.bottom > 7) {
-                EXPECT_EQ(driver->PixelAtClient(window, {0, 0}), c.top) << c.what;
-                EXPECT_EQ(driver->PixelAtClient(window, {0, 7}), c.bottom) << c.what;
+            if (c.top && client.right > 0 && client.bottom > 7) {
+                EXPECT_EQ(driver->PixelAtClient(window, {0, 0}), *c.top) << c.what;
+                EXPECT_EQ(driver->PixelAtClient(window, {0, 7}), *c.bottom) << c.what;
             }
             Close();
         });
