@@ -26,6 +26,13 @@
 
 using namespace w16;
 
+// Fontconfig keeps what it allocates for the life of the process, which the
+// leak checker would report at the first input that draws text.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size < 2)
