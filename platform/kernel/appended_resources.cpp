@@ -230,8 +230,14 @@ BOOL AddAppendedResources(HINSTANCE instance, const char* path)
     if (!tail.empty())
         block = ParseAppendedResources(tail, fileSize, problem);
     if (!block) {
-        if (!problem.empty())
-            std::fprintf(stderr, "w16: the resources appended to %s are ignored: %s\n", path, problem.c_str());
+        if (!problem.empty()) {
+            // The program's own file by its name, rather than by the link that reaches it.
+            char name[4096];
+            ssize_t length = readlink(path, name, sizeof name - 1);
+            name[length > 0 ? length : 0] = '\0';
+            std::fprintf(stderr, "w16: the resources appended to %s are ignored: %s\n", length > 0 ? name : path,
+                problem.c_str());
+        }
         return FALSE;
     }
     if (!AddInstanceResources(instance, block->entries))
