@@ -187,11 +187,13 @@ std::optional<IconImage> DecodeIcon(const void* bytes, std::size_t size, int pre
 namespace {
 
 // (instance, resource) of each icon LoadIcon has made and not yet destroyed.
+// Never destroyed itself: the handle table, made before it, destroys at exit the
+// icons still loaded, and each of them erases its key here.
 using IconKey = std::pair<WORD, WORD>;
 std::map<IconKey, WORD>& LoadedIcons()
 {
-    static std::map<IconKey, WORD> icons;
-    return icons;
+    static auto* icons = new std::map<IconKey, WORD>;
+    return *icons;
 }
 
 class IconObject final : public HandleObject {

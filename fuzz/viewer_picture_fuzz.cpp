@@ -1,0 +1,91 @@
+// Fuzzes the viewer's set-up and painting with malformed records and pictures:
+// the input's first two bytes give the record's length, the record follows and
+// the picture is the rest. The picture window opens, paints and closes on the
+// headless screen, and the picture is painted once more into a memory DC at
+// the record's size; nothing may be read outside either resource.
+//
+// The record's next program and media file are blanked: a fuzzer must not start
+// programs or open files of its own choosing. Its width and height are kept
+// within 2048: the window is made that large, and the layer gives a window a
+// surface of its whole size, which at 32767 x 32767 is more memory than a fuzz
+// run may take.
+#include "gdi/gdi.h"
+#include "kernel/resource.h"
+#include "testing/driver.h"
+#include "viewer/core/picture_info.h"
+#include "viewer/ui/mainbox.h"
+#include "viewer/ui/viewer.h"
+#include "viewer/ui/volmirex_ids.h"
+#include "volmirex_resources.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+using namespace w16;
+
+// Fontconfig keeps what it allocates for the life of the process, which the
+// leak checker would report at the first input that draws text.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig\n";
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 2)
+        return 0;
+    const std::size_t recordSize = std::min<std::size_t>(static_cast<std::size_t>(data[0] | data[1] << 8), size - 2);
+    // Each resource in a block of its own size, so a read past its end is a read past the allocation.
+    auto record = std::make_unique<BYTE[]>(std::max<std::size_t>(recordSize, 1));
+    std::memcpy(record.get(), data + 2, recordSize);
+    for (std::size_t at = PictureField::NextProgram; at < PictureField::MediaFile + PictureField::MediaFileWidth; ++at) {
+        if (at < recordSize)
+            record[at] = 0;
+    }
+    for (std::size_t at : {PictureField::Width, PictureField::Height}) {
+        if (at + 1 < recordSize) {
+            const auto value = static_cast<std::int16_t>(record[at] | record[at + 1] << 8);
+            const auto kept = static_cast<std::uint16_t>(std::clamp<int>(value, -2048, 2048));
+            record[at] = static_cast<BYTE>(kept);
+            record[at + 1] = static_cast<BYTE>(kept >> 8);
+        }
+    }
+    const std::size_t pictureSize = size - 2 - recordSize;
+    auto picture = std::make_unique<BYTE[]>(std::max<std::size_t>(pictureSize, 1));
+    std::memcpy(picture.get(), data + 2 + recordSize, pictureSize);
+
+    // Instances live as long as the process: one table, refilled for every input.
+    static ResourceEntry prepared[2];
+    prepared[0] = {10, nullptr, 0, "PictureInformation", record.get(), recordSize};
+    prepared[1] = {2, nullptr, 0, "Picture", picture.get(), pictureSize};
+    static TestDriver* driver = [] {
+        TestDriver::SetFailureHandler([](const std::string&) { std::abort(); });
+        return new TestDriver({1994, 3, 5, 9, 30, 0, 0}, {640, 480});
+    }();
+    HINSTANCE instance = RegisterInstance({VolmirexResources, VolmirexResourcesCount});
+    AddInstanceResources(instance, prepared);
+
+    driver->Then([] {
+        HWND window = GetActiveWindow();
+        // The same picture once more, by hand, into a bitmap the size of the screen.
+        HDC screen = GetDC(window);
+        HDC memory = CreateCompatibleDC(screen);
+        HBITMAP canvas = CreateCompatibleBitmap(screen, 640, 480);
+        HGDIOBJ previous = SelectObject(memory, canvas);
+        HRSRC info = FindResource(ViewerInstance, "Picture", RT_BITMAP);
+        HGLOBAL resource = info ? LoadResource(ViewerInstance, info) : HGLOBAL{};
+        PaintPicture(window, memory, resource, PictureRecord.Width(), PictureRecord.Height(), PictureRecord.BitCount());
+        if (resource)
+            FreeResource(resource);
+        SelectObject(memory, previous);
+        DeleteObject(canvas);
+        DeleteDC(memory);
+        ReleaseDC(window, screen);
+        SendMessage(window, WM_COMMAND, CmdClose, 0);
+    });
+    VolmirexMain(instance, HINSTANCE{}, "", SW_SHOWNORMAL);
+    return 0;
+}
