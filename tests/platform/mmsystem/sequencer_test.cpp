@@ -1,0 +1,270 @@
+// The sequencer: the MIDI file reader on files written in code (times, order,
+// malformed files), and the FluidSynth source's sound and timing.
+#include "mmsystem/midi_file.h"
+#include "mmsystem/midi_render.h"
+
+#include "midi_files.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+#include <vector>
+
+using namespace w16;
+using namespace w16::testing;
+
+namespace {
+
+using Timed = std::tuple<std::uint64_t, int, int, int>;
+
+std::vector<Timed> Times(const MidiSong& song)
+{
+    std::vector<Timed> out;
+    for (const MidiEvent& e : song.events)
+        out.emplace_back(e.timeUs, e.status, e.data1, e.data2);
+    return out;
+}
+
+MidiReadResult Read(const std::vector<BYTE>& bytes)
+{
+    return ReadMidiFile(bytes);
+}
+
+} // namespace
+
+TEST(MidiFile, FormatZeroWithRunningStatusAndSkippedEvents)
+{
+    MidiTrack track;
+    track.Event(0, {0xFF, 0x03, 0x04, 'S', 'o', 'n', 'g'}) // a track name
+        .Event(0, {0xC0, 0x05})
+        .Event(0, {0xF0, 0x03, 0x7E, 0x09, 0xF7}) // a GM reset, as system exclusive
+        .NoteOn(0, 0, 60)
+        .Event(240, {64, 90}) // running status after the system exclusive
+        .Event(240, {0x80, 60, 0})
+        .Event(0, {64, 0})
+        .Event(120, {0xE1, 0x00, 0x40})
+        .End(120);
+    std::vector<BYTE> file = MidiFile(0, 480, {track});
+    // A chunk of a kind the reader does not know, after the track, is skipped.
+    PutTag(file, "XFIH");
+    PutBig(file, 2, 4);
+    file.insert(file.end(), {1, 2});
+
+    const MidiReadResult read = Read(file);
+    ASSERT_TRUE(read.Ok()) << read.error;
+    const std::vector<Timed> expected = {{0, 0xC0, 5, 0}, {0, 0x90, 60, 100}, {250000, 0x90, 64, 90},
+        {500000, 0x80, 60, 0}, {500000, 0x80, 64, 0}, {625000, 0xE1, 0x00, 0x40}};
+    EXPECT_EQ(Times(read.song), expected);
+    EXPECT_EQ(read.song.lengthUs, 750000u);
+}
+
+TEST(MidiFile, FormatOneMergesTracksAndFollowsTempoChanges)
+{
+    MidiTrack conductor;
+    conductor.Tempo(0, 600000).Tempo(192, 250000).End(192);
+    MidiTrack melody;
+    melody.Event(0, {0xC0, 0x38}).NoteOn(0, 0, 60).NoteOff(96, 0, 60).NoteOn(96, 0, 62).NoteOff(96, 0, 62).End(192);
+    MidiTrack bass;
+    bass.NoteOn(0, 1, 36).NoteOff(192, 1, 36).NoteOn(96, 1, 38).NoteOff(96, 1, 38).End(0);
+
+    const MidiReadResult read = Read(MidiFile(1, 96, {conductor, melody, bass}));
+    ASSERT_TRUE(read.Ok()) << read.error;
+    // 96 ticks a quarter: 600 ms a quarter until tick 192, then 250 ms; at one tick, tracks in file order.
+    const std::vector<Timed> expected = {{0, 0xC0, 0x38, 0}, {0, 0x90, 60, 100}, {0, 0x91, 36, 100},
+        {600000, 0x80, 60, 0}, {1200000, 0x90, 62, 100}, {1200000, 0x81, 36, 0}, {1450000, 0x80, 62, 0},
+        {1450000, 0x91, 38, 100}, {1700000, 0x81, 38, 0}};
+    EXPECT_EQ(Times(read.song), expected);
+    EXPECT_EQ(read.song.lengthUs, 1950000u); // the melody's end, 96 ticks after its last note
+}
+
+TEST(MidiFile, OtherDivisionsAndWrapper)
+{
+    MidiTrack track;
+    track.NoteOn(0, 0, 60).NoteOff(1000, 0, 60).End();
+    // SMPTE: 25 frames of 40 ticks, a millisecond a tick; 29 means 29.97 frames.
+    const MidiReadResult smpte = Read(MidiFile(0, 0xE728, {track}));
+    ASSERT_TRUE(smpte.Ok()) << smpte.error;
+    EXPECT_EQ(smpte.song.events.back().timeUs, 1000000u);
+    const MidiReadResult drop = Read(MidiFile(0, 0xE364, {track}));
+    ASSERT_TRUE(drop.Ok()) << drop.error;
+    EXPECT_EQ(drop.song.events.back().timeUs, 333666u); // 1000 ticks of 1001/300000 s
+
+    // A RIFF "RMID" file with an odd-sized chunk before the data.
+    const std::vector<BYTE> inner = MidiFile(0, 0xE728, {track});
+    std::vector<BYTE> riff = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'R', 'M', 'I', 'D', 'I', 'N', 'F', 'O', 1, 0, 0, 0, 'x', 0,
+        'd', 'a', 't', 'a'};
+    const auto size = static_cast<DWORD>(inner.size());
+    riff.insert(riff.end(), {LOBYTE(LOWORD(size)), HIBYTE(LOWORD(size)), LOBYTE(HIWORD(size)), HIBYTE(HIWORD(size))});
+    riff.insert(riff.end(), inner.begin(), inner.end());
+    const auto riffSize = static_cast<DWORD>(riff.size() - 8);
+    riff[4] = LOBYTE(LOWORD(riffSize));
+    riff[5] = HIBYTE(LOWORD(riffSize));
+    const MidiReadResult wrapped = Read(riff);
+    ASSERT_TRUE(wrapped.Ok()) << wrapped.error;
+    EXPECT_EQ(Times(wrapped.song), Times(smpte.song));
+}
+
+TEST(MidiFile, MalformedFilesAreRefused)
+{
+    const MidiTrack good = MidiTrack().NoteOn(0, 0, 60).NoteOff(96, 0, 60).End();
+    const std::vector<BYTE> goodFile = MidiFile(0, 96, {good});
+    const auto cut = [&goodFile](std::size_t keep) { return std::vector<BYTE>(goodFile.begin(), goodFile.begin() + keep); };
+    std::vector<BYTE> trackTooLong = goodFile;
+    trackTooLong[21] = static_cast<BYTE>(trackTooLong[21] + 1);
+    std::vector<BYTE> shortHeader = goodFile;
+    shortHeader[7] = 5;
+    std::vector<BYTE> hugeHeader = goodFile;
+    hugeHeader[4] = 0x7F;
+    // Over a day: the largest tempo (16.8 s a quarter) for 6000 quarters.
+    MidiTrack endless;
+    endless.Tempo(0, 0xFFFFFF);
+    for (int i = 0; i < 20; ++i)
+        endless.NoteOn(300, 0, 60);
+    endless.End();
+
+    struct Case {
+        const char* name;
+        std::vector<BYTE> file;
+    };
+    const Case cases[] = {
+        {"empty", {}},
+        {"not MIDI", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}},
+        {"header cut short", cut(10)},
+        {"header length below six", shortHeader},
+        {"header length past the end", hugeHeader},
+        {"format 2", MidiFile(2, 96, {good})},
+        {"format 3", MidiFile(3, 96, {good})},
+        {"no tracks", MidiFile(1, 96, {})},
+        {"division zero", MidiFile(0, 0, {good})},
+        {"SMPTE 26 frames", MidiFile(0, 0xE628, {good})},
+        {"SMPTE no ticks a frame", MidiFile(0, 0xE700, {good})},
+        {"track length past the end", trackTooLong},
+        {"file cut in a track", cut(goodFile.size() - 5)},
+        {"track cut in a message", MidiFile(0, 96, {MidiTrack().Raw({0x00, 0x90, 60})})},
+        {"fewer tracks than promised", MidiFile(1, 96, {good, good}, 3)},
+        {"delta time of five bytes", MidiFile(0, 96, {MidiTrack().Raw({0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 60, 1})})},
+        {"cut in a delta time", MidiFile(0, 96, {MidiTrack().Raw({0x00, 0x90, 60, 1, 0x81})})},
+        {"data byte first", MidiFile(0, 96, {MidiTrack().Raw({0x00, 60, 100})})},
+        {"status inside a message", MidiFile(0, 96, {MidiTrack().Raw({0x00, 0x90, 60, 0x90})})},
+        {"meta longer than the track", MidiFile(0, 96, {MidiTrack().Raw({0x00, 0xFF, 0x01, 0x10, 'a'})})},
+        {"sysex longer than the track", MidiFile(0, 96, {MidiTrack().Raw({0x00, 0xF0, 0x7F, 0x01})})},
+        {"system common message", MidiFile(0, 96, {MidiTrack().Raw({0x00, 0xF2, 0x00, 0x00})})},
+        {"RIFF size past the end", {'R', 'I', 'F', 'F', 0xFF, 0, 0, 0, 'R', 'M', 'I', 'D'}},
+        {"RIFF without data", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'R', 'M', 'I', 'D'}},
+        {"longer than a day", MidiFile(0, 1, {endless})},
+    };
+    for (const Case& c : cases) {
+        const MidiReadResult read = Read(c.file);
+        EXPECT_FALSE(read.Ok()) << c.name;
+        EXPECT_TRUE(read.song.events.empty()) << c.name;
+    }
+}
+
+namespace {
+
+constexpr int Rate = 22050;
+
+// Program 0 (piano): middle C from 0.25 s to 0.75 s; the song lasts a second.
+std::shared_ptr<const MidiSong> OneNote()
+{
+    MidiTrack track;
+    track.Event(0, {0xC0, 0x00}).NoteOn(500, 0, 60, 110).NoteOff(1000, 0, 60).End(500);
+    MidiReadResult read = ReadMidiFile(MidiFile(0, 1000, {track}));
+    EXPECT_TRUE(read.Ok()) << read.error;
+    return std::make_shared<const MidiSong>(std::move(read.song));
+}
+
+std::shared_ptr<MidiSynthTicket> ReadySynth()
+{
+    std::shared_ptr<MidiSynthTicket> ticket = RequestMidiSynth(Rate);
+    if (ticket->Wait() != MidiSynthTicket::State::Ready)
+        return nullptr;
+    return ticket;
+}
+
+// Everything the source gives, pulled in blocks that do not fall on its events.
+std::vector<float> RenderAll(MidiSource& source, std::size_t block = 1000)
+{
+    std::vector<float> out;
+    std::vector<float> buffer(2 * block);
+    for (;;) {
+        const std::size_t got = source.Render(buffer.data(), block);
+        out.insert(out.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(2 * got));
+        if (got < block)
+            return out;
+    }
+}
+
+float Peak(const std::vector<float>& samples, double from, double to)
+{
+    const auto first = samples.begin() + 2 * static_cast<std::ptrdiff_t>(from * Rate);
+    const auto last = samples.begin() + 2 * static_cast<std::ptrdiff_t>(to * Rate);
+    float peak = 0;
+    for (auto it = first; it != last; ++it)
+        peak = std::max(peak, std::fabs(*it));
+    return peak;
+}
+
+} // namespace
+
+TEST(MidiSource, SoundsWhileTheNoteSoundsAndEndsAfterTheSong)
+{
+    const std::shared_ptr<MidiSynthTicket> ticket = ReadySynth();
+    if (!ticket)
+        GTEST_SKIP() << "no General MIDI sound font";
+    MidiSource source(OneNote(), ticket);
+    const std::vector<float> samples = RenderAll(source);
+    const std::size_t frames = samples.size() / 2;
+    EXPECT_TRUE(source.Ended());
+    EXPECT_EQ(source.EndFrame(), static_cast<std::uint64_t>(Rate));
+    EXPECT_GT(frames, static_cast<std::size_t>(Rate)); // the piano's release is heard
+    EXPECT_LE(frames, static_cast<std::size_t>(Rate) * (1 + MidiSource::TailSeconds));
+
+    EXPECT_LT(Peak(samples, 0, 0.25), 1e-6f);
+    EXPECT_GT(Peak(samples, 0.3, 0.7), 0.02f);
+    // The note begins at its own frame, give or take FluidSynth's 64-frame block.
+    const auto loud = std::find_if(samples.begin(), samples.end(), [](float s) { return std::fabs(s) > 1e-4f; });
+    const auto onset = (loud - samples.begin()) / 2;
+    EXPECT_GE(onset, Rate / 4);
+    EXPECT_LT(onset, Rate / 4 + 64 + 32);
+}
+
+TEST(MidiSource, ResumesWhereItStopped)
+{
+    const std::shared_ptr<MidiSynthTicket> ticket = ReadySynth();
+    if (!ticket)
+        GTEST_SKIP() << "no General MIDI sound font";
+    MidiSource source(OneNote(), ticket);
+    std::vector<float> buffer(2 * Rate / 2);
+    ASSERT_EQ(source.Render(buffer.data(), Rate / 2), static_cast<std::size_t>(Rate / 2));
+    EXPECT_EQ(source.Position(), static_cast<std::uint64_t>(Rate / 2));
+    source.Resume();
+    // The note was cut by the stop and is not struck again; the rest of the song plays out.
+    const std::vector<float> rest = RenderAll(source, 777);
+    // (After the rest of FluidSynth's 64-frame block that was made before the stop.)
+    EXPECT_LT(Peak(rest, 0.005, 0.25), 1e-3f);
+    EXPECT_GE(source.Position(), static_cast<std::uint64_t>(Rate));
+    source.Rewind();
+    EXPECT_EQ(source.Position(), 0u);
+    EXPECT_FALSE(source.Ended());
+    EXPECT_GT(Peak(RenderAll(source), 0.3, 0.7), 0.02f);
+}
+
+TEST(MidiSynthPool, LendsTheLoadedSynthesizerAgain)
+{
+    std::shared_ptr<MidiSynthTicket> first = ReadySynth();
+    if (!first)
+        GTEST_SKIP() << "no General MIDI sound font";
+    const MidiSynth* lent = first->Synth();
+    first.reset();
+    // No second load: the synthesizer the first holder gave back is ready at once.
+    const std::shared_ptr<MidiSynthTicket> again = RequestMidiSynth(Rate);
+    ASSERT_EQ(again->Poll(), MidiSynthTicket::State::Ready);
+    EXPECT_EQ(again->Synth(), lent);
+    // A holder alongside gets one of its own.
+    const std::shared_ptr<MidiSynthTicket> other = ReadySynth();
+    ASSERT_TRUE(other);
+    EXPECT_NE(other->Synth(), lent);
+}
