@@ -45,6 +45,12 @@ public:
         bytes_.insert(bytes_.end(), bytes);
         return *this;
     }
+    MidiTrack& Event(std::uint32_t delta, const std::vector<BYTE>& bytes)
+    {
+        PutVarLen(bytes_, delta);
+        bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+        return *this;
+    }
     MidiTrack& NoteOn(std::uint32_t delta, int channel, int key, int velocity = 100)
     {
         return Event(delta, {static_cast<BYTE>(0x90 | channel), static_cast<BYTE>(key), static_cast<BYTE>(velocity)});
