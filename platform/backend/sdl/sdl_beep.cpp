@@ -1,6 +1,8 @@
 // The beep through SDL audio.
 #include "backend/sdl/sdl_beep.h"
 
+#include "backend/sdl/sdl_audio.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -47,7 +49,7 @@ bool SdlBeeper::Open()
     if (m_failed)
         return false;
     if (!m_subsystem) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        if (!InitQuietSdlAudio()) {
             // No sound server and no sound card (a virtual screen, a container): no beep.
             m_failed = true;
             return false;

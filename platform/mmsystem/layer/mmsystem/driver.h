@@ -37,4 +37,8 @@ std::unique_ptr<MciDevice> OpenWaveDevice(const std::string& hostPath, MCIERROR&
 std::unique_ptr<MciDevice> OpenSequencerDevice(const std::string& hostPath, MCIERROR& error);
 std::unique_ptr<MciDevice> OpenVideoDevice(const std::string& hostPath, MCIERROR& error);
 
+// The drivers' shared answer when there is no sound device (or it is taken):
+// every driver that plays sound gives this code, so that the text is the same.
+inline constexpr MCIERROR MCIERR_NO_SOUND_DEVICE = MCIERR_HARDWARE;
+
 } // namespace w16
