@@ -18,24 +18,24 @@ constexpr std::uint32_t DefaultTempo = 500000; // microseconds per quarter note:
 
 class Cursor {
 public:
-    explicit Cursor(std::span<const BYTE> bytes) : bytes_(bytes) { }
+    explicit Cursor(std::span<const BYTE> bytes) : m_bytes(bytes) { }
 
-    std::size_t Left() const { return bytes_.size() - at_; }
-    bool Empty() const { return at_ == bytes_.size(); }
+    std::size_t Left() const { return m_bytes.size() - m_at; }
+    bool Empty() const { return m_at == m_bytes.size(); }
 
     bool Byte(BYTE& value)
     {
         if (Empty())
             return false;
-        value = bytes_[at_++];
+        value = m_bytes[m_at++];
         return true;
     }
     bool Take(std::size_t count, std::span<const BYTE>& taken)
     {
         if (count > Left())
             return false;
-        taken = bytes_.subspan(at_, count);
-        at_ += count;
+        taken = m_bytes.subspan(m_at, count);
+        m_at += count;
         return true;
     }
     bool Skip(std::size_t count)
@@ -45,7 +45,7 @@ public:
     }
     bool Tag(const char (&expected)[5])
     {
-        return Left() >= 4 && std::memcmp(bytes_.data() + at_, expected, 4) == 0;
+        return Left() >= 4 && std::memcmp(m_bytes.data() + m_at, expected, 4) == 0;
     }
     bool Big16(std::uint32_t& value) { return Number(2, false, value); }
     bool Big32(std::uint32_t& value) { return Number(4, false, value); }
@@ -75,15 +75,15 @@ private:
             return false;
         value = 0;
         for (std::size_t i = 0; i < width; ++i) {
-            const std::uint32_t b = bytes_[at_ + (little ? width - 1 - i : i)];
+            const std::uint32_t b = m_bytes[m_at + (little ? width - 1 - i : i)];
             value = (value << 8) | b;
         }
-        at_ += width;
+        m_at += width;
         return true;
     }
 
-    std::span<const BYTE> bytes_;
-    std::size_t at_ = 0;
+    std::span<const BYTE> m_bytes;
+    std::size_t m_at = 0;
 };
 
 // An event while the tracks are read: a channel message, or a tempo change

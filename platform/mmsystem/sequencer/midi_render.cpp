@@ -103,22 +103,22 @@ public:
     std::shared_ptr<MidiSynthTicket> Request(int rate)
     {
         auto ticket = std::make_shared<MidiSynthTicket>(rate);
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(m_mutex);
         if (std::unique_ptr<MidiSynth> idle = TakeIdle(rate)) {
-            ticket->synth_ = std::move(idle);
-            ticket->state_.store(MidiSynthTicket::State::Ready, std::memory_order_release);
+            ticket->m_synth = std::move(idle);
+            ticket->m_state.store(MidiSynthTicket::State::Ready, std::memory_order_release);
             return ticket;
         }
-        if (fontFailed_) {
-            ticket->state_.store(MidiSynthTicket::State::Failed, std::memory_order_release);
+        if (m_fontFailed) {
+            ticket->m_state.store(MidiSynthTicket::State::Failed, std::memory_order_release);
             return ticket;
         }
-        pending_.push_back(ticket);
-        if (!workerStarted_) {
-            workerStarted_ = true;
+        m_pending.push_back(ticket);
+        if (!m_workerStarted) {
+            m_workerStarted = true;
             std::thread([this] { Work(); }).detach();
         }
-        wake_.notify_all();
+        m_wake.notify_all();
         return ticket;
     }
 
@@ -126,29 +126,29 @@ public:
     // thread, the audio thread too: anything slow is left to the worker.
     void Return(std::unique_ptr<MidiSynth> synth)
     {
-        std::lock_guard lock(mutex_);
-        idle_.push_back(std::move(synth));
-        if (idle_.size() > IdleLimit) {
-            doomed_.push_back(std::move(idle_.front()));
-            idle_.erase(idle_.begin());
-            wake_.notify_all();
+        std::lock_guard lock(m_mutex);
+        m_idle.push_back(std::move(synth));
+        if (m_idle.size() > IdleLimit) {
+            m_doomed.push_back(std::move(m_idle.front()));
+            m_idle.erase(m_idle.begin());
+            m_wake.notify_all();
         }
     }
 
     void Wait(const MidiSynthTicket& ticket)
     {
-        std::unique_lock lock(mutex_);
-        done_.wait(lock, [&ticket] { return ticket.Poll() != MidiSynthTicket::State::Loading; });
+        std::unique_lock lock(m_mutex);
+        m_done.wait(lock, [&ticket] { return ticket.Poll() != MidiSynthTicket::State::Loading; });
     }
 
 private:
     std::unique_ptr<MidiSynth> TakeIdle(int rate)
     {
-        const auto found = std::find_if(idle_.begin(), idle_.end(), [rate](const auto& s) { return s->rate == rate; });
-        if (found == idle_.end())
+        const auto found = std::find_if(m_idle.begin(), m_idle.end(), [rate](const auto& s) { return s->rate == rate; });
+        if (found == m_idle.end())
             return nullptr;
         std::unique_ptr<MidiSynth> taken = std::move(*found);
-        idle_.erase(found);
+        m_idle.erase(found);
         return taken;
     }
 
@@ -156,54 +156,54 @@ private:
     {
         SilenceFluidSynth();
         const std::string font = GeneralMidiSoundFont();
-        std::unique_lock lock(mutex_);
+        std::unique_lock lock(m_mutex);
         for (;;) {
-            wake_.wait(lock, [this] { return !pending_.empty() || !doomed_.empty(); });
-            if (!doomed_.empty()) {
-                std::vector<std::unique_ptr<MidiSynth>> doomed = std::move(doomed_);
-                doomed_.clear();
+            m_wake.wait(lock, [this] { return !m_pending.empty() || !m_doomed.empty(); });
+            if (!m_doomed.empty()) {
+                std::vector<std::unique_ptr<MidiSynth>> doomed = std::move(m_doomed);
+                m_doomed.clear();
                 lock.unlock();
                 doomed.clear();
                 lock.lock();
                 continue;
             }
-            const std::shared_ptr<MidiSynthTicket> ticket = pending_.front().lock();
-            pending_.pop_front();
+            const std::shared_ptr<MidiSynthTicket> ticket = m_pending.front().lock();
+            m_pending.pop_front();
             if (!ticket)
                 continue; // its device closed before the worker came to it
             std::unique_ptr<MidiSynth> synth = TakeIdle(ticket->Rate());
-            if (!synth && !fontFailed_) {
+            if (!synth && !m_fontFailed) {
                 lock.unlock();
                 synth = font.empty() ? nullptr : LoadSynth(font, ticket->Rate());
                 lock.lock();
-                fontFailed_ = !synth;
+                m_fontFailed = !synth;
             }
             if (synth) {
-                ticket->synth_ = std::move(synth);
-                ticket->state_.store(MidiSynthTicket::State::Ready, std::memory_order_release);
+                ticket->m_synth = std::move(synth);
+                ticket->m_state.store(MidiSynthTicket::State::Ready, std::memory_order_release);
             } else {
-                ticket->state_.store(MidiSynthTicket::State::Failed, std::memory_order_release);
+                ticket->m_state.store(MidiSynthTicket::State::Failed, std::memory_order_release);
             }
-            done_.notify_all();
+            m_done.notify_all();
         }
     }
 
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable done_;
-    std::deque<std::weak_ptr<MidiSynthTicket>> pending_;
-    std::vector<std::unique_ptr<MidiSynth>> idle_;
-    std::vector<std::unique_ptr<MidiSynth>> doomed_;
-    bool workerStarted_ = false;
-    bool fontFailed_ = false;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    std::deque<std::weak_ptr<MidiSynthTicket>> m_pending;
+    std::vector<std::unique_ptr<MidiSynth>> m_idle;
+    std::vector<std::unique_ptr<MidiSynth>> m_doomed;
+    bool m_workerStarted = false;
+    bool m_fontFailed = false;
 };
 
-MidiSynthTicket::MidiSynthTicket(int rate) : rate_(rate) { }
+MidiSynthTicket::MidiSynthTicket(int rate) : m_rate(rate) { }
 
 MidiSynthTicket::~MidiSynthTicket()
 {
-    if (synth_)
-        MidiSynthPool::Get().Return(std::move(synth_));
+    if (m_synth)
+        MidiSynthPool::Get().Return(std::move(m_synth));
 }
 
 MidiSynthTicket::State MidiSynthTicket::Wait() const
@@ -218,47 +218,47 @@ std::shared_ptr<MidiSynthTicket> RequestMidiSynth(int rate)
 }
 
 MidiSource::MidiSource(std::shared_ptr<const MidiSong> song, std::shared_ptr<MidiSynthTicket> synth)
-    : song_(std::move(song)),
-      ticket_(std::move(synth)),
-      rate_(static_cast<std::uint64_t>(ticket_->Rate())),
-      endFrame_(FrameOf(song_->lengthUs))
+    : m_song(std::move(song)),
+      m_ticket(std::move(synth)),
+      m_rate(static_cast<std::uint64_t>(m_ticket->Rate())),
+      m_endFrame(FrameOf(m_song->lengthUs))
 {
 }
 
 std::uint64_t MidiSource::FrameOf(std::uint64_t us) const
 {
     // Nearest frame; a song's length is capped at a day, so this stays in 64 bits.
-    return (us * rate_ + 500000) / 1000000;
+    return (us * m_rate + 500000) / 1000000;
 }
 
 void MidiSource::Rewind()
 {
-    position_ = 0;
-    next_ = 0;
-    quietFrames_ = 0;
-    primed_ = false;
-    ended_.store(false, std::memory_order_release);
+    m_position = 0;
+    m_next = 0;
+    m_quietFrames = 0;
+    m_primed = false;
+    m_ended.store(false, std::memory_order_release);
 }
 
 void MidiSource::Prime()
 {
     // The reset alone lets the voices ring out through their release; sounds-off
     // after it (not before: then they still ring) silences at once what a stop cut off.
-    fluid_synth_system_reset(synth_->synth);
-    fluid_synth_all_sounds_off(synth_->synth, -1);
+    fluid_synth_system_reset(m_synth->synth);
+    fluid_synth_all_sounds_off(m_synth->synth, -1);
     // Notes that began before a resume stay silent; everything that shapes the
     // sound of the notes to come is sent again.
-    for (std::size_t i = 0; i < next_; ++i) {
-        const int kind = song_->events[i].status & 0xF0;
+    for (std::size_t i = 0; i < m_next; ++i) {
+        const int kind = m_song->events[i].status & 0xF0;
         if (kind != 0x80 && kind != 0x90 && kind != 0xA0)
-            Dispatch(song_->events[i]);
+            Dispatch(m_song->events[i]);
     }
-    primed_ = true;
+    m_primed = true;
 }
 
 void MidiSource::Dispatch(const MidiEvent& event)
 {
-    fluid_synth_t* const synth = synth_->synth;
+    fluid_synth_t* const synth = m_synth->synth;
     const int channel = event.status & 0x0F;
     switch (event.status & 0xF0) {
     case 0x80:
@@ -287,54 +287,54 @@ void MidiSource::Dispatch(const MidiEvent& event)
 
 std::size_t MidiSource::Render(float* out, std::size_t frames)
 {
-    if (ended_.load(std::memory_order_relaxed))
+    if (m_ended.load(std::memory_order_relaxed))
         return 0;
-    if (!synth_) {
-        switch (ticket_->Poll()) {
+    if (!m_synth) {
+        switch (m_ticket->Poll()) {
         case MidiSynthTicket::State::Loading:
             std::fill_n(out, 2 * frames, 0.0f);
             return frames;
         case MidiSynthTicket::State::Failed:
-            ended_.store(true, std::memory_order_release);
+            m_ended.store(true, std::memory_order_release);
             return 0;
         case MidiSynthTicket::State::Ready:
-            synth_ = ticket_->Synth();
+            m_synth = m_ticket->Synth();
             break;
         }
     }
-    if (!primed_)
+    if (!m_primed)
         Prime();
 
-    const std::vector<MidiEvent>& events = song_->events;
-    const std::uint64_t tailEnd = endFrame_ + rate_ * TailSeconds;
+    const std::vector<MidiEvent>& events = m_song->events;
+    const std::uint64_t tailEnd = m_endFrame + m_rate * TailSeconds;
     // The tail ends once no voice sounds and the reverb has been this quiet for 20 ms.
-    const std::uint64_t quietEnough = rate_ / 50;
+    const std::uint64_t quietEnough = m_rate / 50;
     constexpr float Quiet = 1e-4f;
     std::size_t done = 0;
     while (done < frames) {
-        while (next_ < events.size() && FrameOf(events[next_].timeUs) <= position_)
-            Dispatch(events[next_++]);
-        const bool tail = next_ == events.size() && position_ >= endFrame_;
-        if (tail && (position_ >= tailEnd || quietFrames_ >= quietEnough)) {
-            ended_.store(true, std::memory_order_release);
+        while (m_next < events.size() && FrameOf(events[m_next].timeUs) <= m_position)
+            Dispatch(events[m_next++]);
+        const bool tail = m_next == events.size() && m_position >= m_endFrame;
+        if (tail && (m_position >= tailEnd || m_quietFrames >= quietEnough)) {
+            m_ended.store(true, std::memory_order_release);
             break;
         }
-        const std::uint64_t until = next_ < events.size() ? FrameOf(events[next_].timeUs)
-            : position_ < endFrame_                       ? endFrame_
+        const std::uint64_t until = m_next < events.size() ? FrameOf(events[m_next].timeUs)
+            : m_position < m_endFrame                       ? m_endFrame
                                                           : tailEnd;
         // FluidSynth takes an int count; a tenth of a second at most keeps the tail's checks frequent.
         const std::size_t chunk = static_cast<std::size_t>(
-            std::min<std::uint64_t>({until - position_, frames - done, std::max<std::uint64_t>(rate_ / 10, 1)}));
+            std::min<std::uint64_t>({until - m_position, frames - done, std::max<std::uint64_t>(m_rate / 10, 1)}));
         float* const at = out + 2 * done;
-        fluid_synth_write_float(synth_->synth, static_cast<int>(chunk), at, 0, 2, at, 1, 2);
+        fluid_synth_write_float(m_synth->synth, static_cast<int>(chunk), at, 0, 2, at, 1, 2);
         if (tail) {
             const float peak = std::accumulate(at, at + 2 * chunk, 0.0f,
                 [](float most, float sample) { return std::max(most, std::fabs(sample)); });
-            const bool silent = peak < Quiet && fluid_synth_get_active_voice_count(synth_->synth) == 0;
-            quietFrames_ = silent ? quietFrames_ + chunk : 0;
+            const bool silent = peak < Quiet && fluid_synth_get_active_voice_count(m_synth->synth) == 0;
+            m_quietFrames = silent ? m_quietFrames + chunk : 0;
         }
         done += chunk;
-        position_ += chunk;
+        m_position += chunk;
     }
     return done;
 }

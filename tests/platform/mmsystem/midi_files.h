@@ -41,14 +41,14 @@ class MidiTrack {
 public:
     MidiTrack& Event(std::uint32_t delta, std::initializer_list<BYTE> bytes)
     {
-        PutVarLen(bytes_, delta);
-        bytes_.insert(bytes_.end(), bytes);
+        PutVarLen(m_bytes, delta);
+        m_bytes.insert(m_bytes.end(), bytes);
         return *this;
     }
     MidiTrack& Event(std::uint32_t delta, const std::vector<BYTE>& bytes)
     {
-        PutVarLen(bytes_, delta);
-        bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+        PutVarLen(m_bytes, delta);
+        m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
         return *this;
     }
     MidiTrack& NoteOn(std::uint32_t delta, int channel, int key, int velocity = 100)
@@ -67,13 +67,13 @@ public:
     MidiTrack& End(std::uint32_t delta = 0) { return Event(delta, {0xFF, 0x2F, 0x00}); }
     MidiTrack& Raw(std::initializer_list<BYTE> bytes)
     {
-        bytes_.insert(bytes_.end(), bytes);
+        m_bytes.insert(m_bytes.end(), bytes);
         return *this;
     }
-    const std::vector<BYTE>& Bytes() const { return bytes_; }
+    const std::vector<BYTE>& Bytes() const { return m_bytes; }
 
 private:
-    std::vector<BYTE> bytes_;
+    std::vector<BYTE> m_bytes;
 };
 
 // A whole file: the header (its track count as given, or the tracks' own), then each track's chunk.

@@ -37,19 +37,19 @@ public:
     MidiSynthTicket(const MidiSynthTicket&) = delete;
     MidiSynthTicket& operator=(const MidiSynthTicket&) = delete;
 
-    int Rate() const { return rate_; }
+    int Rate() const { return m_rate; }
     // Never blocks: the audio thread asks.
-    State Poll() const { return state_.load(std::memory_order_acquire); }
+    State Poll() const { return m_state.load(std::memory_order_acquire); }
     // Blocks until the worker is done with the request: for tests and benchmarks.
     State Wait() const;
     // The synthesizer, once Poll has said Ready; one holder plays on it at a time.
-    MidiSynth* Synth() const { return Poll() == State::Ready ? synth_.get() : nullptr; }
+    MidiSynth* Synth() const { return Poll() == State::Ready ? m_synth.get() : nullptr; }
 
 private:
     friend class MidiSynthPool;
-    const int rate_;
-    std::atomic<State> state_{State::Loading};
-    std::unique_ptr<MidiSynth> synth_;
+    const int m_rate;
+    std::atomic<State> m_state{State::Loading};
+    std::unique_ptr<MidiSynth> m_synth;
 };
 
 // Asks for a synthesizer at `rate` frames a second; starts the worker and the
@@ -68,15 +68,15 @@ public:
 
     // Between plays (never while the output pulls): where the song stands, in
     // frames from its beginning; whether it has played to its end; back to the start.
-    std::uint64_t Position() const { return position_; }
-    bool Ended() const { return ended_.load(std::memory_order_acquire); }
+    std::uint64_t Position() const { return m_position; }
+    bool Ended() const { return m_ended.load(std::memory_order_acquire); }
     void Rewind();
     // Called before a play that goes on from a stop: the synthesizer is reset
     // and the song's controllers and programs up to here are sent again.
-    void Resume() { primed_ = false; }
+    void Resume() { m_primed = false; }
 
     // The frame at which the song's silence tail begins and the longest tail.
-    std::uint64_t EndFrame() const { return endFrame_; }
+    std::uint64_t EndFrame() const { return m_endFrame; }
     static constexpr int TailSeconds = 1;
 
 private:
@@ -84,16 +84,16 @@ private:
     void Prime();
     void Dispatch(const MidiEvent& event);
 
-    std::shared_ptr<const MidiSong> song_;
-    std::shared_ptr<MidiSynthTicket> ticket_;
-    MidiSynth* synth_ = nullptr;
-    const std::uint64_t rate_;
-    const std::uint64_t endFrame_;
-    std::uint64_t position_ = 0;
-    std::size_t next_ = 0;
-    std::uint64_t quietFrames_ = 0;
-    bool primed_ = false;
-    std::atomic<bool> ended_{false};
+    std::shared_ptr<const MidiSong> m_song;
+    std::shared_ptr<MidiSynthTicket> m_ticket;
+    MidiSynth* m_synth = nullptr;
+    const std::uint64_t m_rate;
+    const std::uint64_t m_endFrame;
+    std::uint64_t m_position = 0;
+    std::size_t m_next = 0;
+    std::uint64_t m_quietFrames = 0;
+    bool m_primed = false;
+    std::atomic<bool> m_ended{false};
 };
 
 } // namespace w16
