@@ -1,7 +1,13 @@
 // The sequencer: the MIDI file reader on files written in code (times, order,
-// malformed files), and the FluidSynth source's sound and timing.
+// malformed files), the FluidSynth source's sound and timing, and the driver
+// through MCI on the null output with the clock moved by hand.
+#include "mmsystem/audio.h"
 #include "mmsystem/midi_file.h"
 #include "mmsystem/midi_render.h"
+#include "mmsystem/mmsystem.h"
+#include "mmsystem/null_audio.h"
+#include "testing/driver.h"
+#include "user/user.h"
 
 #include "midi_files.h"
 
@@ -9,7 +15,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <tuple>
+#include <unistd.h>
 #include <vector>
 
 using namespace w16;
@@ -267,4 +279,215 @@ TEST(MidiSynthPool, LendsTheLoadedSynthesizerAgain)
     const std::shared_ptr<MidiSynthTicket> other = ReadySynth();
     ASSERT_TRUE(other);
     EXPECT_NE(other->Synth(), lent);
+}
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Note {
+    WPARAM code;
+    WORD device;
+    friend bool operator==(const Note&, const Note&) = default;
+};
+
+std::vector<Note> Notes;
+
+LRESULT NotifyProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == MM_MCINOTIFY)
+        Notes.push_back({wParam, LOWORD(static_cast<DWORD>(lParam))});
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+constexpr int OutputRate = 44100;
+
+// A piano note from 0 to 200 ms, then silence to the end at 1500 ms: the
+// release has died away by then, so the source ends as the song does.
+std::vector<BYTE> ShortSong()
+{
+    MidiTrack track;
+    track.Event(0, {0xC0, 0x00}).NoteOn(0, 0, 67, 110).NoteOff(200, 0, 67).End(1300);
+    return MidiFile(0, 500, {track}); // a millisecond a tick at the default tempo
+}
+
+// Notes all the way through two seconds.
+std::vector<BYTE> LongSong()
+{
+    MidiTrack track;
+    track.Event(0, {0xC0, 0x00});
+    for (int i = 0; i < 8; ++i)
+        track.NoteOn(0, 0, 60 + i, 100).NoteOff(250, 0, 60 + i);
+    return MidiFile(0, 500, {track.End()});
+}
+
+class Sequencer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Notes.clear();
+        static bool registered = false;
+        if (!registered) {
+            WNDCLASS wc;
+            wc.lpfnWndProc = NotifyProc;
+            wc.lpszClassName = "SequencerTest";
+            registered = RegisterClass(&wc) != 0;
+        }
+        window = CreateWindow("SequencerTest", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, HINSTANCE{}, nullptr);
+        ASSERT_TRUE(window);
+        auto null = std::make_unique<NullAudioOutput>(OutputRate);
+        output = null.get();
+        InstallAudioOutput(std::move(null));
+        folder = std::filesystem::temp_directory_path() / ("w16-sequencer-test-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+        // The font loads once, before the device opens, so that the song starts
+        // when the play does; a synthesizer given back is lent to the device at once.
+        fontLoaded = RequestMidiSynth(OutputRate)->Wait() == MidiSynthTicket::State::Ready;
+    }
+    void TearDown() override
+    {
+        for (MCIDEVICEID id : opened)
+            mciSendCommand(id, MCI_CLOSE, 0, 0);
+        InstallAudioOutput(nullptr);
+        std::filesystem::remove_all(folder);
+    }
+
+    std::string Write(const std::string& name, const std::vector<BYTE>& bytes)
+    {
+        const std::string path = (folder / name).string();
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+    MCIERROR Open(const std::string& path, MCIDEVICEID& id)
+    {
+        MCI_OPEN_PARMS open{};
+        open.lpstrDeviceType = "sequencer";
+        open.lpstrElementName = path.c_str();
+        const MCIERROR error =
+            mciSendCommand(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT, reinterpret_cast<DWORD_PTR>(&open));
+        id = open.wDeviceID;
+        if (!error)
+            opened.push_back(id);
+        return error;
+    }
+    MCIDEVICEID OpenOk(const std::vector<BYTE>& song)
+    {
+        MCIDEVICEID id = 0;
+        EXPECT_EQ(Open(Write("song.mid", song), id), 0u);
+        return id;
+    }
+    MCIERROR Send(MCIDEVICEID id, UINT command, DWORD flags)
+    {
+        MCI_GENERIC_PARMS block{HandleWord(window)};
+        return mciSendCommand(id, command, flags, reinterpret_cast<DWORD_PTR>(&block));
+    }
+    DWORD Status(MCIDEVICEID id, DWORD item)
+    {
+        MCI_STATUS_PARMS status{};
+        status.dwItem = item;
+        EXPECT_EQ(mciSendCommand(id, MCI_STATUS, MCI_STATUS_ITEM, reinterpret_cast<DWORD_PTR>(&status)), 0u);
+        return status.dwReturn;
+    }
+    float PlayedPeak(double from, double to) const
+    {
+        const std::vector<float>& played = output->Played();
+        const auto first = std::min(played.size(), 2 * static_cast<std::size_t>(from * OutputRate));
+        const auto last = std::min(played.size(), 2 * static_cast<std::size_t>(to * OutputRate));
+        float peak = 0;
+        for (std::size_t i = first; i < last; ++i)
+            peak = std::max(peak, std::fabs(played[i]));
+        return peak;
+    }
+
+    TestDriver driver;
+    HWND window{};
+    NullAudioOutput* output = nullptr;
+    std::filesystem::path folder;
+    std::vector<MCIDEVICEID> opened;
+    bool fontLoaded = false;
+};
+
+} // namespace
+
+TEST_F(Sequencer, PlayNotifiesOnceAtTheSongsEnd)
+{
+    if (!fontLoaded)
+        GTEST_SKIP() << "no General MIDI sound font";
+    const MCIDEVICEID id = OpenOk(ShortSong());
+    EXPECT_EQ(Status(id, MCI_STATUS_LENGTH), 1500u);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "the first play" : "a play after the end starts again");
+        Notes.clear();
+        output->ClearPlayed();
+        ASSERT_EQ(Send(id, MCI_PLAY, MCI_NOTIFY), 0u);
+        EXPECT_EQ(Status(id, MCI_STATUS_MODE), MCI_MODE_PLAY);
+        driver.Advance(1500ms, 10ms);
+        EXPECT_TRUE(Notes.empty()) << "notified before the end";
+        // Silent for 20 ms after the end, noticed at the null output's next pull.
+        driver.Advance(30ms, 10ms);
+        EXPECT_EQ(Notes, (std::vector<Note>{{MCI_NOTIFY_SUCCESSFUL, static_cast<WORD>(id)}}));
+        EXPECT_EQ(Status(id, MCI_STATUS_MODE), MCI_MODE_STOP);
+        driver.Advance(500ms, 10ms);
+        EXPECT_EQ(Notes.size(), 1u);
+        EXPECT_GT(PlayedPeak(0.02, 0.2), 0.02f) << "the note is not heard";
+        EXPECT_LT(PlayedPeak(1.45, 1.5), 1e-3f);
+    }
+}
+
+TEST_F(Sequencer, StopWaitsAndAPlayGoesOnFromThere)
+{
+    if (!fontLoaded)
+        GTEST_SKIP() << "no General MIDI sound font";
+    const MCIDEVICEID id = OpenOk(LongSong());
+    EXPECT_EQ(Status(id, MCI_STATUS_LENGTH), 2000u);
+    ASSERT_EQ(Send(id, MCI_PLAY, MCI_NOTIFY), 0u);
+    driver.Advance(500ms, 10ms);
+    ASSERT_EQ(Send(id, MCI_STOP, MCI_NOTIFY | MCI_WAIT), 0u);
+    EXPECT_EQ(Status(id, MCI_STATUS_MODE), MCI_MODE_STOP);
+    EXPECT_EQ(output->Streams(), 0u);
+    driver.RunUntilIdle();
+    const auto device = static_cast<WORD>(id);
+    EXPECT_EQ(Notes, (std::vector<Note>{{MCI_NOTIFY_ABORTED, device}, {MCI_NOTIFY_SUCCESSFUL, device}}));
+    driver.Advance(1000ms, 10ms);
+    Notes.clear();
+    // 1.5 s of the song are left, then the last note's release.
+    ASSERT_EQ(Send(id, MCI_PLAY, MCI_NOTIFY), 0u);
+    driver.Advance(1500ms, 10ms);
+    EXPECT_TRUE(Notes.empty());
+    driver.Advance(std::chrono::milliseconds(1000 * MidiSource::TailSeconds + 20), 10ms);
+    EXPECT_EQ(Notes, (std::vector<Note>{{MCI_NOTIFY_SUCCESSFUL, device}}));
+}
+
+TEST_F(Sequencer, OpenErrorsHaveTheirCodes)
+{
+    std::vector<BYTE> truncated = ShortSong();
+    truncated.resize(truncated.size() - 4);
+    struct Case {
+        const char* what;
+        std::optional<std::vector<BYTE>> file;
+        MCIERROR expected;
+    };
+    const Case cases[] = {
+        {"a missing file", std::nullopt, MCIERR_FILE_NOT_FOUND},
+        {"an empty file", std::vector<BYTE>{}, MCIERR_INVALID_FILE},
+        {"a truncated file", truncated, MCIERR_INVALID_FILE},
+        {"a wave file", std::vector<BYTE>{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}, MCIERR_INVALID_FILE},
+        {"format 2", MidiFile(2, 96, {MidiTrack().End()}), MCIERR_INVALID_FILE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = c.file ? Write("case.mid", *c.file) : (folder / "missing.mid").string();
+        MCIDEVICEID id = 0;
+        EXPECT_EQ(Open(path, id), c.expected);
+    }
+    // Without the sound font the driver says what is missing.
+    MCIDEVICEID id = 0;
+    setenv("W16_SOUNDFONT", (folder / "missing.sf2").c_str(), 1);
+    const MCIERROR noFont = Open(Write("song.mid", ShortSong()), id);
+    unsetenv("W16_SOUNDFONT");
+    EXPECT_EQ(noFont, MCIERR_SEQ_NOMIDIPRESENT);
+    char text[129];
+    ASSERT_EQ(mciGetErrorString(noFont, text, sizeof text), TRUE);
+    EXPECT_NE(std::string(text).find("sound font"), std::string::npos) << text;
 }
