@@ -1,22 +1,31 @@
-// The sequencer: the first load of the General MIDI sound font, and a
-// three-minute song of five instruments and drums rendered offline (its speed
-// as a multiple of real time is printed after the run).
+// The sequencer: the first load of the General MIDI sound font, a three-minute
+// song of five instruments and drums rendered offline (its speed as a multiple
+// of real time is printed after the run), and the time from MCI_PLAY to the
+// first samples handed to an output, the font already loaded.
 //
 // The song is written in code: 120 beats a minute, a chord on the piano every
 // beat, a held string pad, a walking bass, an eighth-note melody and a rock
 // drum pattern, some 20 voices at once.
+#include "mmsystem/audio.h"
 #include "mmsystem/midi_file.h"
 #include "mmsystem/midi_render.h"
+#include "mmsystem/mmsystem.h"
+#include "testing/driver.h"
 
 #include "midi_files.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <time.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace w16;
@@ -24,7 +33,7 @@ using namespace w16::testing;
 
 namespace {
 
-constexpr int Rate = 44100;
+constexpr int BenchRate = 44100;
 constexpr int Quarter = 480;
 constexpr int Beats = 360; // three minutes at 120 a minute
 
@@ -54,9 +63,9 @@ private:
     std::multimap<int, std::vector<BYTE>> events_;
 };
 
-const MidiSong& ThreeMinuteSong()
+const std::vector<BYTE>& ThreeMinuteFile()
 {
-    static const MidiSong song = [] {
+    static const std::vector<BYTE> file = [] {
         static const int roots[] = {48, 45, 41, 43}; // C, A minor, F, G
         std::vector<MidiTrack> tracks;
         MidiTrack conductor;
@@ -92,7 +101,15 @@ const MidiSong& ThreeMinuteSong()
             band.At(tick, {0xE3, 0, static_cast<BYTE>(0x40 + (beat % 4) * 2)});
         }
         tracks.push_back(band.Track());
-        MidiReadResult read = ReadMidiFile(MidiFile(1, Quarter, tracks));
+        return MidiFile(1, Quarter, tracks);
+    }();
+    return file;
+}
+
+const MidiSong& ThreeMinuteSong()
+{
+    static const MidiSong song = [] {
+        MidiReadResult read = ReadMidiFile(ThreeMinuteFile());
         if (!read.Ok())
             std::fprintf(stderr, "the benchmark's song: %s\n", read.error.c_str());
         return std::move(read.song);
@@ -111,7 +128,7 @@ std::shared_ptr<MidiSynthTicket> Synth()
 {
     static const std::shared_ptr<MidiSynthTicket> ticket = [] {
         const auto start = std::chrono::steady_clock::now();
-        std::shared_ptr<MidiSynthTicket> made = RequestMidiSynth(Rate);
+        std::shared_ptr<MidiSynthTicket> made = RequestMidiSynth(BenchRate);
         made->Wait();
         Seconds["first load"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         return made;
@@ -155,6 +172,78 @@ void BM_RenderThreeMinutes(benchmark::State& state)
     state.counters["events"] = static_cast<double>(song->events.size());
 }
 BENCHMARK(BM_RenderThreeMinutes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// An output that pulls at once on a thread of its own, as a sound card's
+// callback would, and notes when the first sound was handed over (silence
+// while a synthesizer loads does not count; the song begins with notes).
+class FirstSampleOutput final : public AudioOutput {
+public:
+    ~FirstSampleOutput() override { Join(); }
+    bool Open() override { return true; }
+    int Rate() const override { return BenchRate; }
+    unsigned Start(std::shared_ptr<SampleSource> source, std::function<void()>) override
+    {
+        Join();
+        m_puller = std::thread([this, source = std::move(source)] {
+            std::vector<float> buffer(2 * 512);
+            const auto sounds = [](float sample) { return sample != 0.0f; };
+            for (int block = 0; block < 1000; ++block) {
+                if (source->Render(buffer.data(), 512) < 512 || std::any_of(buffer.begin(), buffer.end(), sounds))
+                    break;
+            }
+            m_handed = std::chrono::steady_clock::now();
+        });
+        return 1;
+    }
+    void Stop(unsigned) override { Join(); }
+    std::uint64_t PlayedFrames(unsigned) const override { return 0; }
+    std::chrono::steady_clock::time_point Handed() const { return m_handed; }
+
+private:
+    void Join()
+    {
+        if (m_puller.joinable())
+            m_puller.join();
+    }
+    std::thread m_puller;
+    std::chrono::steady_clock::time_point m_handed;
+};
+
+void BM_PlayToFirstSample(benchmark::State& state)
+{
+    if (Synth()->Poll() != MidiSynthTicket::State::Ready) {
+        state.SkipWithError("no General MIDI sound font");
+        return;
+    }
+    TestDriver driver;
+    auto made = std::make_unique<FirstSampleOutput>();
+    FirstSampleOutput* output = made.get();
+    InstallAudioOutput(std::move(made));
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("w16-sequencer-bench-" + std::to_string(getpid()) + ".mid");
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(ThreeMinuteFile().data()),
+            static_cast<std::streamsize>(ThreeMinuteFile().size()));
+    for (auto _ : state) {
+        MCI_OPEN_PARMS open{};
+        open.lpstrDeviceType = "sequencer";
+        const std::string name = path.string();
+        open.lpstrElementName = name.c_str();
+        if (mciSendCommand(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT, reinterpret_cast<DWORD_PTR>(&open)) != 0) {
+            state.SkipWithError("the song did not open");
+            break;
+        }
+        MCI_PLAY_PARMS play{};
+        const auto start = std::chrono::steady_clock::now();
+        mciSendCommand(open.wDeviceID, MCI_PLAY, 0, reinterpret_cast<DWORD_PTR>(&play));
+        mciSendCommand(open.wDeviceID, MCI_STOP, MCI_WAIT, 0);
+        state.SetIterationTime(std::chrono::duration<double>(output->Handed() - start).count());
+        mciSendCommand(open.wDeviceID, MCI_CLOSE, MCI_WAIT, 0);
+    }
+    InstallAudioOutput(nullptr);
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_PlayToFirstSample)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 
