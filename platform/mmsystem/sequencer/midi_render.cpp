@@ -3,7 +3,9 @@
 //
 // FluidSynth only renders here: no audio driver of its own is ever made (the
 // layer's output plays what we render), its log is silenced (the driver gives
-// its own MCI error), and it neither pins memory nor starts threads.
+// its own MCI error), it pins no memory, and it renders on the caller's thread
+// alone (Debian's build still loads a font's samples with OpenMP threads, on
+// our worker's behalf).
 #include "mmsystem/midi_render.h"
 
 #include <fluidsynth.h>

@@ -136,40 +136,48 @@ TEST(MidiFile, MalformedFilesAreRefused)
         endless.NoteOn(300, 0, 60);
     endless.End();
 
+    // One message more than the reader takes, in three bytes each with running status.
+    MidiTrack crowded;
+    crowded.Event(0, {0xB0, 1, 0});
+    for (std::size_t i = 0; i < MidiMaxEvents; ++i)
+        crowded.Raw({0, 1, 0});
+
     struct Case {
         const char* name;
+        const char* why; // a part of the reason given
         std::vector<BYTE> file;
     };
     const Case cases[] = {
-        {"empty", {}},
-        {"not MIDI", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}},
-        {"header cut short", cut(10)},
-        {"header length below six", shortHeader},
-        {"header length past the end", hugeHeader},
-        {"format 2", MidiFile(2, 96, {good})},
-        {"format 3", MidiFile(3, 96, {good})},
-        {"no tracks", MidiFile(1, 96, {})},
-        {"division zero", MidiFile(0, 0, {good})},
-        {"SMPTE 26 frames", MidiFile(0, 0xE628, {good})},
-        {"SMPTE no ticks a frame", MidiFile(0, 0xE700, {good})},
-        {"track length past the end", trackTooLong},
-        {"file cut in a track", cut(goodFile.size() - 5)},
-        {"track cut in a message", MidiFile(0, 96, {MidiTrack().Raw({0x00, 0x90, 60})})},
-        {"fewer tracks than promised", MidiFile(1, 96, {good, good}, 3)},
-        {"delta time of five bytes", MidiFile(0, 96, {MidiTrack().Raw({0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 60, 1})})},
-        {"cut in a delta time", MidiFile(0, 96, {MidiTrack().Raw({0x00, 0x90, 60, 1, 0x81})})},
-        {"data byte first", MidiFile(0, 96, {MidiTrack().Raw({0x00, 60, 100})})},
-        {"status inside a message", MidiFile(0, 96, {MidiTrack().Raw({0x00, 0x90, 60, 0x90})})},
-        {"meta longer than the track", MidiFile(0, 96, {MidiTrack().Raw({0x00, 0xFF, 0x01, 0x10, 'a'})})},
-        {"sysex longer than the track", MidiFile(0, 96, {MidiTrack().Raw({0x00, 0xF0, 0x7F, 0x01})})},
-        {"system common message", MidiFile(0, 96, {MidiTrack().Raw({0x00, 0xF2, 0x00, 0x00})})},
-        {"RIFF size past the end", {'R', 'I', 'F', 'F', 0xFF, 0, 0, 0, 'R', 'M', 'I', 'D'}},
-        {"RIFF without data", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'R', 'M', 'I', 'D'}},
-        {"longer than a day", MidiFile(0, 1, {endless})},
+        {"empty", "MIDI header", {}},
+        {"not MIDI", "not of MIDI", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}},
+        {"header cut short", "cut short", cut(10)},
+        {"header length below six", "cut short", shortHeader},
+        {"header length past the end", "cut short", hugeHeader},
+        {"format 2", "format 2", MidiFile(2, 96, {good})},
+        {"format 3", "unknown format", MidiFile(3, 96, {good})},
+        {"no tracks", "no tracks", MidiFile(1, 96, {})},
+        {"division zero", "no ticks", MidiFile(0, 0, {good})},
+        {"SMPTE 26 frames", "SMPTE", MidiFile(0, 0xE628, {good})},
+        {"SMPTE no ticks a frame", "SMPTE", MidiFile(0, 0xE700, {good})},
+        {"track length past the end", "past the end", trackTooLong},
+        {"file cut in a track", "past the end", cut(goodFile.size() - 5)},
+        {"track cut in a message", "middle of a message", MidiFile(0, 96, {MidiTrack().Raw({0x00, 0x90, 60})})},
+        {"fewer tracks than promised", "promises 3 tracks", MidiFile(1, 96, {good, good}, 3)},
+        {"delta time of five bytes", "longer than four", MidiFile(0, 96, {MidiTrack().Raw({0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 60, 1})})},
+        {"cut in a delta time", "middle of a delta", MidiFile(0, 96, {MidiTrack().Raw({0x00, 0x90, 60, 1, 0x81})})},
+        {"data byte first", "data byte", MidiFile(0, 96, {MidiTrack().Raw({0x00, 60, 100})})},
+        {"status inside a message", "status byte inside", MidiFile(0, 96, {MidiTrack().Raw({0x00, 0x90, 60, 0x90})})},
+        {"meta longer than the track", "longer than the track", MidiFile(0, 96, {MidiTrack().Raw({0x00, 0xFF, 0x01, 0x10, 'a'})})},
+        {"sysex longer than the track", "longer than the track", MidiFile(0, 96, {MidiTrack().Raw({0x00, 0xF0, 0x7F, 0x01})})},
+        {"system common message", "system message", MidiFile(0, 96, {MidiTrack().Raw({0x00, 0xF2, 0x00, 0x00})})},
+        {"RIFF size past the end", "RIFF wrapper", {'R', 'I', 'F', 'F', 0xFF, 0, 0, 0, 'R', 'M', 'I', 'D'}},
+        {"RIFF without data", "no MIDI data", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'R', 'M', 'I', 'D'}},
+        {"longer than a day", "a day", MidiFile(0, 1, {endless})},
+        {"too many events", "more than", MidiFile(0, 96, {crowded})},
     };
     for (const Case& c : cases) {
         const MidiReadResult read = Read(c.file);
-        EXPECT_FALSE(read.Ok()) << c.name;
+        EXPECT_NE(read.error.find(c.why), std::string::npos) << c.name << ": " << read.error;
         EXPECT_TRUE(read.song.events.empty()) << c.name;
     }
 }

@@ -43,7 +43,7 @@ struct MidiReadResult {
 // Limits that keep a hostile file from taking the process's memory or
 // promising a song that never ends; no honest file comes near them.
 inline constexpr std::size_t MidiMaxFileSize = std::size_t{64} << 20;
-inline constexpr std::size_t MidiMaxEvents = std::size_t{1} << 22;
+inline constexpr std::size_t MidiMaxEvents = std::size_t{1} << 20;
 inline constexpr std::uint64_t MidiMaxLengthUs = std::uint64_t{24} * 3600 * 1000000;
 
 MidiReadResult ReadMidiFile(std::span<const BYTE> file);
