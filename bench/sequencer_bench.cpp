@@ -6,13 +6,12 @@
 // The song is written in code: 120 beats a minute, a chord on the piano every
 // beat, a held string pad, a walking bass, an eighth-note melody and a rock
 // drum pattern, some 20 voices at once.
+#include "midi_files.h"
 #include "mmsystem/audio.h"
 #include "mmsystem/midi_file.h"
 #include "mmsystem/midi_render.h"
 #include "mmsystem/mmsystem.h"
 #include "testing/driver.h"
-
-#include "midi_files.h"
 
 #include <benchmark/benchmark.h>
 
@@ -73,10 +72,10 @@ const std::vector<BYTE>& ThreeMinuteFile()
         tracks.push_back(conductor);
 
         Timeline band;
-        band.At(0, {0xC0, 0});   // piano
-        band.At(0, {0xC1, 48});  // strings
-        band.At(0, {0xC2, 33});  // finger bass
-        band.At(0, {0xC3, 73});  // flute
+        band.At(0, {0xC0, 0});  // piano
+        band.At(0, {0xC1, 48}); // strings
+        band.At(0, {0xC2, 33}); // finger bass
+        band.At(0, {0xC3, 73}); // flute
         band.At(0, {0xB1, 7, 70});
         band.At(0, {0xB1, 10, 30});
         band.At(0, {0xB3, 10, 96});

@@ -18,7 +18,7 @@ constexpr std::uint32_t DefaultTempo = 500000; // microseconds per quarter note:
 
 class Cursor {
 public:
-    explicit Cursor(std::span<const BYTE> bytes) : m_bytes(bytes) { }
+    explicit Cursor(std::span<const BYTE> bytes) : m_bytes(bytes) {}
 
     std::size_t Left() const { return m_bytes.size() - m_at; }
     bool Empty() const { return m_at == m_bytes.size(); }
@@ -43,10 +43,7 @@ public:
         std::span<const BYTE> skipped;
         return Take(count, skipped);
     }
-    bool Tag(const char (&expected)[5])
-    {
-        return Left() >= 4 && std::memcmp(m_bytes.data() + m_at, expected, 4) == 0;
-    }
+    bool Tag(const char (&expected)[5]) { return Left() >= 4 && std::memcmp(m_bytes.data() + m_at, expected, 4) == 0; }
     bool Big16(std::uint32_t& value) { return Number(2, false, value); }
     bool Big32(std::uint32_t& value) { return Number(4, false, value); }
     bool Little32(std::uint32_t& value) { return Number(4, true, value); }
@@ -137,12 +134,9 @@ std::string ReadTrack(std::span<const BYTE> bytes, std::size_t number, std::vect
     while (!track.Empty()) {
         std::uint32_t delta = 0;
         switch (track.VarLen(delta)) {
-        case Cursor::VarStatus::Ok:
-            break;
-        case Cursor::VarStatus::Cut:
-            return where() + " ends in the middle of a delta time";
-        case Cursor::VarStatus::TooLong:
-            return where() + " has a delta time longer than four bytes";
+        case Cursor::VarStatus::Ok: break;
+        case Cursor::VarStatus::Cut: return where() + " ends in the middle of a delta time";
+        case Cursor::VarStatus::TooLong: return where() + " has a delta time longer than four bytes";
         }
         tick += delta;
         if (tick > MaxTicks)

@@ -8,13 +8,12 @@
 // our worker's behalf).
 #include "mmsystem/midi_render.h"
 
-#include <fluidsynth.h>
-
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
+#include <fluidsynth.h>
 #include <mutex>
 #include <numeric>
 #include <thread>
@@ -146,7 +145,8 @@ public:
 private:
     std::unique_ptr<MidiSynth> TakeIdle(int rate)
     {
-        const auto found = std::find_if(m_idle.begin(), m_idle.end(), [rate](const auto& s) { return s->rate == rate; });
+        const auto found =
+            std::find_if(m_idle.begin(), m_idle.end(), [rate](const auto& s) { return s->rate == rate; });
         if (found == m_idle.end())
             return nullptr;
         std::unique_ptr<MidiSynth> taken = std::move(*found);
@@ -200,7 +200,7 @@ private:
     bool m_fontFailed = false;
 };
 
-MidiSynthTicket::MidiSynthTicket(int rate) : m_rate(rate) { }
+MidiSynthTicket::MidiSynthTicket(int rate) : m_rate(rate) {}
 
 MidiSynthTicket::~MidiSynthTicket()
 {
@@ -220,12 +220,9 @@ std::shared_ptr<MidiSynthTicket> RequestMidiSynth(int rate)
 }
 
 MidiSource::MidiSource(std::shared_ptr<const MidiSong> song, std::shared_ptr<MidiSynthTicket> synth)
-    : m_song(std::move(song)),
-      m_ticket(std::move(synth)),
-      m_rate(static_cast<std::uint64_t>(m_ticket->Rate())),
+    : m_song(std::move(song)), m_ticket(std::move(synth)), m_rate(static_cast<std::uint64_t>(m_ticket->Rate())),
       m_endFrame(FrameOf(m_song->lengthUs))
-{
-}
+{}
 
 std::uint64_t MidiSource::FrameOf(std::uint64_t us) const
 {
@@ -263,27 +260,15 @@ void MidiSource::Dispatch(const MidiEvent& event)
     fluid_synth_t* const synth = m_synth->synth;
     const int channel = event.status & 0x0F;
     switch (event.status & 0xF0) {
-    case 0x80:
-        fluid_synth_noteoff(synth, channel, event.data1);
-        break;
+    case 0x80: fluid_synth_noteoff(synth, channel, event.data1); break;
     case 0x90:
         fluid_synth_noteon(synth, channel, event.data1, event.data2); // velocity 0 is a note-off
         break;
-    case 0xA0:
-        fluid_synth_key_pressure(synth, channel, event.data1, event.data2);
-        break;
-    case 0xB0:
-        fluid_synth_cc(synth, channel, event.data1, event.data2);
-        break;
-    case 0xC0:
-        fluid_synth_program_change(synth, channel, event.data1);
-        break;
-    case 0xD0:
-        fluid_synth_channel_pressure(synth, channel, event.data1);
-        break;
-    case 0xE0:
-        fluid_synth_pitch_bend(synth, channel, event.data1 | (event.data2 << 7));
-        break;
+    case 0xA0: fluid_synth_key_pressure(synth, channel, event.data1, event.data2); break;
+    case 0xB0: fluid_synth_cc(synth, channel, event.data1, event.data2); break;
+    case 0xC0: fluid_synth_program_change(synth, channel, event.data1); break;
+    case 0xD0: fluid_synth_channel_pressure(synth, channel, event.data1); break;
+    case 0xE0: fluid_synth_pitch_bend(synth, channel, event.data1 | (event.data2 << 7)); break;
     }
 }
 
@@ -293,15 +278,9 @@ std::size_t MidiSource::Render(float* out, std::size_t frames)
         return 0;
     if (!m_synth) {
         switch (m_ticket->Poll()) {
-        case MidiSynthTicket::State::Loading:
-            std::fill_n(out, 2 * frames, 0.0f);
-            return frames;
-        case MidiSynthTicket::State::Failed:
-            m_ended.store(true, std::memory_order_release);
-            return 0;
-        case MidiSynthTicket::State::Ready:
-            m_synth = m_ticket->Synth();
-            break;
+        case MidiSynthTicket::State::Loading: std::fill_n(out, 2 * frames, 0.0f); return frames;
+        case MidiSynthTicket::State::Failed: m_ended.store(true, std::memory_order_release); return 0;
+        case MidiSynthTicket::State::Ready: m_synth = m_ticket->Synth(); break;
         }
     }
     if (!m_primed)
@@ -322,8 +301,8 @@ std::size_t MidiSource::Render(float* out, std::size_t frames)
             break;
         }
         const std::uint64_t until = m_next < events.size() ? FrameOf(events[m_next].timeUs)
-            : m_position < m_endFrame                       ? m_endFrame
-                                                          : tailEnd;
+            : m_position < m_endFrame                      ? m_endFrame
+                                                           : tailEnd;
         // FluidSynth takes an int count; a tenth of a second at most keeps the tail's checks frequent.
         const std::size_t chunk = static_cast<std::size_t>(
             std::min<std::uint64_t>({until - m_position, frames - done, std::max<std::uint64_t>(m_rate / 10, 1)}));

@@ -19,8 +19,7 @@ class SequencerDevice final : public MciDevice {
 public:
     SequencerDevice(std::shared_ptr<const MidiSong> song, std::shared_ptr<MidiSynthTicket> synth)
         : m_song(std::move(song)), m_synth(std::move(synth))
-    {
-    }
+    {}
     ~SequencerDevice() override { Stop(); }
     SequencerDevice(const SequencerDevice&) = delete;
     SequencerDevice& operator=(const SequencerDevice&) = delete;

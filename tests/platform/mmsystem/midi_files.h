@@ -61,8 +61,9 @@ public:
     }
     MidiTrack& Tempo(std::uint32_t delta, std::uint32_t usPerQuarter)
     {
-        return Event(delta, {0xFF, 0x51, 0x03, static_cast<BYTE>(usPerQuarter >> 16), static_cast<BYTE>(usPerQuarter >> 8),
-                                static_cast<BYTE>(usPerQuarter)});
+        return Event(delta,
+            {0xFF, 0x51, 0x03, static_cast<BYTE>(usPerQuarter >> 16), static_cast<BYTE>(usPerQuarter >> 8),
+                static_cast<BYTE>(usPerQuarter)});
     }
     MidiTrack& End(std::uint32_t delta = 0) { return Event(delta, {0xFF, 0x2F, 0x00}); }
     MidiTrack& Raw(std::initializer_list<BYTE> bytes)

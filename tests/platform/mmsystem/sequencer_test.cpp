@@ -1,6 +1,7 @@
 // The sequencer: the MIDI file reader on files written in code (times, order,
 // malformed files), the FluidSynth source's sound and timing, and the driver
 // through MCI on the null output with the clock moved by hand.
+#include "midi_files.h"
 #include "mmsystem/audio.h"
 #include "mmsystem/midi_file.h"
 #include "mmsystem/midi_render.h"
@@ -8,8 +9,6 @@
 #include "mmsystem/null_audio.h"
 #include "testing/driver.h"
 #include "user/user.h"
-
-#include "midi_files.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +48,8 @@ MidiReadResult Read(const std::vector<BYTE>& bytes)
 TEST(MidiFile, FormatZeroWithRunningStatusAndSkippedEvents)
 {
     MidiTrack track;
-    track.Event(0, {0xFF, 0x03, 0x04, 'S', 'o', 'n', 'g'}) // a track name
+    track
+        .Event(0, {0xFF, 0x03, 0x04, 'S', 'o', 'n', 'g'}) // a track name
         .Event(0, {0xC0, 0x05})
         .Event(0, {0xF0, 0x03, 0x7E, 0x09, 0xF7}) // a GM reset, as system exclusive
         .NoteOn(0, 0, 60)
@@ -105,8 +105,8 @@ TEST(MidiFile, OtherDivisionsAndWrapper)
 
     // A RIFF "RMID" file with an odd-sized chunk before the data.
     const std::vector<BYTE> inner = MidiFile(0, 0xE728, {track});
-    std::vector<BYTE> riff = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'R', 'M', 'I', 'D', 'I', 'N', 'F', 'O', 1, 0, 0, 0, 'x', 0,
-        'd', 'a', 't', 'a'};
+    std::vector<BYTE> riff = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'R', 'M', 'I', 'D', 'I', 'N', 'F', 'O', 1, 0, 0, 0, 'x',
+        0, 'd', 'a', 't', 'a'};
     const auto size = static_cast<DWORD>(inner.size());
     riff.insert(riff.end(), {LOBYTE(LOWORD(size)), HIBYTE(LOWORD(size)), LOBYTE(HIWORD(size)), HIBYTE(HIWORD(size))});
     riff.insert(riff.end(), inner.begin(), inner.end());
@@ -122,7 +122,8 @@ TEST(MidiFile, MalformedFilesAreRefused)
 {
     const MidiTrack good = MidiTrack().NoteOn(0, 0, 60).NoteOff(96, 0, 60).End();
     const std::vector<BYTE> goodFile = MidiFile(0, 96, {good});
-    const auto cut = [&goodFile](std::size_t keep) { return std::vector<BYTE>(goodFile.begin(), goodFile.begin() + keep); };
+    const auto cut = [&goodFile](
+                         std::size_t keep) { return std::vector<BYTE>(goodFile.begin(), goodFile.begin() + keep); };
     std::vector<BYTE> trackTooLong = goodFile;
     trackTooLong[21] = static_cast<BYTE>(trackTooLong[21] + 1);
     std::vector<BYTE> shortHeader = goodFile;
@@ -163,12 +164,15 @@ TEST(MidiFile, MalformedFilesAreRefused)
         {"file cut in a track", "past the end", cut(goodFile.size() - 5)},
         {"track cut in a message", "middle of a message", MidiFile(0, 96, {MidiTrack().Raw({0x00, 0x90, 60})})},
         {"fewer tracks than promised", "promises 3 tracks", MidiFile(1, 96, {good, good}, 3)},
-        {"delta time of five bytes", "longer than four", MidiFile(0, 96, {MidiTrack().Raw({0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 60, 1})})},
+        {"delta time of five bytes", "longer than four",
+            MidiFile(0, 96, {MidiTrack().Raw({0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 60, 1})})},
         {"cut in a delta time", "middle of a delta", MidiFile(0, 96, {MidiTrack().Raw({0x00, 0x90, 60, 1, 0x81})})},
         {"data byte first", "data byte", MidiFile(0, 96, {MidiTrack().Raw({0x00, 60, 100})})},
         {"status inside a message", "status byte inside", MidiFile(0, 96, {MidiTrack().Raw({0x00, 0x90, 60, 0x90})})},
-        {"meta longer than the track", "longer than the track", MidiFile(0, 96, {MidiTrack().Raw({0x00, 0xFF, 0x01, 0x10, 'a'})})},
-        {"sysex longer than the track", "longer than the track", MidiFile(0, 96, {MidiTrack().Raw({0x00, 0xF0, 0x7F, 0x01})})},
+        {"meta longer than the track", "longer than the track",
+            MidiFile(0, 96, {MidiTrack().Raw({0x00, 0xFF, 0x01, 0x10, 'a'})})},
+        {"sysex longer than the track", "longer than the track",
+            MidiFile(0, 96, {MidiTrack().Raw({0x00, 0xF0, 0x7F, 0x01})})},
         {"system common message", "system message", MidiFile(0, 96, {MidiTrack().Raw({0x00, 0xF2, 0x00, 0x00})})},
         {"RIFF size past the end", "RIFF wrapper", {'R', 'I', 'F', 'F', 0xFF, 0, 0, 0, 'R', 'M', 'I', 'D'}},
         {"RIFF without data", "no MIDI data", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'R', 'M', 'I', 'D'}},
