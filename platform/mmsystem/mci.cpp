@@ -24,7 +24,7 @@ namespace {
 struct OpenDevice {
     std::unique_ptr<MciDevice> device;
     bool playing = false;   // as far as this layer knows: until the end, a stop or an abort
-    unsigned playToken = 0; // which play an `ended` belongs to; older ones are stale
+    unsigned playToken = 0; // which play an `ended` belongs to; any other is stale
     bool notifyPending = false;
     HWND notifyWindow;
 };
@@ -32,6 +32,9 @@ struct OpenDevice {
 struct DeviceTable {
     std::map<MCIDEVICEID, OpenDevice> devices;
     MCIDEVICEID lastId = 0;
+    // Tokens are unique across devices, so that a late end of a closed device's
+    // play cannot match a play of the device that later got its number.
+    unsigned lastToken = 0;
     // Driver calls under way: a callback that arrives inside one waits for the loop.
     int inDriver = 0;
 };
@@ -121,7 +124,7 @@ void StopPlaying(OpenDevice& d)
         d.device->Stop();
     }
     d.playing = false;
-    ++d.playToken;
+    d.playToken = ++Table().lastToken;
 }
 
 // The driver's own window was closed by the user.
@@ -222,7 +225,7 @@ MCIERROR Play(MCIDEVICEID id, OpenDevice& d, DWORD flags, DWORD_PTR parameters)
     if (flags & (MCI_FROM | MCI_TO))
         return MCIERR_UNSUPPORTED_FUNCTION;
     if (!d.playing) {
-        unsigned token = ++d.playToken;
+        unsigned token = d.playToken = ++Table().lastToken;
         MCIERROR error = 0;
         {
             DriverCall call;

@@ -14,8 +14,11 @@ namespace {
 // How often the output pulls: as often as a sound card's buffer of the period
 // would be refilled, so that an end is noticed within 10 ms of the clock.
 constexpr std::chrono::milliseconds PullPeriod{10};
-// The most rendered at once; a clock moved on by hours is caught up in pieces.
+// The most rendered at once; a clock moved on by minutes is caught up in pieces.
 constexpr std::uint64_t ChunkFrames = 4096;
+// A jump further than this is no time that passed but another clock (a test's
+// driver replaced): the output starts counting again from there.
+constexpr DWORD ClockJumpMs = 3600 * 1000;
 
 } // namespace
 
@@ -35,7 +38,7 @@ unsigned NullAudioOutput::Start(std::shared_ptr<SampleSource> source, std::funct
         m_timer = StartLayerTimer(PullPeriod, [this] { Pull(); });
         if (!m_timer)
             return 0;
-        m_base = GetTickCount();
+        m_base = m_lastPull = GetTickCount();
         m_pulled = 0;
     }
     unsigned id = m_nextId;
@@ -57,7 +60,15 @@ std::uint64_t NullAudioOutput::PlayedFrames(unsigned stream) const
 
 void NullAudioOutput::Pull()
 {
-    DWORD elapsed = GetTickCount() - m_base;
+    DWORD now = GetTickCount();
+    DWORD sinceLast = now - m_lastPull;
+    m_lastPull = now;
+    if (sinceLast > ClockJumpMs) {
+        m_base = now;
+        m_pulled = 0;
+        return;
+    }
+    DWORD elapsed = now - m_base;
     std::uint64_t due = static_cast<std::uint64_t>(elapsed) * static_cast<std::uint64_t>(m_rate) / 1000;
     std::vector<std::function<void()>> ended;
     while (m_pulled < due && !m_streams.empty()) {

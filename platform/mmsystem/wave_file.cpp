@@ -244,7 +244,10 @@ struct MsChannel {
         int sample = std::clamp(predicted + signedNibble * delta, -32768, 32767);
         sample2 = sample1;
         sample1 = sample;
-        delta = std::max(16, (MsAdaptation[static_cast<std::size_t>(nibble)] * delta) / 256);
+        // Real files keep the step small; a damaged one could grow it past any
+        // integer, so it is held where the samples are saturated anyway.
+        std::int64_t next = std::int64_t{MsAdaptation[static_cast<std::size_t>(nibble)]} * delta / 256;
+        delta = static_cast<int>(std::clamp<std::int64_t>(next, 16, 1 << 20));
         return sample;
     }
 };

@@ -149,6 +149,29 @@ TEST_F(Mci, PlayNotifiesOnceWhenTheEndHasBeenPlayed)
     EXPECT_EQ(output->Played().size(), 250u * 441 / 10 * 2);
 }
 
+TEST_F(Mci, ASecondPlayWithNotifySupersedesTheFirstsNotification)
+{
+    MCIDEVICEID id = OpenOk(Tone(100));
+    auto device = static_cast<WORD>(id);
+    ASSERT_EQ(Send(id, MCI_PLAY, MCI_NOTIFY), 0u);
+    driver.Advance(50ms, 10ms);
+    ASSERT_EQ(Send(id, MCI_PLAY, MCI_NOTIFY), 0u); // goes on playing, not from the start
+    driver.Advance(70ms, 10ms);
+    EXPECT_EQ(Notes, (std::vector<Note>{{MCI_NOTIFY_SUPERSEDED, device}, {MCI_NOTIFY_SUCCESSFUL, device}}));
+}
+
+TEST_F(Mci, WithoutATypeTheExtensionChoosesTheDevice)
+{
+    std::string path = Write("CHIME.WAV", PcmWave(8000, 1, 8, {0, 0}));
+    MCI_OPEN_PARMS open{};
+    open.lpstrElementName = path.c_str();
+    ASSERT_EQ(mciSendCommand(0, MCI_OPEN, MCI_OPEN_ELEMENT, reinterpret_cast<DWORD_PTR>(&open)), 0u);
+    opened.push_back(open.wDeviceID);
+    std::string other = Write("chime.snd", PcmWave(8000, 1, 8, {0, 0}));
+    open.lpstrElementName = other.c_str();
+    EXPECT_EQ(mciSendCommand(0, MCI_OPEN, MCI_OPEN_ELEMENT, reinterpret_cast<DWORD_PTR>(&open)), MCIERR_INVALID_DEVICE_NAME);
+}
+
 TEST_F(Mci, WhatIsPlayedIsTheFilesSamples)
 {
     // Left a rising ramp, right a falling one: a swap or a slip shows.
