@@ -169,7 +169,7 @@ private:
                 lock.lock();
                 continue;
             }
-            const std::shared_ptr<MidiSynthTicket> ticket = m_pending.front().lock();
+            std::shared_ptr<MidiSynthTicket> ticket = m_pending.front().lock();
             m_pending.pop_front();
             if (!ticket)
                 continue; // its device closed before the worker came to it
@@ -187,6 +187,11 @@ private:
                 ticket->m_state.store(MidiSynthTicket::State::Failed, std::memory_order_release);
             }
             m_done.notify_all();
+            // A device that closed during the load leaves the worker the last
+            // holder, and a ticket let go gives its synthesizer back under the lock.
+            lock.unlock();
+            ticket.reset();
+            lock.lock();
         }
     }
 
