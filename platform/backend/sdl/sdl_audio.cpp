@@ -212,9 +212,33 @@ void SdlAudioOutput::CloseWhenIdle(std::stop_token stop)
     }
 }
 
+namespace {
+
+// What MakeDeviceAudioOutput hands out: a handle on the shared device, so that
+// MMSYSTEM owns its output while the beep plays through the same one.
+class SharedDevice final : public AudioOutput {
+public:
+    bool Open() override { return SharedSdlAudioOutput().Open(); }
+    int Rate() const override { return SharedSdlAudioOutput().Rate(); }
+    unsigned Start(std::shared_ptr<SampleSource> source, std::function<void()> finished) override
+    {
+        return SharedSdlAudioOutput().Start(std::move(source), std::move(finished));
+    }
+    void Stop(unsigned stream) override { SharedSdlAudioOutput().Stop(stream); }
+    std::uint64_t PlayedFrames(unsigned stream) const override { return SharedSdlAudioOutput().PlayedFrames(stream); }
+};
+
+} // namespace
+
+SdlAudioOutput& SharedSdlAudioOutput()
+{
+    static auto* output = new SdlAudioOutput;
+    return *output;
+}
+
 std::unique_ptr<AudioOutput> MakeDeviceAudioOutput()
 {
-    return std::make_unique<SdlAudioOutput>();
+    return std::make_unique<SharedDevice>();
 }
 
 } // namespace w16

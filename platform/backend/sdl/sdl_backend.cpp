@@ -707,10 +707,7 @@ void SdlBackend::WaitForEvents(std::optional<std::chrono::milliseconds> timeout,
     Flush();
     if (m_exitAfterFirstFrame && m_flushed)
         std::_Exit(0);
-    m_beeper->CloseWhenQuiet();
     std::optional<std::chrono::milliseconds> wait = timeout;
-    if (auto close = m_beeper->TimeToClose(); close && (!wait || *close < *wait))
-        wait = *close + std::chrono::milliseconds{1};
     if (!m_heldUps.empty() && (!wait || HandOverTime < *wait))
         wait = HandOverTime;
     if (!watched.empty() && !m_watcher && !m_watcherFailed) {

@@ -1,4 +1,4 @@
-// The beep through SDL audio.
+// The beep through the sound device.
 #include "backend/sdl/sdl_beep.h"
 
 #include "backend/sdl/sdl_audio.h"
@@ -13,9 +13,6 @@ namespace {
 constexpr int ToneMilliseconds = 120;
 constexpr int RampMilliseconds = 5;
 constexpr double ToneHertz = 880.0;
-// Long enough that a burst of beeps reuses the device, short enough that an idle
-// program soon has no audio thread.
-constexpr std::chrono::milliseconds KeepOpen{1500};
 
 } // namespace
 
@@ -35,80 +32,57 @@ std::vector<std::int16_t> BeepTone(int sampleRate)
     return samples;
 }
 
+namespace {
+
+// The tone as a stream of the sound device: mono samples into both channels.
+class ToneSource final : public SampleSource {
+public:
+    explicit ToneSource(std::vector<std::int16_t> samples) : m_samples(std::move(samples)) {}
+    std::size_t Render(float* out, std::size_t frames) override
+    {
+        std::size_t n = std::min(frames, m_samples.size() - m_next);
+        for (std::size_t i = 0; i < n; ++i)
+            out[2 * i] = out[2 * i + 1] = static_cast<float>(m_samples[m_next + i]) / 32768.0f;
+        m_next += n;
+        return n;
+    }
+
+private:
+    std::vector<std::int16_t> m_samples;
+    std::size_t m_next = 0;
+};
+
+} // namespace
+
 SdlBeeper::~SdlBeeper()
 {
     Close();
-    if (m_subsystem)
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-}
-
-bool SdlBeeper::Open()
-{
-    if (m_device)
-        return true;
-    if (m_failed)
-        return false;
-    if (!m_subsystem) {
-        if (!InitQuietSdlAudio()) {
-            // No sound server and no sound card (a virtual screen, a container): no beep.
-            m_failed = true;
-            return false;
-        }
-        m_subsystem = true;
-    }
-    SDL_AudioSpec want{};
-    want.freq = 44100;
-    want.format = AUDIO_S16SYS;
-    want.channels = 1;
-    want.samples = 1024;
-    SDL_AudioSpec have{};
-    m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-    if (!m_device) {
-        m_failed = true;
-        return false;
-    }
-    m_rate = have.freq;
-    return true;
 }
 
 void SdlBeeper::Beep()
 {
-    if (!Open())
+    SdlAudioOutput& output = SharedSdlAudioOutput();
+    if (!output.Open())
         return;
-    std::vector<std::int16_t> tone = BeepTone(m_rate);
-    auto bytes = static_cast<Uint32>(tone.size() * sizeof(std::int16_t));
-    // Beeps that come faster than they play are not stacked up behind each other.
-    if (SDL_GetQueuedAudioSize(m_device) < bytes / 2)
-        SDL_QueueAudio(m_device, tone.data(), bytes);
-    SDL_PauseAudioDevice(m_device, 0);
-    m_closeAt = std::chrono::steady_clock::now() + std::chrono::milliseconds{ToneMilliseconds} + KeepOpen;
-}
-
-std::optional<std::chrono::milliseconds> SdlBeeper::TimeToClose() const
-{
-    if (!m_device)
-        return std::nullopt;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_closeAt - std::chrono::steady_clock::now());
-    return std::max(left, std::chrono::milliseconds{0});
-}
-
-void SdlBeeper::CloseWhenQuiet()
-{
+    // Beeps that come faster than they play are not stacked up behind each other:
+    // one in its first half is enough.
     auto now = std::chrono::steady_clock::now();
-    if (!m_device || now < m_closeAt)
+    if (m_stream && !m_done->load() && now - m_started < std::chrono::milliseconds{ToneMilliseconds / 2})
         return;
-    if (SDL_GetQueuedAudioSize(m_device) == 0)
-        Close();
-    else
-        m_closeAt = now + std::chrono::milliseconds{100}; // a device that plays slower than the clock
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    unsigned stream = output.Start(std::make_shared<ToneSource>(BeepTone(output.Rate())), [done] { done->store(true); });
+    if (!stream)
+        return;
+    m_stream = stream;
+    m_done = std::move(done);
+    m_started = now;
 }
 
 void SdlBeeper::Close()
 {
-    if (m_device) {
-        SDL_CloseAudioDevice(m_device);
-        m_device = 0;
-    }
+    if (m_stream && !m_done->load())
+        SharedSdlAudioOutput().Stop(m_stream);
+    m_stream = 0;
 }
 
 } // namespace w16

@@ -21,6 +21,11 @@ namespace w16 {
 // paired with SDL_QuitSubSystem(SDL_INIT_AUDIO).
 bool InitQuietSdlAudio();
 
+// The process's one sound device: MMSYSTEM's streams and the beep mix into it.
+// Never destroyed, as streams may still play while the process ends.
+class SdlAudioOutput;
+SdlAudioOutput& SharedSdlAudioOutput();
+
 // Opens the first device on first use and closes it again once nothing has
 // played for a while: an open device keeps a thread feeding silence.
 class SdlAudioOutput final : public AudioOutput {

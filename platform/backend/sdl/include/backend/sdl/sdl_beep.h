@@ -1,12 +1,12 @@
-// The beep on the real screen: a short tone through the first audio device, opened
-// when the first beep is wanted and closed again once the tone has played.
+// The beep on the real screen: a short tone mixed into the sound device that
+// MMSYSTEM plays through, which opens on the first sound and closes again once
+// it has been quiet for a while.
 #pragma once
 
-#include <SDL.h>
-
+#include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <vector>
 
 namespace w16 {
@@ -24,21 +24,13 @@ public:
 
     // Plays the tone; does nothing, quietly, on a machine without audio.
     void Beep();
-    // How long until the open device may close: the loop waits no longer than this.
-    std::optional<std::chrono::milliseconds> TimeToClose() const;
-    // Closes the device once it has been quiet for a while: an open device keeps a
-    // thread feeding silence, which an idle program must not pay for.
-    void CloseWhenQuiet();
+    // Cuts a beep that still sounds.
     void Close();
 
 private:
-    bool Open();
-
-    SDL_AudioDeviceID m_device = 0;
-    bool m_failed = false;
-    bool m_subsystem = false;
-    int m_rate = 0;
-    std::chrono::steady_clock::time_point m_closeAt;
+    unsigned m_stream = 0;
+    std::shared_ptr<std::atomic<bool>> m_done;
+    std::chrono::steady_clock::time_point m_started;
 };
 
 } // namespace w16
