@@ -186,18 +186,19 @@ private:
             } else {
                 ticket->m_state.store(MidiSynthTicket::State::Failed, std::memory_order_release);
             }
-            m_done.notify_all();
-            // A device that closed during the load leaves the worker the last
-            // holder, and a ticket let go gives its synthesizer back under the lock.
-            lock.unlock();
+            // Let go before anyone waiting can see the ticket ready: a holder
+            // that lets go at once then gives the synthesizer back itself, so the
+            // next request finds it idle. (If the worker is the last holder, its
+            // device has closed, and the synthesizer goes back under this lock.)
             ticket.reset();
-            lock.lock();
+            m_done.notify_all();
         }
     }
 
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::condition_variable m_done;
+    // Recursive: a ticket let go while the pool holds it comes back through Return.
+    std::recursive_mutex m_mutex;
+    std::condition_variable_any m_wake;
+    std::condition_variable_any m_done;
     std::deque<std::weak_ptr<MidiSynthTicket>> m_pending;
     std::vector<std::unique_ptr<MidiSynth>> m_idle;
     std::vector<std::unique_ptr<MidiSynth>> m_doomed;
