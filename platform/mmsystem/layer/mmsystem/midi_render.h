@@ -2,10 +2,11 @@
 // font, kept by the process and lent to devices, and the sample source that
 // plays a song on one of them.
 //
-// Loading the font costs a good part of a second, so it happens once per
+// Loading the font costs a few hundred milliseconds, so it happens once per
 // process, on a worker thread of the sequencer's own that starts with the
 // first request; later devices borrow the synthesizer a closed device gave
-// back. A second synthesizer is made only while two devices are open at once.
+// back. Another synthesizer is made only while two devices are open at once,
+// or for an output of another rate.
 #pragma once
 
 #include "backend/audio_output.h"
