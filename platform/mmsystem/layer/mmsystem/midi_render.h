@@ -2,11 +2,13 @@
 // font, kept by the process and lent to devices, and the sample source that
 // plays a song on one of them.
 //
-// Loading the font costs a few hundred milliseconds, so it happens once per
-// process, on a worker thread of the sequencer's own that starts with the
-// first request; later devices borrow the synthesizer a closed device gave
-// back. Another synthesizer is made only while two devices are open at once,
-// or for an output of another rate.
+// Loading the font costs a few hundred milliseconds (loading it again into a
+// second synthesizer still costs three quarters of that: FluidSynth shares the
+// samples but reads the rest anew), so it happens once per process, on a
+// worker thread of the sequencer's own that starts with the first request;
+// later devices borrow the synthesizer a closed device gave back. Another
+// synthesizer is made only while two devices are open at once, or for an
+// output of another rate.
 #pragma once
 
 #include "backend/audio_output.h"
