@@ -24,7 +24,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -161,8 +160,8 @@ std::optional<std::vector<std::uint8_t>> ReadWhole(const fs::path& path, std::st
         return std::nullopt;
     }
     std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || !in.eof()) {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(fs::file_size(path, code)));
+    if (!in || code || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
         error = "cannot read " + path.string();
         return std::nullopt;
     }
