@@ -2,6 +2,7 @@
 #include "user/program.h"
 
 #include "backend/backend.h"
+#include "kernel/appended_resources.h"
 #include "kernel/started_program.h"
 #include "user/sent_messages.h"
 #include "user/user.h"
@@ -15,6 +16,8 @@ int RunWindowsProgram(int argc, char** argv, std::span<const ResourceEntry> reso
     // Taken first, before any thread of ours starts: it edits the environment.
     int show = TakeStartShow(static_cast<int>(SW_SHOWNORMAL));
     HINSTANCE instance = RegisterInstance(resources);
+    // A prepared copy of the program carries resources of its own at the end of its file.
+    AddAppendedResources(instance);
     // The platform hands a program one line of text; the shell has already split
     // it, so the words are joined again with single blanks.
     std::string commandLine;

@@ -9,7 +9,8 @@ namespace w16 {
 
 using WinMainProc = int (*)(HINSTANCE instance, HINSTANCE previous, const char* commandLine, int show);
 
-// Registers the program's resources as its instance, joins the arguments into
+// Registers the program's resources as its instance (with the ones appended to
+// a prepared copy's file ahead of them: kernel/appended_resources.h), joins the arguments into
 // the command line the program sees (the program's own name not included),
 // runs its WinMain and lets the back end finish (a last screenshot, say).
 // WinMain's show state is the one WinExec handed over (SW_SHOWNORMAL when

@@ -1,0 +1,243 @@
+// The reader of resources appended to a prepared program file.
+//
+// Sections: reading little-endian fields; parsing the block; the file.
+//
+// The block comes from outside (anyone may hand the program a file), so every
+// length and offset is checked against the block before a byte is taken, in
+// 64-bit arithmetic that a lying 32-bit value cannot wrap.
+#include "kernel/appended_resources.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace w16 {
+
+namespace {
+
+constexpr char kBlockMagic[] = "W16RSRC1";
+constexpr char kFooterMagic[] = "W16RSEND";
+constexpr std::size_t kMagicSize = 8;
+// The magic and the count before the first entry.
+constexpr std::size_t kBlockHeaderSize = kMagicSize + 4;
+// An entry with two ids, two empty names, an offset and a size.
+constexpr std::size_t kSmallestEntry = 16;
+
+// ---------------------------------------------------------------- reading little-endian fields
+
+class Reader {
+public:
+    explicit Reader(std::span<const BYTE> bytes) : m_bytes(bytes) {}
+
+    bool Word(WORD& value)
+    {
+        if (m_bytes.size() - m_at < 2)
+            return false;
+        value = static_cast<WORD>(m_bytes[m_at] | m_bytes[m_at + 1] << 8);
+        m_at += 2;
+        return true;
+    }
+    bool Dword(std::uint32_t& value)
+    {
+        if (m_bytes.size() - m_at < 4)
+            return false;
+        value = static_cast<std::uint32_t>(m_bytes[m_at]) | static_cast<std::uint32_t>(m_bytes[m_at + 1]) << 8
+            | static_cast<std::uint32_t>(m_bytes[m_at + 2]) << 16 | static_cast<std::uint32_t>(m_bytes[m_at + 3]) << 24;
+        m_at += 4;
+        return true;
+    }
+    bool Text(std::size_t length, std::string& text)
+    {
+        if (m_bytes.size() - m_at < length)
+            return false;
+        text.assign(reinterpret_cast<const char*>(m_bytes.data() + m_at), length);
+        m_at += length;
+        return true;
+    }
+
+private:
+    std::span<const BYTE> m_bytes;
+    std::size_t m_at = 0;
+};
+
+// One of an entry's two keys: an id, or a name that must then be there, never both.
+bool ReadKey(Reader& reader, WORD& id, std::string& name, std::string& problem, const char* what)
+{
+    WORD length = 0;
+    if (!reader.Word(id) || !reader.Word(length) || !reader.Text(length, name)) {
+        problem = std::string("an entry's ") + what + " runs past the entry table";
+        return false;
+    }
+    if ((id != 0) == (length != 0)) {
+        problem = std::string("an entry has ") + (id ? "both an id and a name" : "neither an id nor a name") + " for its "
+            + what;
+        return false;
+    }
+    if (std::memchr(name.data(), '\0', name.size())) {
+        problem = std::string("an entry's ") + what + " holds a NUL";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- parsing the block
+
+std::uint32_t AppendedBlockSize(std::span<const BYTE> footer)
+{
+    if (footer.size() != kAppendedFooterSize || std::memcmp(footer.data() + 8, kFooterMagic, kMagicSize) != 0)
+        return 0;
+    Reader reader(footer);
+    std::uint32_t size = 0;
+    std::uint32_t zero = 0;
+    reader.Dword(size);
+    reader.Dword(zero);
+    // A footer whose reserved word is not zero is another format's, not ours.
+    return zero == 0 ? size : 0;
+}
+
+std::unique_ptr<AppendedResources> ParseAppendedResources(std::span<const BYTE> tail, std::uint64_t fileSize,
+    std::string& problem)
+{
+    problem.clear();
+    if (tail.size() < kAppendedFooterSize || tail.size() > fileSize)
+        return nullptr;
+    const std::uint32_t blockSize = AppendedBlockSize(tail.last(kAppendedFooterSize));
+    if (blockSize == 0)
+        return nullptr;
+    if (blockSize > fileSize) {
+        problem = "its size is larger than the file";
+        return nullptr;
+    }
+    if (blockSize < kBlockHeaderSize + kAppendedFooterSize) {
+        problem = "its size is too small for a block";
+        return nullptr;
+    }
+    if (blockSize > tail.size()) {
+        problem = "the block was not read whole";
+        return nullptr;
+    }
+    const std::span<const BYTE> block = tail.last(blockSize);
+    if (std::memcmp(block.data(), kBlockMagic, kMagicSize) != 0) {
+        problem = "its size does not lead to its start";
+        return nullptr;
+    }
+    // Entries and data lie before the footer.
+    const std::span<const BYTE> body = block.first(blockSize - kAppendedFooterSize);
+    Reader reader(body.subspan(kMagicSize));
+    std::uint32_t count = 0;
+    reader.Dword(count);
+    if (count > (body.size() - kBlockHeaderSize) / kSmallestEntry) {
+        problem = "it counts more entries than it can hold";
+        return nullptr;
+    }
+
+    auto result = std::make_unique<AppendedResources>();
+    result->block.assign(block.begin(), block.end());
+    result->names.resize(2 * std::size_t{count});
+    result->entries.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        ResourceEntry entry{};
+        std::string& typeName = result->names[2 * std::size_t{i}];
+        std::string& name = result->names[2 * std::size_t{i} + 1];
+        if (!ReadKey(reader, entry.typeId, typeName, problem, "type")
+            || !ReadKey(reader, entry.nameId, name, problem, "name"))
+            return nullptr;
+        std::uint32_t offset = 0;
+        std::uint32_t size = 0;
+        if (!reader.Dword(offset) || !reader.Dword(size)) {
+            problem = "an entry's data range runs past the entry table";
+            return nullptr;
+        }
+        if (std::uint64_t{offset} + size > body.size() || offset < kBlockHeaderSize) {
+            problem = "an entry's data lies outside the block";
+            return nullptr;
+        }
+        entry.typeName = entry.typeId ? nullptr : typeName.c_str();
+        entry.name = entry.nameId ? nullptr : name.c_str();
+        entry.data = result->block.data() + offset;
+        entry.size = size;
+        result->entries.push_back(entry);
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------- the file
+
+namespace {
+
+bool ReadAt(int fd, BYTE* into, std::size_t length, std::uint64_t at)
+{
+    while (length > 0) {
+        ssize_t got = pread(fd, into, length, static_cast<off_t>(at));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        into += got;
+        length -= static_cast<std::size_t>(got);
+        at += static_cast<std::uint64_t>(got);
+    }
+    return true;
+}
+
+// The file's tail as far as its footer says the block reaches; empty when it carries none.
+std::vector<BYTE> ReadTail(const char* path, std::uint64_t& fileSize, std::string& problem)
+{
+    std::vector<BYTE> tail;
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return tail;
+    struct stat status {};
+    if (fstat(fd, &status) == 0 && status.st_size >= static_cast<off_t>(kAppendedFooterSize)) {
+        fileSize = static_cast<std::uint64_t>(status.st_size);
+        BYTE footer[kAppendedFooterSize];
+        if (ReadAt(fd, footer, sizeof footer, fileSize - sizeof footer)) {
+            std::uint64_t blockSize = AppendedBlockSize(footer);
+            // Sizes the parser refuses are read no further than the footer.
+            if (blockSize < kAppendedFooterSize || blockSize > fileSize)
+                blockSize = kAppendedFooterSize;
+            tail.resize(blockSize);
+            if (!ReadAt(fd, tail.data(), tail.size(), fileSize - blockSize)) {
+                problem = "the file could not be read";
+                tail.clear();
+            }
+        }
+    }
+    close(fd);
+    return tail;
+}
+
+// Blocks added to instances live as long as the process, as the instances do.
+std::vector<std::unique_ptr<AppendedResources>>& KeptBlocks()
+{
+    static std::vector<std::unique_ptr<AppendedResources>> kept;
+    return kept;
+}
+
+} // namespace
+
+BOOL AddAppendedResources(HINSTANCE instance, const char* path)
+{
+    std::uint64_t fileSize = 0;
+    std::string problem;
+    std::vector<BYTE> tail = ReadTail(path, fileSize, problem);
+    std::unique_ptr<AppendedResources> block;
+    if (!tail.empty())
+        block = ParseAppendedResources(tail, fileSize, problem);
+    if (!block) {
+        if (!problem.empty())
+            std::fprintf(stderr, "w16: the resources appended to %s are ignored: %s\n", path, problem.c_str());
+        return FALSE;
+    }
+    if (!AddInstanceResources(instance, block->entries))
+        return FALSE;
+    KeptBlocks().push_back(std::move(block));
+    return TRUE;
+}
+
+} // namespace w16

@@ -1,0 +1,9 @@
+// The viewer's message box and yes/no question.
+#pragma once
+
+#include "user/user.h"
+
+void ViewerShowMessage(w16::HWND owner, const char* text);
+// True for Yes; No and Escape answer false. Without a box to show, the answer is Yes.
+bool ViewerAskYesNo(w16::HWND owner, const char* text);
+w16::BOOL ViewerBoxProc(w16::HWND box, w16::UINT message, w16::WPARAM wParam, w16::LPARAM lParam);
