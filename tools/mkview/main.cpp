@@ -62,7 +62,8 @@ constexpr const char* Usage =
     "name: start the sequence from DIR (cd DIR && ./01-...). With --absolute-paths\n"
     "the records name DIR's absolute paths instead, and the sequence runs from anywhere\n"
     "as long as DIR stays where it is. The settings given on the command line apply to\n"
-    "every copy; --media and --next are the sequence's own there.\n";
+    "every copy, but --media is the sequence's own, and --next names what the last\n"
+    "copy starts (none by default; the first copy's name makes a loop).\n";
 
 int Fail(const std::string& message)
 {
@@ -326,7 +327,8 @@ int PrepareSequence(std::span<const std::uint8_t> viewer, const Options& options
         plan.push_back(std::move(planned));
     }
     for (std::size_t n = 0; n < plan.size(); ++n) {
-        plan[n].copy.settings.nextProgram = n + 1 < plan.size() ? recordPath(plan[n + 1].name) : std::string();
+        plan[n].copy.settings.nextProgram =
+            n + 1 < plan.size() ? recordPath(plan[n + 1].name) : options.copy.settings.nextProgram;
         if (std::string refused = mkview::CheckSettings(plan[n].copy.settings); !refused.empty())
             return Fail(plan[n].name + ": " + refused);
     }
@@ -393,8 +395,8 @@ int main(int argc, char** argv)
     const bool sequence = options.sequence.has_value();
     if (sequence && (!options.outDir || options.out || options.picture))
         return Fail("--sequence wants --out-dir and no --out or picture; see --help");
-    if (sequence && (!options.copy.settings.mediaFile.empty() || !options.copy.settings.nextProgram.empty()))
-        return Fail("--media and --next are set by the sequence itself; see --help");
+    if (sequence && !options.copy.settings.mediaFile.empty())
+        return Fail("--media is set by each line of the sequence; see --help");
     if (!sequence && (!options.out || !options.picture || options.outDir))
         return Fail("--out and a picture are needed (or --sequence and --out-dir); see --help");
 
