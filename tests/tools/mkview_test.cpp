@@ -6,6 +6,7 @@
 #include "record.h"
 #include "resource_block.h"
 
+#include "kernel/appended_resources.h"
 #include "kernel/icon.h"
 
 #include <gtest/gtest.h>
@@ -374,7 +375,8 @@ TEST(MkviewBlock, EntriesAndFooterAgree)
 }
 
 // The tool itself: a sequence of three copies, each naming the next by its bare
-// name, the media copied beside its picture, the last naming none.
+// name, the media copied beside its picture, the last naming none; each copy's
+// block as the kernel reads it.
 TEST(MkviewTool, ASequenceChainsItsCopies)
 {
     const fs::path work = fs::path(testing::TempDir()) / "mkview-sequence";
@@ -411,6 +413,19 @@ TEST(MkviewTool, ASequenceChainsItsCopies)
         EXPECT_EQ(fs::perms::owner_exec, fs::status(path).permissions() & fs::perms::owner_exec);
         const Bytes file = ReadFile(path);
         EXPECT_TRUE(std::equal(viewer.begin(), viewer.end(), file.begin())) << "the viewer comes first";
+        // The kernel's reader finds the same three resources.
+        std::string problem;
+        const std::unique_ptr<w16::AppendedResources> kernel = w16::ParseAppendedResources(file, file.size(), problem);
+        ASSERT_TRUE(kernel) << problem;
+        ASSERT_EQ(3u, kernel->entries.size());
+        EXPECT_EQ(10, kernel->entries[0].typeId);
+        EXPECT_STREQ("PictureInformation", kernel->entries[0].name);
+        EXPECT_EQ(2, kernel->entries[1].typeId);
+        EXPECT_STREQ("Picture", kernel->entries[1].name);
+        EXPECT_EQ(14, kernel->entries[2].typeId);
+        EXPECT_STREQ("VOLMIREX", kernel->entries[2].name);
+        EXPECT_EQ(RecordSize, kernel->entries[0].size);
+
         const std::map<std::string, Bytes> resources = ReadBlock(file);
         ASSERT_EQ(3u, resources.size());
         const Bytes& record = resources.at("10/PictureInformation");
