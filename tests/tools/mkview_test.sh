@@ -54,6 +54,22 @@ check_refused "unknown option" --viewer viewer --out target --colour picture.png
 check_refused "Windows-1252" --viewer viewer --out target --title "Ω" picture.png
 check_refused "wants a value" --viewer viewer --out target picture.png --title
 check_refused "no such file" --viewer missing --out target picture.png
+# Sequence lists: each bad line refused before any copy is written.
+printf 'sound\n' >tune
+seq_refused() {
+  expected=$1
+  printf '%s\n' "$2" >list
+  rm -rf sequence
+  if "$tool" --viewer viewer --sequence list --out-dir sequence 2>err >/dev/null; then fail "accepted the list: $2"; fi
+  grep -q -- "$expected" err || fail "the message for the list \"$2\" does not say \"$expected\": $(cat err)"
+  [ -z "$(ls -A sequence 2>/dev/null)" ] || fail "the list \"$2\" left $(ls sequence)"
+}
+seq_refused "no extension" "picture.png tune"
+seq_refused "not a setting of one copy" "picture.png --next other"
+seq_refused "not a setting of one copy" "picture.png --out x"
+seq_refused "quote" "\"picture.png"
+seq_refused "cannot read the media" "picture.png missing.wav"
+
 # A target in a folder that cannot be written leaves nothing behind.
 mkdir locked && chmod 500 locked
 if [ "$(id -u)" -ne 0 ]; then

@@ -319,9 +319,12 @@ int PrepareSequence(std::span<const std::uint8_t> viewer, const Options& options
         planned.name = std::string(number) + "-" + SafeStem(planned.picture);
         if (!lines[n].media.empty()) {
             planned.media = listDir / lines[n].media;
-            planned.mediaName = planned.name + planned.media.extension().string();
             if (!fs::is_regular_file(planned.media, code))
                 return Fail("cannot read the media file " + planned.media.string());
+            // The viewer chooses the player by the extension, and the copy keeps it.
+            if (planned.media.extension().string().size() < 2)
+                return Fail("the media file " + planned.media.string() + " has no extension (.wav, .mid, .avi)");
+            planned.mediaName = planned.name + planned.media.extension().string();
             planned.copy.settings.mediaFile = recordPath(planned.mediaName);
         }
         plan.push_back(std::move(planned));
