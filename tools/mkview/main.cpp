@@ -307,9 +307,10 @@ int PrepareSequence(std::span<const std::uint8_t> viewer, const Options& options
         planned.copy = options.copy;
         std::vector<std::string> args = lines[n].options;
         for (std::size_t i = 0; i < args.size(); ++i) {
+            const std::string name = args[i];
             std::string refused = TakeSetting(args, i, planned.copy);
-            if (refused == "?" || args[i] == "--media" || args[i] == "--next")
-                refused = "\"" + args[i] + "\" is not a setting of one copy";
+            if (refused == "?" || name == "--media" || name == "--next")
+                refused = "\"" + name + "\" is not a setting of one copy";
             if (!refused.empty())
                 return Fail(options.sequence->string() + ", picture " + std::to_string(n + 1) + ": " + refused);
         }
