@@ -12,6 +12,10 @@
 # colour there (a magenta square in the middle of the drawing) appears. So the
 # time covers loading, decoding, the window and the first paint as the X server
 # shows it. Memory is VmRSS (and the peak, VmHWM) half a second later.
+#
+# Then the hand-over of an image sequence: two prepared 640 × 480 copies, the
+# first closing after its one-second delay and starting the second; timed from
+# the first window's going to the second picture on the screen.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -60,6 +64,22 @@ for _ in $(seq "$runs"); do
   measure feh feh "$work/picture.bmp"
 done
 
+# The hand-over: the mark magenta in the first picture, cyan in the second.
+mkdir "$work/in"
+for name in dawn night; do
+  colour=FF00FF
+  [ "$name" = night ] && colour=00FFFF
+  sed "s|</svg>|<rect x=\"210\" y=\"130\" width=\"60\" height=\"60\" fill=\"#$colour\"/></svg>|" \
+    "$root/resources/sequence/$name.svg" >"$work/in/$name.svg"
+  rsvg-convert -w 640 -h 480 -o "$work/in/$name.png" "$work/in/$name.svg"
+done
+printf 'dawn.png\nnight.png\n' >"$work/in/list"
+"$mkview" --viewer "$viewer" --sequence "$work/in/list" --out-dir "$work/sequence" --bits 24 --close-after-delay \
+  --delay 1 >/dev/null
+for _ in $(seq "$runs"); do
+  (cd "$work/sequence" && "$timer" --then 00FFFF FF00FF env W16_SCALE=1 ./01-dawn >>"$work/handover.runs")
+done
+
 median() { # file column
   sort -n -k"$2" "$1" | awk -v c="$2" '{ v[NR] = $c } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
@@ -75,3 +95,5 @@ printf '%-28s %12s %12s\n' "peak resident memory (MB)" "$(awk -v k="$v_hwm" 'BEG
   "$(awk -v k="$f_hwm" 'BEGIN{printf "%.1f", k/1024}')"
 awk -v a="$v_ms" -v b="$f_ms" -v c="$v_rss" -v d="$f_rss" \
   'BEGIN { printf "ratios viewer/feh: time %.2f, memory %.2f\n", a / b, c / d }'
+printf 'image sequence: from one window gone to the next picture shown, median %s ms (of %d)\n' \
+  "$(median "$work/handover.runs" 4)" "$runs"
