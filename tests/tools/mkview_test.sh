@@ -54,6 +54,13 @@ check_refused "unknown option" --viewer viewer --out target --colour picture.png
 check_refused "Windows-1252" --viewer viewer --out target --title "Ω" picture.png
 check_refused "wants a value" --viewer viewer --out target picture.png --title
 check_refused "no such file" --viewer missing --out target picture.png
+# A sequence that names its copies by absolute paths, and one that loops.
+printf 'picture.png\npicture.gif\n' >list
+"$tool" --viewer viewer --sequence list --out-dir absolute --absolute-paths >/dev/null || fail "--absolute-paths was refused"
+grep -aq "$PWD/absolute/02-picture" absolute/01-picture || fail "the first copy does not name the second by its absolute path"
+"$tool" --viewer viewer --sequence list --out-dir loop --next 01-picture >/dev/null || fail "a loop was refused"
+grep -aq "01-picture" loop/02-picture || fail "the last copy does not name the first"
+
 # Sequence lists: each bad line refused before any copy is written.
 printf 'sound\n' >tune
 seq_refused() {
