@@ -701,6 +701,8 @@ struct InputState {
     bool shift = false;
     bool control = false;
     bool alt = false;
+    // Held with a left press, the right button changes what some programs do with it.
+    bool rightDown = false;
     bool leftDown = false;
     // The window and the part of it (client area or not) of the last press, for double-clicks.
     HWND lastClickWindow;
@@ -739,7 +741,8 @@ LPARAM PointParam(POINT p)
 WPARAM MouseKeys()
 {
     InputState& s = Input();
-    return static_cast<WPARAM>((s.leftDown ? MK_LBUTTON : 0) | (s.shift ? MK_SHIFT : 0) | (s.control ? MK_CONTROL : 0));
+    return static_cast<WPARAM>((s.leftDown ? MK_LBUTTON : 0) | (s.rightDown ? MK_RBUTTON : 0) | (s.shift ? MK_SHIFT : 0)
+        | (s.control ? MK_CONTROL : 0));
 }
 
 // A disabled child does not take the mouse: it goes to the nearest enabled ancestor.
@@ -795,6 +798,10 @@ void RouteMouse(const InputEvent& e)
         s.leftDown = true;
     if (e.type == InputEvent::Type::MouseUp && e.button == 1)
         s.leftDown = false;
+    if (e.type == InputEvent::Type::MouseDown && e.button == 2)
+        s.rightDown = true;
+    if (e.type == InputEvent::Type::MouseUp && e.button == 2)
+        s.rightDown = false;
 
     LRESULT hit = HTCLIENT;
     while (!s.capture) {

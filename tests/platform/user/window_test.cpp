@@ -2,6 +2,8 @@
 // painting, the non-client area, the system menu and stale handles.
 #include "fixture.h"
 
+#include "backend/headless/headless_backend.h"
+
 #include <thread>
 
 namespace w16 {
@@ -183,6 +185,30 @@ TEST_F(Windows, ActivationMovesTheCaptionColour)
     ExpectSequence(WindowMessages({WM_NCACTIVATE, WM_ACTIVATE, WM_SETFOCUS, WM_KILLFOCUS}),
         {{WM_NCACTIVATE}, {WM_ACTIVATE}, {WM_NCACTIVATE}, {WM_ACTIVATE}, {WM_KILLFOCUS}, {WM_SETFOCUS}},
         "activation moves from one window to the other");
+}
+
+TEST_F(Windows, ALeftPressWithTheRightButtonHeldSaysSo)
+{
+    HWND hwnd = MakeWindow();
+    auto& backend = dynamic_cast<HeadlessBackend&>(ActiveBackend());
+    const POINT centre = CentreOnScreen(hwnd);
+    InputEvent right;
+    right.type = InputEvent::Type::MouseDown;
+    right.button = 2;
+    right.screen = centre;
+    backend.Inject(right);
+    driver.ClickAt(centre);
+    driver.RunUntilIdle();
+    right.type = InputEvent::Type::MouseUp;
+    backend.Inject(right);
+    driver.ClickAt(centre);
+    driver.RunUntilIdle();
+    std::vector<WPARAM> presses;
+    for (const Logged& l : WindowLog)
+        if (l.message == WM_LBUTTONDOWN)
+            presses.push_back(l.wParam);
+    EXPECT_EQ((std::vector<WPARAM>{MK_LBUTTON | MK_RBUTTON, MK_LBUTTON}), presses);
+    DestroyWindow(hwnd);
 }
 
 TEST_F(Windows, HitTestsOfTheFrame)

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# An image sequence aborted by the user: on a virtual screen, a left click with
+# the right button held asks whether to abort the sequence; Yes closes the
+# picture and starts nothing further, though its record names the next copy.
+# sequence_e2e.sh PATH-TO-volmirex PATH-TO-w16mkview
+source "$(dirname "$0")/e2e_lib.sh"
+E2E_NAME=sequence-abort
+viewer=$1
+tool=$2
+cd "$E2E_WORK"
+mkdir in
+for colour in red green; do
+  ffmpeg -loglevel error -f lavfi -i "color=c=$colour:size=160x120" -frames:v 1 "in/$colour.png"
+done
+# The first picture stays long enough to be clicked; the second would close at once.
+printf 'red.png --title First --delay 60\ngreen.png --title Second\n' >in/list
+"$tool" --viewer "$viewer" --sequence in/list --out-dir out --close-after-delay --delay 1 --next ./finish >/dev/null \
+  || e2e_fail "the sequence was not prepared"
+printf '#!/bin/sh\necho finished >>finished.log\n' >out/finish
+chmod 755 out/finish
+
+e2e_start_screen
+cd out
+e2e_start_program ./01-red
+e2e_find_window First
+xdotool mousemove $((WIN_X + WIN_W / 2)) $((WIN_Y + WIN_H / 2)) mousedown 3
+xdotool click 1
+e2e_find_window Message
+xdotool mouseup 3
+xdotool key Return
+for _ in $(seq 100); do
+  kill -0 "$PROGRAM_PID" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$PROGRAM_PID" 2>/dev/null && e2e_fail "the first picture did not close on Yes"
+PROGRAM_PID=
+sleep 2
+ps -eo stat=,comm= | awk '$1 !~ /^Z/ && $2 == "02-green" { found = 1 } END { exit !found }' \
+  && e2e_fail "the next copy was started after the sequence was aborted"
+[ ! -e finished.log ] || e2e_fail "the sequence ran on to its end after it was aborted"
+echo "sequence: aborted after the first picture"

@@ -1,0 +1,444 @@
+// The viewer-preparing tool's parts: the BMP reader on good and broken files,
+// the reduced picture read back through that reader, the icon read by the
+// layer, the record's fields, the sequence list, and the tool's copies read
+// back block by block.
+#include "picture.h"
+#include "record.h"
+#include "resource_block.h"
+
+#include "kernel/appended_resources.h"
+#include "kernel/icon.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+namespace fs = std::filesystem;
+using namespace mkview;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void Put(Bytes& out, std::uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+std::uint32_t Get(const Bytes& in, std::size_t at, int bytes)
+{
+    std::uint32_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        value = (value << 8) | in[at + static_cast<std::size_t>(i)];
+    return value;
+}
+
+// A BMP file: the file header, a 40-byte info header, `table` and `pixels` as given.
+Bytes Bmp(std::int32_t width, std::int32_t height, int bits, std::uint32_t compression, const Bytes& table,
+    const Bytes& pixels, std::uint32_t coloursUsed = 0)
+{
+    Bytes out{'B', 'M'};
+    Put(out, static_cast<std::uint32_t>(54 + table.size() + pixels.size()), 4);
+    Put(out, 0, 4);
+    Put(out, static_cast<std::uint32_t>(54 + table.size()), 4);
+    Put(out, 40, 4);
+    Put(out, static_cast<std::uint32_t>(width), 4);
+    Put(out, static_cast<std::uint32_t>(height), 4);
+    Put(out, 1, 2);
+    Put(out, static_cast<std::uint32_t>(bits), 2);
+    Put(out, compression, 4);
+    Put(out, static_cast<std::uint32_t>(pixels.size()), 4);
+    Put(out, 0, 4);
+    Put(out, 0, 4);
+    Put(out, coloursUsed, 4);
+    Put(out, 0, 4);
+    out.insert(out.end(), table.begin(), table.end());
+    out.insert(out.end(), pixels.begin(), pixels.end());
+    return out;
+}
+
+// The file form of a resource DIB, for reading it back with our BMP reader.
+Bytes FileOfDib(const Bytes& dib)
+{
+    const std::uint32_t bits = Get(dib, 14, 2);
+    Bytes out{'B', 'M'};
+    Put(out, static_cast<std::uint32_t>(14 + dib.size()), 4);
+    Put(out, 0, 4);
+    Put(out, 14 + 40 + (bits == 24 ? 0 : 4u << bits), 4);
+    out.insert(out.end(), dib.begin(), dib.end());
+    return out;
+}
+
+std::array<std::uint8_t, 4> Pixel(const RgbaImage& image, int x, int y)
+{
+    std::array<std::uint8_t, 4> out;
+    std::memcpy(out.data(), &image.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width)
+                                            + static_cast<std::size_t>(x)) * 4], 4);
+    return out;
+}
+
+RgbaImage Decoded(const Bytes& file)
+{
+    PictureResult result = DecodeBmp(file);
+    if (const std::string* error = std::get_if<std::string>(&result)) {
+        ADD_FAILURE() << *error;
+        return {};
+    }
+    return std::get<RgbaImage>(result);
+}
+
+// A small reader of the appended block, independent of the writer.
+std::map<std::string, Bytes> ReadBlock(const Bytes& file)
+{
+    std::map<std::string, Bytes> out;
+    if (file.size() < 16 || std::memcmp(file.data() + file.size() - 8, "W16RSEND", 8) != 0
+        || Get(file, file.size() - 12, 4) != 0) {
+        ADD_FAILURE() << "no footer";
+        return out;
+    }
+    const std::size_t size = Get(file, file.size() - 16, 4);
+    const std::size_t start = file.size() - size;
+    EXPECT_EQ(0, std::memcmp(file.data() + start, "W16RSRC1", 8));
+    std::size_t at = start + 12;
+    for (std::uint32_t n = Get(file, start + 8, 4); n > 0; --n) {
+        const std::uint32_t type = Get(file, at, 2);
+        const std::size_t typeLength = Get(file, at + 2, 2);
+        std::string key = typeLength ? std::string(file.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                                           file.begin() + static_cast<std::ptrdiff_t>(at + 4 + typeLength))
+                                     : std::to_string(type);
+        at += 4 + typeLength;
+        const std::size_t nameLength = Get(file, at + 2, 2);
+        key += "/" + std::string(file.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                         file.begin() + static_cast<std::ptrdiff_t>(at + 4 + nameLength));
+        at += 4 + nameLength;
+        const std::size_t offset = Get(file, at, 4), length = Get(file, at + 4, 4);
+        at += 8;
+        EXPECT_LE(offset + length, size - 16) << key;
+        out[key] = Bytes(file.begin() + static_cast<std::ptrdiff_t>(start + offset),
+            file.begin() + static_cast<std::ptrdiff_t>(start + offset + length));
+    }
+    return out;
+}
+
+Bytes ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string Text(const Bytes& record, std::size_t at)
+{
+    return std::string(reinterpret_cast<const char*>(record.data() + at));
+}
+
+} // namespace
+
+TEST(MkviewBmp, ReadsEachDepth)
+{
+    const Bytes palette2{0, 0, 255, 0, 255, 0, 0, 0};                  // red, blue
+    const Bytes palette16{0, 255, 0, 0, 255, 255, 255, 0, 0, 0, 0, 0}; // green, white, black…
+    struct Case {
+        const char* name;
+        Bytes file;
+        std::array<std::uint8_t, 4> topLeft, topRight;
+    } cases[] = {
+        // Bottom-up rows: the second row in the file is the top one.
+        {"1 bit", Bmp(2, 2, 1, 0, palette2, {0x00, 0, 0, 0, 0x40, 0, 0, 0}), {255, 0, 0, 255}, {0, 0, 255, 255}},
+        {"4 bits", Bmp(2, 1, 4, 0, palette16, {0x01, 0, 0, 0}, 3), {0, 255, 0, 255}, {255, 255, 255, 255}},
+        {"8 bits, index past the table", Bmp(2, 1, 8, 0, palette16, {2, 200, 0, 0}, 3), {0, 0, 0, 255}, {0, 0, 0, 255}},
+        {"24 bits top-down", Bmp(2, -2, 24, 0, {}, {1, 2, 3, 4, 5, 6, 0, 0, 9, 9, 9, 9, 9, 9, 0, 0}), {3, 2, 1, 255},
+            {6, 5, 4, 255}},
+        {"16 bits 5-5-5", Bmp(2, 1, 16, 0, {}, {0x00, 0x7C, 0x1F, 0x00}), {255, 0, 0, 255}, {0, 0, 255, 255}},
+        {"32 bits, alpha zero read as opaque", Bmp(1, 1, 32, 0, {}, {10, 20, 30, 0}), {30, 20, 10, 255},
+            {30, 20, 10, 255}},
+        {"32 bits with masks", Bmp(1, 1, 32, 3, {0, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0}, {1, 2, 3, 4}),
+            {4, 3, 2, 255}, {4, 3, 2, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RgbaImage image = Decoded(c.file);
+        if (image.width == 0)
+            continue;
+        EXPECT_EQ(c.topLeft, Pixel(image, 0, 0));
+        EXPECT_EQ(c.topRight, Pixel(image, image.width - 1, 0));
+    }
+}
+
+TEST(MkviewBmp, RefusesBrokenFilesWithAReason)
+{
+    Bytes truncatedPixels = Bmp(4, 4, 24, 0, {}, Bytes(47, 0));
+    Bytes shortTable = Bmp(2, 1, 8, 0, Bytes(8, 0), {}, 256);
+    Bytes hugeOffset = Bmp(1, 1, 24, 0, {}, {0, 0, 0, 0});
+    hugeOffset[10] = 0xFF;
+    hugeOffset[13] = 0xFF;
+    Bytes oddHeader = Bmp(1, 1, 24, 0, {}, {0, 0, 0, 0});
+    oddHeader[14] = 41;
+    struct Case {
+        const char* name;
+        Bytes file;
+        const char* reason;
+    } cases[] = {
+        {"too short", {'B', 'M', 0, 0}, "too short"},
+        {"odd header", oddHeader, "41-byte header"},
+        {"pixels cut short", truncatedPixels, "shorter than its pixels"},
+        {"pixels past the end", hugeOffset, "shorter than its pixels"},
+        {"table cut short", shortTable, "colour table"},
+        {"zero width", Bmp(0, 5, 24, 0, {}, {}), "no pixels"},
+        {"wider than a signed 16-bit size", Bmp(32768, 1, 1, 0, Bytes(8, 0), Bytes(4096, 0)), "32767"},
+        {"run-length", Bmp(1, 1, 8, 1, Bytes(1024, 0), {0, 0}), "run-length"},
+        {"2 bits", Bmp(1, 1, 2, 0, {}, {0, 0, 0, 0}), "2 bits"},
+        {"masks on 24 bits", Bmp(1, 1, 24, 3, Bytes(12, 0), {0, 0, 0, 0}), "colour masks"},
+        {"negative width", Bmp(-1, 1, 24, 0, {}, {0, 0, 0, 0}), "negative"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PictureResult result = DecodeBmp(c.file);
+        ASSERT_TRUE(std::holds_alternative<std::string>(result));
+        EXPECT_NE(std::string::npos, std::get<std::string>(result).find(c.reason)) << std::get<std::string>(result);
+    }
+}
+
+TEST(MkviewPicture, UnknownBytesAreNoPicture)
+{
+    const Bytes text{'h', 'e', 'l', 'l', 'o'};
+    EXPECT_TRUE(std::holds_alternative<std::string>(DecodePicture(text)));
+    const Bytes brokenPng{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0};
+    EXPECT_TRUE(std::holds_alternative<std::string>(DecodePicture(brokenPng)));
+    const Bytes brokenJpeg{0xff, 0xd8, 0xff, 0xe0, 0, 0};
+    EXPECT_TRUE(std::holds_alternative<std::string>(DecodePicture(brokenJpeg)));
+    const Bytes brokenGif{'G', 'I', 'F', '8', '9', 'a', 1, 0};
+    EXPECT_TRUE(std::holds_alternative<std::string>(DecodePicture(brokenGif)));
+}
+
+// A picture of three flat colours, half-transparent in one corner: each depth's
+// bitmap, read back, keeps the colours the depth can hold.
+TEST(MkviewPicture, EachDepthReadsBackWithItsPalette)
+{
+    RgbaImage image;
+    image.width = 13; // rows of odd length test the padding
+    image.height = 6;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const std::array<std::uint8_t, 4> colour = x < 4 ? std::array<std::uint8_t, 4>{200, 0, 0, 255}
+                : x < 9                                      ? std::array<std::uint8_t, 4>{0, 0, 160, 255}
+                                                             : std::array<std::uint8_t, 4>{0, 0, 0, 0};
+            image.rgba.insert(image.rgba.end(), colour.begin(), colour.end());
+        }
+    for (int bits : {1, 4, 8, 24}) {
+        SCOPED_TRACE(bits);
+        std::string error;
+        const ReducedPicture picture = ReducePicture(image, bits, error);
+        ASSERT_EQ("", error);
+        EXPECT_EQ(bits == 24 ? 256u : 1u << bits, picture.palette.size());
+        const Bytes dib = EncodeDib(picture);
+        const std::size_t stride = (13u * static_cast<unsigned>(bits) + 31) / 32 * 4;
+        EXPECT_EQ(40 + (bits == 24 ? 0 : 4u << bits) + stride * 6, dib.size());
+        const RgbaImage back = Decoded(FileOfDib(dib));
+        ASSERT_EQ(13, back.width);
+        ASSERT_EQ(6, back.height);
+        // Transparency shows white; two colours and white need more than one bit.
+        EXPECT_EQ((std::array<std::uint8_t, 4>{255, 255, 255, 255}), Pixel(back, 12, 5));
+        if (bits == 1)
+            continue;
+        EXPECT_EQ((std::array<std::uint8_t, 4>{200, 0, 0, 255}), Pixel(back, 0, 0));
+        EXPECT_EQ((std::array<std::uint8_t, 4>{0, 0, 160, 255}), Pixel(back, 8, 5));
+    }
+}
+
+TEST(MkviewIcon, TheLayerReadsItTransparentAroundAWidePicture)
+{
+    RgbaImage wide;
+    wide.width = 64;
+    wide.height = 16;
+    for (int i = 0; i < 64 * 16; ++i)
+        wide.rgba.insert(wide.rgba.end(), {0, 128, 0, 255});
+    std::string error;
+    const Bytes icon = MakeIcon(wide, error);
+    ASSERT_EQ("", error);
+    const std::optional<w16::IconImage> image = w16::DecodeIcon(icon.data(), icon.size(), 32);
+    ASSERT_TRUE(image);
+    ASSERT_EQ(32, image->width);
+    ASSERT_EQ(32, image->height);
+    EXPECT_EQ(0u, image->argb[0]) << "above the picture";
+    EXPECT_EQ(0xFF008000u, image->argb[16 * 32 + 16]) << "the middle";
+    EXPECT_EQ(0u, image->argb[31 * 32 + 31]) << "below the picture";
+}
+
+TEST(MkviewRecord, FieldsLieAtTheirOffsets)
+{
+    ViewerSettings settings;
+    settings.title = "Sunrise";
+    settings.about = "Drawn by us";
+    settings.delaySeconds = 0x0102;
+    settings.flags = CloseAfterDelay | NoBorder;
+    settings.mediaFile = "02-sunrise.wav";
+    settings.nextProgram = "03-noon";
+    settings.backgroundIndex = 7;
+    ReducedPicture picture;
+    picture.width = 640;
+    picture.height = 480;
+    picture.bits = 4;
+    picture.palette.assign(16, Rgb{0, 0, 0});
+    picture.palette[1] = Rgb{1, 2, 3};
+    const std::array<std::uint8_t, RecordSize> array = EncodeRecord(settings, picture);
+    const Bytes record(array.begin(), array.end());
+    EXPECT_EQ("VOLMIREX", Text(record, 0));
+    EXPECT_EQ(1, record[9]);
+    EXPECT_EQ(104u, Get(record, 14, 2));
+    EXPECT_EQ(640u, Get(record, 16, 2));
+    EXPECT_EQ(480u, Get(record, 18, 2));
+    EXPECT_EQ(4u, Get(record, 20, 2));
+    EXPECT_EQ(0x42u, Get(record, 51, 4));
+    EXPECT_EQ(0x0102u, Get(record, 55, 2));
+    EXPECT_EQ("03-noon", Text(record, 57));
+    EXPECT_EQ("02-sunrise.wav", Text(record, 201));
+    EXPECT_EQ((Bytes{1, 2, 3}), Bytes(record.begin() + 348, record.begin() + 351));
+    EXPECT_EQ("Sunrise", Text(record, 1113));
+    EXPECT_EQ("Drawn by us", Text(record, 1178));
+    EXPECT_EQ(7u, Get(record, 1478, 2));
+    EXPECT_TRUE(std::all_of(record.begin() + 1480, record.end(), [](std::uint8_t b) { return b == 0; }));
+}
+
+TEST(MkviewRecord, TextsMustFitTheirFields)
+{
+    struct Case {
+        std::string ViewerSettings::*field;
+        std::size_t most;
+        const char* name;
+    } cases[] = {
+        {&ViewerSettings::title, MaxTitle, "title"},
+        {&ViewerSettings::about, MaxAbout, "about"},
+        {&ViewerSettings::mediaFile, MaxPath, "media"},
+        {&ViewerSettings::nextProgram, MaxPath, "next program"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewerSettings settings;
+        settings.*c.field = std::string(c.most, 'x');
+        EXPECT_EQ("", CheckSettings(settings));
+        settings.*c.field += 'x';
+        EXPECT_NE(std::string::npos, CheckSettings(settings).find(c.name)) << CheckSettings(settings);
+    }
+    EXPECT_EQ(std::optional<std::string>("caf\xe9"), ToWindowsText("café"));
+    EXPECT_EQ(std::nullopt, ToWindowsText("\xce\xa9"));
+}
+
+TEST(MkviewSequence, ListLines)
+{
+    std::string error;
+    const std::vector<SequenceLine> lines = ParseSequenceList(
+        "# the morning\r\n"
+        "sunrise.png chimes.wav --title \"Dawn, \\\"early\\\"\"\n"
+        "\n"
+        "  \"my noon.jpg\"   --delay 3\n"
+        "dusk.gif\n",
+        error);
+    ASSERT_EQ("", error);
+    ASSERT_EQ(3u, lines.size());
+    EXPECT_EQ("sunrise.png", lines[0].picture);
+    EXPECT_EQ("chimes.wav", lines[0].media);
+    EXPECT_EQ((std::vector<std::string>{"--title", "Dawn, \"early\""}), lines[0].options);
+    EXPECT_EQ("my noon.jpg", lines[1].picture);
+    EXPECT_EQ("", lines[1].media);
+    EXPECT_EQ((std::vector<std::string>{"--delay", "3"}), lines[1].options);
+    EXPECT_EQ("dusk.gif", lines[2].picture);
+
+    for (const char* bad : {"a.png \"open\n", "--title x\n"}) {
+        SCOPED_TRACE(bad);
+        ParseSequenceList(bad, error);
+        EXPECT_NE("", error);
+        error.clear();
+    }
+}
+
+TEST(MkviewBlock, EntriesAndFooterAgree)
+{
+    const AppendedResource resources[] = {
+        {10, {}, 0, "PictureInformation", Bytes(1542, 7)},
+        {0, "CUSTOM", 5, {}, Bytes{1, 2, 3}},
+    };
+    const std::optional<Bytes> block = EncodeResourceBlock(resources);
+    ASSERT_TRUE(block);
+    Bytes file(100, 0xAA);
+    file.insert(file.end(), block->begin(), block->end());
+    const std::map<std::string, Bytes> read = ReadBlock(file);
+    EXPECT_EQ(Bytes(1542, 7), read.at("10/PictureInformation"));
+    EXPECT_EQ((Bytes{1, 2, 3}), read.at("CUSTOM/"));
+    const AppendedResource tooLong[] = {{10, {}, 0, std::string(65536, 'n'), {}}};
+    EXPECT_FALSE(EncodeResourceBlock(tooLong));
+}
+
+// The tool itself: a sequence of three copies, each naming the next by its bare
+// name, the media copied beside its picture, the last naming none; each copy's
+// block as the kernel reads it.
+TEST(MkviewTool, ASequenceChainsItsCopies)
+{
+    const fs::path work = fs::path(testing::TempDir()) / "mkview-sequence";
+    fs::remove_all(work);
+    fs::create_directories(work / "in");
+    Bytes viewer{0x7F, 'E', 'L', 'F', 1, 2, 3};
+    std::ofstream(work / "viewer", std::ios::binary).write(reinterpret_cast<const char*>(viewer.data()), 7);
+    const Bytes picture = Bmp(2, 1, 24, 0, {}, {0, 0, 255, 0, 255, 0, 0, 0});
+    for (const char* name : {"in/a.bmp", "in/b c.bmp"})
+        std::ofstream(work / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(picture.data()), static_cast<std::streamsize>(picture.size()));
+    std::ofstream(work / "in/tune.mid") << "MThd";
+    std::ofstream(work / "in/list") << "a.bmp tune.mid --title First\n\"b c.bmp\"\na.bmp --bits 4\n";
+    const std::string command = std::string(W16MKVIEW_PATH) + " --viewer " + (work / "viewer").string()
+        + " --sequence " + (work / "in/list").string() + " --out-dir " + (work / "out").string()
+        + " --close-after-delay --delay 2 >/dev/null";
+    ASSERT_EQ(0, std::system(command.c_str()));
+
+    struct Expected {
+        const char* name;
+        const char* next;
+        const char* media;
+        const char* title;
+        int bits;
+    } expected[] = {
+        {"01-a", "02-b_c", "01-a.mid", "First", 24},
+        {"02-b_c", "03-a", "", "", 24},
+        {"03-a", "", "", "", 4},
+    };
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.name);
+        const fs::path path = work / "out" / e.name;
+        ASSERT_TRUE(fs::exists(path));
+        EXPECT_EQ(fs::perms::owner_exec, fs::status(path).permissions() & fs::perms::owner_exec);
+        const Bytes file = ReadFile(path);
+        EXPECT_TRUE(std::equal(viewer.begin(), viewer.end(), file.begin())) << "the viewer comes first";
+        // The kernel's reader finds the same three resources.
+        std::string problem;
+        const std::unique_ptr<w16::AppendedResources> kernel = w16::ParseAppendedResources(file, file.size(), problem);
+        ASSERT_TRUE(kernel) << problem;
+        ASSERT_EQ(3u, kernel->entries.size());
+        EXPECT_EQ(10, kernel->entries[0].typeId);
+        EXPECT_STREQ("PictureInformation", kernel->entries[0].name);
+        EXPECT_EQ(2, kernel->entries[1].typeId);
+        EXPECT_STREQ("Picture", kernel->entries[1].name);
+        EXPECT_EQ(14, kernel->entries[2].typeId);
+        EXPECT_STREQ("VOLMIREX", kernel->entries[2].name);
+        EXPECT_EQ(RecordSize, kernel->entries[0].size);
+
+        const std::map<std::string, Bytes> resources = ReadBlock(file);
+        ASSERT_EQ(3u, resources.size());
+        const Bytes& record = resources.at("10/PictureInformation");
+        ASSERT_EQ(RecordSize, record.size());
+        EXPECT_EQ(e.next, Text(record, 57));
+        EXPECT_EQ(e.media, Text(record, 201));
+        EXPECT_EQ(e.title, Text(record, 1113));
+        EXPECT_EQ(static_cast<std::uint32_t>(e.bits), Get(record, 20, 2));
+        EXPECT_EQ(0x02u, Get(record, 51, 4));
+        EXPECT_EQ(2u, Get(record, 55, 2));
+        const RgbaImage back = Decoded(FileOfDib(resources.at("2/Picture")));
+        EXPECT_EQ(2, back.width);
+        EXPECT_TRUE(w16::DecodeIcon(resources.at("14/VOLMIREX").data(), resources.at("14/VOLMIREX").size()));
+    }
+    EXPECT_EQ("MThd", std::string(std::istreambuf_iterator<char>(std::ifstream(work / "out/01-a.mid").rdbuf()), {}));
+}

@@ -1,0 +1,86 @@
+#!/bin/sh
+# w16mkview as a user runs it: a copy prepared from each kind of picture, still
+# a program that runs; each bad input refused with one line naming what is
+# wrong, the earlier copy in the target's place untouched and no temporary file
+# left beside it.
+# mkview_test.sh PATH-TO-w16mkview WORK-DIR
+set -eu
+tool=$1
+work=$2
+rm -rf "$work"
+mkdir -p "$work"
+cd "$work"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Any program serves as the viewer here: the copy must still run as it did.
+cp /usr/bin/true viewer 2>/dev/null || cp /bin/true viewer
+for kind in png jpg gif bmp; do
+  ffmpeg -loglevel error -f lavfi -i testsrc=size=64x48 -frames:v 1 "picture.$kind" || fail "ffmpeg made no $kind"
+  "$tool" --viewer viewer --out "copy-$kind" --bits 8 --title "From $kind" "picture.$kind" \
+    || fail "the $kind picture was refused"
+  [ -x "copy-$kind" ] || fail "the copy from $kind is not executable"
+  "./copy-$kind" || fail "the copy from $kind no longer runs"
+  tail -c 8 "copy-$kind" | grep -q W16RSEND || fail "the copy from $kind has no resource block at its end"
+done
+ffmpeg -loglevel error -f lavfi -i color=c=red:size=32768x2 -frames:v 1 wide.png
+printf 'not a picture\n' >text.png
+long() { head -c "$1" /dev/zero | tr '\0' x; }
+
+# A prepared copy as the viewer: its old block is replaced, not stacked.
+"$tool" --viewer copy-png --out again --bits 8 --title "From png" picture.png || fail "a prepared copy was refused as the viewer"
+cmp -s again copy-png || fail "preparing a prepared copy again stacked a second block"
+
+cp copy-png target
+check_refused() {
+  expected=$1
+  shift
+  if "$tool" "$@" 2>err >/dev/null; then fail "accepted: $*"; fi
+  [ "$(wc -l <err)" -eq 1 ] || fail "not one line for $*: $(cat err)"
+  grep -q -- "$expected" err || fail "the message for $* does not say \"$expected\": $(cat err)"
+  cmp -s target copy-png || fail "the target was touched by: $*"
+  [ -z "$(ls -A | grep '^\.')" ] || fail "a temporary file was left by: $*"
+}
+check_refused "no such file" --viewer viewer --out target missing.png
+check_refused "not a picture file" --viewer viewer --out target text.png
+check_refused "32767" --viewer viewer --out target wide.png
+check_refused "at most 64" --viewer viewer --out target --title "$(long 65)" picture.png
+check_refused "at most 299" --viewer viewer --out target --about "$(long 300)" picture.png
+check_refused "at most 143" --viewer viewer --out target --media "$(long 144)" picture.png
+check_refused "at most 143" --viewer viewer --out target --next "$(long 144)" picture.png
+check_refused "0 to 255" --viewer viewer --out target --background 256 picture.png
+check_refused "1, 4, 8 or 24" --viewer viewer --out target --bits 3 picture.png
+check_refused "0 to 65535" --viewer viewer --out target --delay 70000 picture.png
+check_refused "unknown option" --viewer viewer --out target --colour picture.png
+check_refused "Windows-1252" --viewer viewer --out target --title "Ω" picture.png
+check_refused "wants a value" --viewer viewer --out target picture.png --title
+check_refused "no such file" --viewer missing --out target picture.png
+# A sequence that names its copies by absolute paths, and one that loops.
+printf 'picture.png\npicture.gif\n' >list
+"$tool" --viewer viewer --sequence list --out-dir absolute --absolute-paths >/dev/null || fail "--absolute-paths was refused"
+grep -aq "$PWD/absolute/02-picture" absolute/01-picture || fail "the first copy does not name the second by its absolute path"
+"$tool" --viewer viewer --sequence list --out-dir loop --next 01-picture >/dev/null || fail "a loop was refused"
+grep -aq "01-picture" loop/02-picture || fail "the last copy does not name the first"
+
+# Sequence lists: each bad line refused before any copy is written.
+printf 'sound\n' >tune
+seq_refused() {
+  expected=$1
+  printf '%s\n' "$2" >list
+  rm -rf sequence
+  if "$tool" --viewer viewer --sequence list --out-dir sequence 2>err >/dev/null; then fail "accepted the list: $2"; fi
+  grep -q -- "$expected" err || fail "the message for the list \"$2\" does not say \"$expected\": $(cat err)"
+  [ -z "$(ls -A sequence 2>/dev/null)" ] || fail "the list \"$2\" left $(ls sequence)"
+}
+seq_refused "no extension" "picture.png tune"
+seq_refused "not a setting of one copy" "picture.png --next other"
+seq_refused "not a setting of one copy" "picture.png --out x"
+seq_refused "quote" "\"picture.png"
+seq_refused "cannot read the media" "picture.png missing.wav"
+
+# A target in a folder that cannot be written leaves nothing behind.
+mkdir locked && chmod 500 locked
+if [ "$(id -u)" -ne 0 ]; then
+  if "$tool" --viewer viewer --out locked/copy picture.png 2>err; then fail "a copy was written into a locked folder"; fi
+  [ -z "$(ls -A locked)" ] || fail "the locked folder holds $(ls -A locked)"
+fi
+echo "w16mkview: all cases hold"

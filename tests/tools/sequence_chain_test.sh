@@ -1,0 +1,61 @@
+#!/bin/sh
+# An image sequence prepared by w16mkview runs unattended on the headless back
+# end: three viewer copies that close after a second, each started by the one
+# before once that one's window has closed, and the last handing over to a
+# script that writes down that the sequence has ended.
+# sequence_chain_test.sh PATH-TO-volmirex PATH-TO-w16mkview WORK-DIR
+set -eu
+viewer=$1
+tool=$2
+work=$3
+rm -rf "$work"
+mkdir -p "$work/in"
+cd "$work"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+command -v ps >/dev/null || fail "ps is not installed (procps)"
+# Whether a copy is running: a started copy is detached, and once it has ended
+# it may stay a zombie until whoever adopted it reaps it.
+running() { ps -eo stat=,comm= | awk -v name="$1" '$1 !~ /^Z/ && $2 == name { found = 1 } END { exit !found }'; }
+
+for colour in red green blue; do
+  ffmpeg -loglevel error -f lavfi -i "color=c=$colour:size=64x48" -frames:v 1 "in/$colour.png"
+done
+printf 'red.png\ngreen.png\nblue.png\n' >in/list
+"$tool" --viewer "$viewer" --sequence in/list --out-dir out --close-after-delay --delay 1 --next ./finish \
+  >/dev/null || fail "the sequence was not prepared"
+# What the last copy starts: proof that the sequence came to its end, once.
+printf '#!/bin/sh\necho finished >>finished.log\n' >out/finish
+chmod 755 out/finish
+
+cd out
+start=$(date +%s%N)
+W16_BACKEND=headless ./01-red >viewer.log 2>&1 &
+# The order in which the copies first appear, and when, in milliseconds from the start.
+seen=""
+: >appeared.log
+for _ in $(seq 1500); do
+  for name in 01-red 02-green 03-blue; do
+    case " $seen " in *" $name "*) continue ;; esac
+    if running "$name"; then
+      seen="$seen $name"
+      echo "$name $(( ($(date +%s%N) - start) / 1000000 ))" >>appeared.log
+    fi
+  done
+  [ -f finished.log ] && break
+  sleep 0.02
+done
+[ -f finished.log ] || fail "the sequence did not come to its end within 30 seconds: $(cat appeared.log viewer.log)"
+[ "$(echo $seen)" = "01-red 02-green 03-blue" ] || fail "the copies appeared as \"$seen\""
+# A copy closes on the second tick of its one-second countdown; the next cannot
+# appear before that.
+previous=0
+while read -r name ms; do
+  [ "$name" = 01-red ] || [ "$((ms - previous))" -ge 1500 ] || fail "$name appeared $((ms - previous)) ms after the one before"
+  previous=$ms
+done <appeared.log
+sleep 1
+[ "$(wc -l <finished.log)" -eq 1 ] || fail "the sequence ended $(wc -l <finished.log) times"
+for name in 01-red 02-green 03-blue; do
+  ! running "$name" || fail "$name is still running after the sequence ended"
+done
+echo "sequence: $(tr '\n' ' ' <appeared.log)"

@@ -1,0 +1,414 @@
+// Decoding picture files into RGBA: PNG, JPEG and GIF through their libraries,
+// BMP by our own reader. Every size is checked before pixels are allocated, so
+// a small hostile file cannot ask for gigabytes.
+//
+// Sections: sizes and sniffing; PNG; JPEG; GIF; BMP.
+#include "picture.h"
+
+#include <gif_lib.h>
+#include <png.h>
+// jpeglib.h wants FILE and size_t declared before it.
+#include <csetjmp>
+#include <cstdio>
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <memory>
+
+namespace mkview {
+
+namespace {
+
+// ---------------------------------------------------------------- sizes and sniffing
+
+std::string CheckSize(std::uint64_t width, std::uint64_t height)
+{
+    if (width == 0 || height == 0)
+        return "the picture has no pixels (" + std::to_string(width) + " x " + std::to_string(height) + ")";
+    if (width > MaxPictureSide || height > MaxPictureSide)
+        return "the picture is " + std::to_string(width) + " x " + std::to_string(height)
+            + " pixels; a viewer picture is at most 32767 pixels wide and high (its size is a signed 16-bit number)";
+    if (width * height > MaxPicturePixels)
+        return "the picture is " + std::to_string(width) + " x " + std::to_string(height)
+            + " pixels; at most " + std::to_string(MaxPicturePixels) + " pixels are prepared";
+    return {};
+}
+
+RgbaImage Blank(int width, int height)
+{
+    RgbaImage image;
+    image.width = width;
+    image.height = height;
+    image.rgba.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+    return image;
+}
+
+bool StartsWith(std::span<const std::uint8_t> file, const char* magic, std::size_t length)
+{
+    return file.size() >= length && std::memcmp(file.data(), magic, length) == 0;
+}
+
+// ---------------------------------------------------------------- PNG
+
+PictureResult DecodePng(std::span<const std::uint8_t> file)
+{
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, file.data(), file.size()))
+        return std::string("not a PNG file that can be read: ") + png.message;
+    if (std::string refused = CheckSize(png.width, png.height); !refused.empty()) {
+        png_image_free(&png);
+        return refused;
+    }
+    png.format = PNG_FORMAT_RGBA;
+    RgbaImage image = Blank(static_cast<int>(png.width), static_cast<int>(png.height));
+    if (!png_image_finish_read(&png, nullptr, image.rgba.data(), 0, nullptr))
+        return std::string("not a PNG file that can be read: ") + png.message;
+    return image;
+}
+
+// ---------------------------------------------------------------- JPEG
+
+struct JpegErrors {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void JpegFail(j_common_ptr info)
+{
+    JpegErrors* errors = reinterpret_cast<JpegErrors*>(info->err);
+    (*info->err->format_message)(info, errors->message);
+    std::longjmp(errors->jump, 1);
+}
+
+// The library's warnings (a corrupt but readable stream) would go to standard error.
+void JpegQuiet(j_common_ptr, int) {}
+
+// Nothing with a destructor is made between setjmp and a longjmp back to it:
+// the image and row buffers live in the caller.
+bool ReadJpeg(std::span<const std::uint8_t> file, RgbaImage& image, std::vector<std::uint8_t>& row,
+    std::string& error)
+{
+    jpeg_decompress_struct info;
+    JpegErrors errors;
+    info.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = JpegFail;
+    errors.base.emit_message = JpegQuiet;
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&info);
+        error.assign("not a JPEG file that can be read: ").append(errors.message);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
+    jpeg_read_header(&info, TRUE);
+    error = CheckSize(info.image_width, info.image_height);
+    if (error.empty() && (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK))
+        error = "a CMYK JPEG file is not read; save it in RGB";
+    if (!error.empty()) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    image = Blank(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
+    row.resize(static_cast<std::size_t>(info.output_width) * 3);
+    while (info.output_scanline < info.output_height) {
+        const std::size_t y = info.output_scanline;
+        JSAMPROW rows[1] = {row.data()};
+        if (jpeg_read_scanlines(&info, rows, 1) != 1)
+            break;
+        std::uint8_t* out = image.rgba.data() + y * static_cast<std::size_t>(image.width) * 4;
+        for (std::size_t x = 0; x < info.output_width; ++x) {
+            std::memcpy(out + x * 4, row.data() + x * 3, 3);
+            out[x * 4 + 3] = 255;
+        }
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
+PictureResult DecodeJpeg(std::span<const std::uint8_t> file)
+{
+    RgbaImage image;
+    std::vector<std::uint8_t> row;
+    std::string error;
+    if (!ReadJpeg(file, image, row, error))
+        return error;
+    return image;
+}
+
+// ---------------------------------------------------------------- GIF
+
+struct GifInput {
+    std::span<const std::uint8_t> file;
+    std::size_t at = 0;
+};
+
+int ReadGifBytes(GifFileType* gif, GifByteType* out, int wanted)
+{
+    GifInput* input = static_cast<GifInput*>(gif->UserData);
+    const std::size_t take = std::min(static_cast<std::size_t>(std::max(wanted, 0)), input->file.size() - input->at);
+    std::memcpy(out, input->file.data() + input->at, take);
+    input->at += take;
+    return static_cast<int>(take);
+}
+
+struct GifCloser {
+    void operator()(GifFileType* gif) const
+    {
+        int error = 0;
+        DGifCloseFile(gif, &error);
+    }
+};
+
+std::string GifError(int code)
+{
+    const char* text = GifErrorString(code);
+    return std::string("not a GIF file that can be read: ") + (text ? text : "unknown error");
+}
+
+// The first picture of the file, laid on the logical screen; the rest of an
+// animation is not read.
+PictureResult DecodeGif(std::span<const std::uint8_t> file)
+{
+    GifInput input{file};
+    int code = 0;
+    std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&input, ReadGifBytes, &code));
+    if (!gif)
+        return GifError(code);
+    if (std::string refused = CheckSize(static_cast<std::uint64_t>(std::max(gif->SWidth, 0)),
+            static_cast<std::uint64_t>(std::max(gif->SHeight, 0)));
+        !refused.empty())
+        return refused;
+    RgbaImage image = Blank(gif->SWidth, gif->SHeight);
+    int transparent = -1;
+    for (;;) {
+        GifRecordType type = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR)
+            return GifError(gif->Error);
+        if (type == TERMINATE_RECORD_TYPE)
+            return std::string("the GIF file holds no picture");
+        if (type == EXTENSION_RECORD_TYPE) {
+            int function = 0;
+            GifByteType* extension = nullptr;
+            if (DGifGetExtension(gif.get(), &function, &extension) == GIF_ERROR)
+                return GifError(gif->Error);
+            if (function == GRAPHICS_EXT_FUNC_CODE && extension && extension[0] >= 4 && (extension[1] & 1))
+                transparent = extension[4];
+            while (extension) {
+                if (DGifGetExtensionNext(gif.get(), &extension) == GIF_ERROR)
+                    return GifError(gif->Error);
+            }
+            continue;
+        }
+        if (type != IMAGE_DESC_RECORD_TYPE)
+            continue;
+        if (DGifGetImageDesc(gif.get()) == GIF_ERROR)
+            return GifError(gif->Error);
+        const GifImageDesc& desc = gif->Image;
+        const ColorMapObject* colours = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
+        if (!colours)
+            return std::string("the GIF picture has no colour table");
+        if (desc.Width <= 0 || desc.Height <= 0 || desc.Width > MaxPictureSide || desc.Height > MaxPictureSide)
+            return std::string("the GIF picture's frame has an impossible size");
+        std::vector<GifPixelType> line(static_cast<std::size_t>(desc.Width));
+        // Interlaced pictures come in four passes of rows.
+        static constexpr int start[4] = {0, 4, 2, 1};
+        static constexpr int step[4] = {8, 8, 4, 2};
+        const int passes = desc.Interlace ? 4 : 1;
+        for (int pass = 0; pass < passes; ++pass) {
+            for (int row = desc.Interlace ? start[pass] : 0; row < desc.Height; row += desc.Interlace ? step[pass] : 1) {
+                if (DGifGetLine(gif.get(), line.data(), desc.Width) == GIF_ERROR)
+                    return GifError(gif->Error);
+                const int y = desc.Top + row;
+                if (y < 0 || y >= image.height)
+                    continue;
+                for (int column = 0; column < desc.Width; ++column) {
+                    const int x = desc.Left + column;
+                    const int index = line[static_cast<std::size_t>(column)];
+                    if (x < 0 || x >= image.width || index == transparent || index >= colours->ColorCount)
+                        continue;
+                    const GifColorType& colour = colours->Colors[index];
+                    std::uint8_t* out = image.rgba.data()
+                        + (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)) * 4;
+                    out[0] = colour.Red;
+                    out[1] = colour.Green;
+                    out[2] = colour.Blue;
+                    out[3] = 255;
+                }
+            }
+        }
+        return image;
+    }
+}
+
+// ---------------------------------------------------------------- BMP
+
+std::uint32_t Little(std::span<const std::uint8_t> file, std::size_t at, int bytes)
+{
+    std::uint32_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        value = (value << 8) | file[at + static_cast<std::size_t>(i)];
+    return value;
+}
+
+// One channel of a bit-field pixel, scaled to 0..255; `fallback` when the mask is empty.
+std::uint8_t Channel(std::uint32_t pixel, std::uint32_t mask, std::uint8_t fallback)
+{
+    if (mask == 0)
+        return fallback;
+    const int shift = std::countr_zero(mask);
+    const std::uint64_t top = (std::uint64_t{mask} >> shift);
+    const std::uint64_t value = (std::uint64_t{pixel} & mask) >> shift;
+    return static_cast<std::uint8_t>(value * 255 / top);
+}
+
+} // namespace
+
+PictureResult DecodeBmp(std::span<const std::uint8_t> file)
+{
+    constexpr std::size_t fileHeader = 14;
+    if (file.size() < fileHeader + 12 || !StartsWith(file, "BM", 2))
+        return std::string("not a BMP file: the file is too short for its headers");
+    const std::uint32_t pixelsAt = Little(file, 10, 4);
+    const std::uint32_t headerSize = Little(file, 14, 4);
+    const bool core = headerSize == 12;
+    if (!core && headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 64 && headerSize != 108
+        && headerSize != 124)
+        return "a BMP file with a " + std::to_string(headerSize) + "-byte header is not read";
+    if (file.size() < fileHeader + headerSize)
+        return std::string("the BMP file ends inside its header");
+
+    std::int64_t width = 0, height = 0;
+    std::uint32_t bits = 0, compression = 0, coloursUsed = 0;
+    if (core) {
+        width = Little(file, 18, 2);
+        height = Little(file, 20, 2);
+        bits = Little(file, 24, 2);
+    } else {
+        width = static_cast<std::int32_t>(Little(file, 18, 4));
+        height = static_cast<std::int32_t>(Little(file, 22, 4));
+        bits = Little(file, 28, 2);
+        compression = Little(file, 30, 4);
+        coloursUsed = Little(file, 46, 4);
+    }
+    const bool topDown = height < 0;
+    height = height < 0 ? -height : height;
+    if (width < 0)
+        return std::string("the BMP file gives a negative width");
+    if (std::string refused = CheckSize(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height));
+        !refused.empty())
+        return refused;
+
+    // Colour masks: inside a header of 52 bytes or more, else behind a 40-byte one.
+    std::uint32_t masks[4] = {0, 0, 0, 0};
+    std::size_t tableAt = fileHeader + headerSize;
+    if (compression == 3 || compression == 6) {
+        if (bits != 16 && bits != 32)
+            return std::string("the BMP file has colour masks for a depth other than 16 or 32 bits");
+        const std::size_t count = compression == 6 ? 4 : 3;
+        if (headerSize == 40) {
+            if (file.size() - tableAt < count * 4)
+                return std::string("the BMP file ends inside its colour masks");
+            for (std::size_t i = 0; i < count; ++i)
+                masks[i] = Little(file, tableAt + i * 4, 4);
+            tableAt += count * 4;
+        } else {
+            for (std::size_t i = 0; i < 3; ++i)
+                masks[i] = Little(file, fileHeader + 40 + i * 4, 4);
+            if (headerSize >= 56)
+                masks[3] = Little(file, fileHeader + 52, 4);
+        }
+    } else if (compression == 1 || compression == 2) {
+        return std::string("a run-length compressed BMP file is not read; save it uncompressed");
+    } else if (compression != 0) {
+        return "a BMP file compressed in form " + std::to_string(compression) + " is not read";
+    } else if (bits == 16) {
+        masks[0] = 0x7C00;
+        masks[1] = 0x03E0;
+        masks[2] = 0x001F;
+    } else if (bits == 32) {
+        masks[0] = 0x00FF0000;
+        masks[1] = 0x0000FF00;
+        masks[2] = 0x000000FF;
+    }
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        return "a BMP file of " + std::to_string(bits) + " bits a pixel is not read";
+
+    std::vector<Rgb> palette;
+    if (bits <= 8) {
+        const std::size_t most = std::size_t{1} << bits;
+        const std::size_t count = coloursUsed == 0 || coloursUsed > most ? most : coloursUsed;
+        const std::size_t entry = core ? 3 : 4;
+        if (tableAt > file.size() || (file.size() - tableAt) / entry < count)
+            return std::string("the BMP file ends inside its colour table");
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t at = tableAt + i * entry;
+            palette.push_back(Rgb{file[at + 2], file[at + 1], file[at]});
+        }
+    }
+
+    const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bits + 31) / 32 * 4;
+    if (pixelsAt > file.size() || (file.size() - pixelsAt) / stride < static_cast<std::uint64_t>(height))
+        return std::string("the BMP file is shorter than its pixels");
+
+    RgbaImage image = Blank(static_cast<int>(width), static_cast<int>(height));
+    for (std::int64_t y = 0; y < height; ++y) {
+        const std::int64_t fileRow = topDown ? y : height - 1 - y;
+        const std::size_t rowAt = pixelsAt + static_cast<std::size_t>(fileRow * static_cast<std::int64_t>(stride));
+        std::uint8_t* out = image.rgba.data() + static_cast<std::size_t>(y * width) * 4;
+        for (std::int64_t x = 0; x < width; ++x, out += 4) {
+            const std::size_t ux = static_cast<std::size_t>(x);
+            out[3] = 255;
+            if (bits <= 8) {
+                const std::size_t bitAt = ux * bits;
+                const std::uint32_t byte = file[rowAt + bitAt / 8];
+                const std::uint32_t index = (byte >> (8 - bits - bitAt % 8)) & ((1u << bits) - 1);
+                // An index past a short colour table shows black, as the platform draws it.
+                const Rgb colour = index < palette.size() ? palette[index] : Rgb{0, 0, 0};
+                std::memcpy(out, colour.data(), 3);
+            } else if (bits == 24) {
+                const std::size_t at = rowAt + ux * 3;
+                out[0] = file[at + 2];
+                out[1] = file[at + 1];
+                out[2] = file[at];
+            } else {
+                const std::uint32_t pixel = Little(file, rowAt + ux * bits / 8, static_cast<int>(bits / 8));
+                out[0] = Channel(pixel, masks[0], 0);
+                out[1] = Channel(pixel, masks[1], 0);
+                out[2] = Channel(pixel, masks[2], 0);
+                out[3] = Channel(pixel, masks[3], 255);
+            }
+        }
+    }
+    // Many writers leave the alpha bits zero; a picture that is wholly
+    // transparent was meant to be opaque.
+    bool anyAlpha = false;
+    for (std::size_t i = 3; i < image.rgba.size() && !anyAlpha; i += 4)
+        anyAlpha = image.rgba[i] != 0;
+    if (!anyAlpha)
+        for (std::size_t i = 3; i < image.rgba.size(); i += 4)
+            image.rgba[i] = 255;
+    return image;
+}
+
+PictureResult DecodePicture(std::span<const std::uint8_t> file)
+{
+    if (StartsWith(file, "\x89PNG\r\n\x1a\n", 8))
+        return DecodePng(file);
+    if (StartsWith(file, "\xff\xd8\xff", 3))
+        return DecodeJpeg(file);
+    if (StartsWith(file, "GIF87a", 6) || StartsWith(file, "GIF89a", 6))
+        return DecodeGif(file);
+    if (StartsWith(file, "BM", 2))
+        return DecodeBmp(file);
+    return std::string("not a picture file that can be read (PNG, JPEG, GIF or BMP)");
+}
+
+} // namespace mkview

@@ -1,0 +1,63 @@
+// Reading the pictures that a viewer copy is prepared from: PNG, JPEG and GIF
+// through their libraries, BMP by a reader of our own; and reducing a picture to
+// the colours of a device-independent bitmap.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace mkview {
+
+// Width and height of the picture record are signed 16-bit numbers.
+inline constexpr int MaxPictureSide = 32767;
+// A bound on memory: 64 million pixels (a 4 × 1080p photograph is 8 million).
+inline constexpr std::size_t MaxPicturePixels = std::size_t{1} << 26;
+
+// Top row first, four bytes a pixel: red, green, blue, straight alpha.
+struct RgbaImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;
+};
+
+// Either the picture or one line saying why there is none.
+using PictureResult = std::variant<RgbaImage, std::string>;
+
+// Decodes a whole picture file, whatever its name: the format is known by its
+// first bytes. A picture wider or taller than MaxPictureSide, or of more than
+// MaxPicturePixels, is refused before its pixels are decoded.
+PictureResult DecodePicture(std::span<const std::uint8_t> file);
+PictureResult DecodeBmp(std::span<const std::uint8_t> file);
+
+using Rgb = std::array<std::uint8_t, 3>;
+
+// A picture in the form the viewer draws: 1, 4 or 8 bits with a palette of
+// 2^bits entries (one index a byte here), or 24 bits (three bytes a pixel,
+// red first). Rows top first.
+struct ReducedPicture {
+    int width = 0;
+    int height = 0;
+    int bits = 24;
+    std::vector<Rgb> palette;
+    std::vector<std::uint8_t> pixels;
+};
+
+// Lays the picture over white, then for 1, 4 and 8 bits chooses the palette and
+// dithers to it. For 24 bits, `palette` holds 256 colours that stand for the
+// picture, for a palette background. `error` is set when the quantiser fails.
+ReducedPicture ReducePicture(const RgbaImage& image, int bits, std::string& error);
+
+// The device-independent bitmap of a resource: a 40-byte header, the colour
+// table (none for 24 bits), the rows bottom-up, each padded to four bytes.
+std::vector<std::uint8_t> EncodeDib(const ReducedPicture& picture);
+
+// A .ico file of one 32 × 32, 8-bit picture with its mask: the picture scaled
+// to fit, keeping its shape, and transparent around it.
+std::vector<std::uint8_t> MakeIcon(const RgbaImage& image, std::string& error);
+
+} // namespace mkview
