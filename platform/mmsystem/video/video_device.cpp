@@ -8,8 +8,6 @@
 // time on the sound's clock (the frames the output has played), or, for a
 // movie without sound and after the sound has ended, on the active clock; the
 // newest due picture is shown and older ones due with it are skipped.
-#include "movie_playback.h"
-
 #include "gdi/dc.h"
 #include "gdi/draw.h"
 #include "gdi/objects.h"
@@ -18,6 +16,7 @@
 #include "kernel/codepage.h"
 #include "mmsystem/audio.h"
 #include "mmsystem/driver.h"
+#include "movie_playback.h"
 #include "user/event_sources.h"
 #include "user/styles.h"
 #include "user/user.h"
@@ -121,6 +120,10 @@ private:
 
     bool m_playing = false;
     bool m_atEnd = false;
+    // The window goes to the top at the first look of the loop after a play: a
+    // program that plays while it sets up its own window (a dialog's
+    // WM_INITDIALOG) shows that window afterwards, over the movie.
+    bool m_raise = false;
     std::function<void()> m_ended;
     unsigned m_timer = 0;
     unsigned m_stream = 0;
@@ -235,6 +238,7 @@ MCIERROR VideoDevice::Play(std::function<void()> ended)
     m_playing = true;
     if (m_window && !IsWindowVisible(m_window))
         ShowWindow(m_window, SW_SHOW);
+    m_raise = m_window != HWND{};
     // The first picture shows at once; the end, even of an empty movie, comes
     // from the timer, after the command that started the play has returned.
     Tick(false);
@@ -270,12 +274,19 @@ std::int64_t VideoDevice::ClockUs() const
     if (m_soundEnded)
         return m_soundEndUs + std::int64_t{static_cast<DWORD>(GetTickCount() - m_soundEndTick)} * 1000;
     if (m_stream)
-        return m_fromUs + static_cast<std::int64_t>(m_output->PlayedFrames(m_stream) * 1000000 / static_cast<std::uint64_t>(m_audioRate));
+        return m_fromUs
+            + static_cast<std::int64_t>(
+                m_output->PlayedFrames(m_stream) * 1000000 / static_cast<std::uint64_t>(m_audioRate));
     return m_fromUs + std::int64_t{static_cast<DWORD>(GetTickCount() - m_fromTick)} * 1000;
 }
 
 void VideoDevice::Tick(bool mayFinish)
 {
+    if (mayFinish && m_raise) {
+        m_raise = m_window != HWND{};
+        if (IsWindow(m_window))
+            SetWindowPos(m_window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
     if (m_stream && !m_soundEnded && m_soundDone && m_soundDone->load()) {
         // The output forgets a finished stream; the clock goes on from where it
         // was last seen, on the active clock.
@@ -371,7 +382,8 @@ LRESULT MovieWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         if (device) {
             device->WindowGone();
             auto& windows = MovieWindows();
-            windows.erase(std::remove_if(windows.begin(), windows.end(), [hwnd](const auto& w) { return w.first == hwnd; }),
+            windows.erase(
+                std::remove_if(windows.begin(), windows.end(), [hwnd](const auto& w) { return w.first == hwnd; }),
                 windows.end());
         }
         break;

@@ -128,6 +128,22 @@ TEST_F(Video, TheWindowFitsTheMovieAndBearsItsName)
     EXPECT_FALSE(IsWindow(movie)) << "the window outlived its device";
 }
 
+// A program that plays while it sets up its own window shows that window after
+// the play: the movie still comes out on top once the loop runs.
+TEST_F(Video, TheMovieComesOverAWindowShownAfterThePlay)
+{
+    MCIDEVICEID id = OpenOk(Path("Clip.avi"));
+    HWND movie = MovieWindow(id);
+    ASSERT_EQ(Send(id, MCI_PLAY, MCI_NOTIFY), 0u);
+    HWND late =
+        CreateWindow("VideoTest", "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr, HINSTANCE{}, nullptr);
+    ASSERT_TRUE(late);
+    driver.Advance(10ms, 10ms);
+    ASSERT_FALSE(driver.Screen().Windows().empty());
+    EXPECT_EQ(driver.Screen().Windows().front().window, HandleWord(movie));
+    DestroyWindow(late);
+}
+
 // Each picture is on the screen from its time to the next one's, on the sound's
 // clock; the one notification comes when the sound has played out, at 1 s.
 TEST_F(Video, PicturesKeepToTheSoundAndTheEndIsNotifiedOnce)
@@ -264,7 +280,9 @@ TEST_F(Video, FilesThatAreNoMovieAreRefused)
     std::ifstream in(Path("Clip.avi"), std::ios::binary);
     std::vector<std::uint8_t> headerOnly(60);
     in.read(reinterpret_cast<char*>(headerOnly.data()), 60);
-    const std::string wave = std::string("RIFF\x24\x10\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x11\x2b\0\0\x22\x56\0\0\x02\0\x10\0data\0\x10\0\0", 44)
+    const std::string wave =
+        std::string("RIFF\x24\x10\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x11\x2b\0\0\x22\x56\0\0\x02\0\x10\0data\0\x10\0\0",
+            44)
         + std::string(4096, '\0');
     struct Case {
         const char* name;
