@@ -7,6 +7,7 @@
 // way a hostile file must be: only what the headers point at, every offset and
 // size checked against the file's size before it is read, and nothing larger
 // than a generous bound for an icon.
+#include "kernel/appended_resources.h"
 #include "kernel/icon.h"
 #include "kernel/icon_block.h"
 
@@ -231,13 +232,45 @@ bool IsPngFile(std::span<const BYTE> head)
     return head.size() >= PngSignature.size() && std::equal(PngSignature.begin(), PngSignature.end(), head.begin());
 }
 
-// Icon `index` of a program file: the appended block's icons come first, as a
+// The icons among a prepared copy's appended resources, in the block's order; none
+// when the file carries no such block or the block fails its checks (the program
+// then reports it itself when it starts).
+std::vector<std::vector<BYTE>> AppendedResourceIcons(const ByteSource& file)
+{
+    constexpr std::uint64_t MaxResourceBlockSize = 256u << 20;
+    if (file.Size() < kAppendedFooterSize)
+        return {};
+    const std::optional<std::vector<BYTE>> footer = file.Read(file.Size() - kAppendedFooterSize, kAppendedFooterSize);
+    const std::uint32_t size = footer ? AppendedBlockSize(*footer) : 0;
+    if (size < kAppendedFooterSize || size > file.Size() || size > MaxResourceBlockSize)
+        return {};
+    const std::optional<std::vector<BYTE>> tail = file.Read(file.Size() - size, size);
+    std::string problem;
+    const std::unique_ptr<AppendedResources> block =
+        tail ? ParseAppendedResources(*tail, file.Size(), problem) : nullptr;
+    std::vector<std::vector<BYTE>> icons;
+    if (!block)
+        return icons;
+    for (const ResourceEntry& entry : block->entries) {
+        if (!entry.typeName && entry.typeId == reinterpret_cast<std::uintptr_t>(RT_GROUP_ICON))
+            icons.emplace_back(entry.data, entry.data + entry.size);
+    }
+    return icons;
+}
+
+// Icon `index` of a program file: a prepared copy's appended resources come
+// first, as the program finds them before its built-in ones; then the appended
+// icon block's icons, as a
 // prepared copy's resources are found before its built-in ones, then the
 // section's. An appended block that cannot be read is passed over as if it
 // were not there; the program's own icons still serve.
 std::optional<IconImage> ExtractFromProgram(const ByteSource& file, std::span<const BYTE> head, std::size_t index,
     int preferredSize)
 {
+    const std::vector<std::vector<BYTE>> prepared = AppendedResourceIcons(file);
+    if (index < prepared.size())
+        return DecodeIcon(prepared[index].data(), prepared[index].size(), preferredSize);
+    index -= prepared.size();
     if (const std::optional<std::vector<BYTE>> appended = ReadAppendedBlock(file)) {
         if (const std::optional<std::vector<IconBlockEntry>> entries = ReadIconBlocks(*appended)) {
             if (index < entries->size())

@@ -176,6 +176,47 @@ TEST(IconFile, IconsAreNumberedInTheOrderOfTheScript)
     EXPECT_EQ(small->width, 16);
 }
 
+// A prepared copy: the program with a resource block appended, one group icon in it.
+std::vector<BYTE> PreparedCopy(const std::vector<BYTE>& program, const std::vector<BYTE>& ico)
+{
+    auto put = [](std::vector<BYTE>& out, std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.push_back(static_cast<BYTE>(value >> (8 * i)));
+    };
+    const std::string name = "VOLMIREX";
+    std::vector<BYTE> block{'W', '1', '6', 'R', 'S', 'R', 'C', '1'};
+    put(block, 1, 4);
+    put(block, 14, 2); // RT_GROUP_ICON
+    put(block, 0, 2);
+    put(block, 0, 2);
+    put(block, static_cast<std::uint32_t>(name.size()), 2);
+    block.insert(block.end(), name.begin(), name.end());
+    put(block, static_cast<std::uint32_t>(block.size() + 8), 4);
+    put(block, static_cast<std::uint32_t>(ico.size()), 4);
+    block.insert(block.end(), ico.begin(), ico.end());
+    put(block, static_cast<std::uint32_t>(block.size() + 16), 4);
+    put(block, 0, 4);
+    for (char c : std::string("W16RSEND"))
+        block.push_back(static_cast<BYTE>(c));
+    std::vector<BYTE> file = program;
+    file.insert(file.end(), block.begin(), block.end());
+    return file;
+}
+
+TEST(IconFile, APreparedCopysOwnIconComesBeforeTheProgramsIcons)
+{
+    const std::vector<BYTE> keldowan = ReadWhole(KELDOWAN_PATH);
+    const TempFile copy("prepared", PreparedCopy(keldowan, TwoSizesIco()));
+    EXPECT_TRUE(SameAsIco(ExtractIconImage(copy.path, 0), TwoSizesIco()));
+    EXPECT_TRUE(SameAsIco(ExtractIconImage(copy.path, 1), KeldowanIco()));
+    EXPECT_FALSE(ExtractIconImage(copy.path, 2));
+    // A block that fails its checks hides nothing: the program's own icon serves.
+    std::vector<BYTE> broken = PreparedCopy(keldowan, TwoSizesIco());
+    broken[keldowan.size() + 8] = 9; // the entry count
+    const TempFile damaged("damaged", broken);
+    EXPECT_TRUE(SameAsIco(ExtractIconImage(damaged.path, 0), KeldowanIco()));
+}
+
 TEST(IconFile, AnIcoFileHasOneIcon)
 {
     const std::string path = std::string(FIXTURE_DIR) + "/two sizes.ico";
