@@ -45,7 +45,7 @@ static HFONT TitleFont;
 
 static const int Margin = 6;
 static const int HeaderHeight = 20;
-static const int CellWidth = 84;
+static const int CellWidth = 96; // room for a title such as "Documentation" on one line
 static const int CellHeight = 70;
 
 struct ItemCell {
