@@ -1,6 +1,7 @@
 // The AVI reader on movies made by the test: what it says of the movie, the
 // pictures' times and pixels, the sound's length, and files it must refuse.
 #include "avi_decoder.h"
+
 #include "avi_maker.h"
 #include "movie_playback.h"
 
@@ -105,8 +106,8 @@ TEST_F(AviDecoderTest, WithoutARateTheSoundIsLeftAlone)
 TEST_F(AviDecoderTest, MotionJpegWithoutSound)
 {
     const std::string path = TempPath("mjpeg.avi");
-    ASSERT_TRUE(MakeAvi(path, MovieRecipe{.width = 96, .height = 64, .fps = 25, .pictures = 5, .motionJpeg = true,
-                                  .soundRate = 0}));
+    ASSERT_TRUE(MakeAvi(path,
+        MovieRecipe{.width = 96, .height = 64, .fps = 25, .pictures = 5, .motionJpeg = true, .soundRate = 0}));
     MCIERROR error = 0;
     auto decoder = AviDecoder::OpenFile(path, 48000, error);
     std::filesystem::remove(path);

@@ -1,6 +1,7 @@
 // MCI through the "waveaudio" driver on the null output, with the clock moved by
 // hand: notifications and their timing, what is played, stops and closes,
 // status, errors and their texts, and sndPlaySound.
+#include "mci_fixture.h"
 #include "mmsystem/audio.h"
 #include "mmsystem/mmsystem.h"
 #include "mmsystem/null_audio.h"
@@ -21,98 +22,17 @@ namespace {
 using namespace w16::testing;
 using namespace std::chrono_literals;
 
-struct Note {
-    WPARAM code;
-    WORD device;
-    friend bool operator==(const Note&, const Note&) = default;
-};
-
-std::vector<Note> Notes;
-
-LRESULT NotifyProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == MM_MCINOTIFY)
-        Notes.push_back({wParam, LOWORD(static_cast<DWORD>(lParam))});
-    return DefWindowProc(hwnd, message, wParam, lParam);
-}
-
-const bool DriverFailuresFailTheTest = [] {
-    TestDriver::SetFailureHandler([](const std::string& message) { ADD_FAILURE() << "test driver: " << message; });
-    return true;
-}();
-
-class Mci : public ::testing::Test {
+class Mci : public MciFixture {
 protected:
-    void SetUp() override
-    {
-        Notes.clear();
-        static bool registered = false;
-        if (!registered) {
-            WNDCLASS wc;
-            wc.lpfnWndProc = NotifyProc;
-            wc.lpszClassName = "MciTest";
-            registered = RegisterClass(&wc) != 0;
-        }
-        window = CreateWindow("MciTest", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, HINSTANCE{}, nullptr);
-        ASSERT_TRUE(window);
-        auto null = std::make_unique<NullAudioOutput>(44100);
-        output = null.get();
-        InstallAudioOutput(std::move(null));
-        folder = std::filesystem::temp_directory_path() / ("w16-mci-test-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder);
-    }
-    void TearDown() override
-    {
-        for (MCIDEVICEID id : opened)
-            mciSendCommand(id, MCI_CLOSE, 0, 0);
-        sndPlaySound(nullptr, 0);
-        InstallAudioOutput(nullptr);
-        std::filesystem::remove_all(folder);
-    }
+    Mci() : MciFixture("mci", "waveaudio") {}
 
-    std::string Write(const std::string& name, const Bytes& bytes)
-    {
-        std::string path = (folder / name).string();
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-        return path;
-    }
     // A 16-bit mono wave of `ms` milliseconds at 44100 frames a second.
     std::string Tone(int ms)
     {
-        return Write("tone.wav", PcmWave(44100, 1, 16, Sine(44100, 1, 440, static_cast<std::size_t>(44100 * ms / 1000))));
+        return Write("tone.wav",
+            PcmWave(44100, 1, 16, Sine(44100, 1, 440, static_cast<std::size_t>(44100 * ms / 1000))));
     }
 
-    MCIERROR Open(const std::string& path, MCIDEVICEID& id, const char* type = "waveaudio")
-    {
-        MCI_OPEN_PARMS open{};
-        open.lpstrDeviceType = type;
-        open.lpstrElementName = path.c_str();
-        MCIERROR error = mciSendCommand(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT, reinterpret_cast<DWORD_PTR>(&open));
-        id = open.wDeviceID;
-        if (!error)
-            opened.push_back(id);
-        return error;
-    }
-    MCIDEVICEID OpenOk(const std::string& path)
-    {
-        MCIDEVICEID id = 0;
-        EXPECT_EQ(Open(path, id), 0u);
-        EXPECT_NE(id, 0u);
-        return id;
-    }
-    MCIERROR Send(MCIDEVICEID id, UINT command, DWORD flags)
-    {
-        MCI_GENERIC_PARMS block{HandleWord(window)};
-        return mciSendCommand(id, command, flags, reinterpret_cast<DWORD_PTR>(&block));
-    }
-    DWORD Status(MCIDEVICEID id, DWORD item)
-    {
-        MCI_STATUS_PARMS status{};
-        status.dwItem = item;
-        EXPECT_EQ(mciSendCommand(id, MCI_STATUS, MCI_STATUS_ITEM, reinterpret_cast<DWORD_PTR>(&status)), 0u);
-        return status.dwReturn;
-    }
     // Moves the clock on by 10 ms whenever a loop that waits would sleep, until
     // the tick count `until`: the null output notices an end at its first pull
     // after the last frame, so a sound of n ms is over at n + 10.
@@ -124,12 +44,6 @@ protected:
                 StepClockUntil(until);
         });
     }
-
-    TestDriver driver;
-    HWND window;
-    NullAudioOutput* output = nullptr;
-    std::filesystem::path folder;
-    std::vector<MCIDEVICEID> opened;
 };
 
 TEST_F(Mci, PlayNotifiesOnceWhenTheEndHasBeenPlayed)
@@ -169,7 +83,8 @@ TEST_F(Mci, WithoutATypeTheExtensionChoosesTheDevice)
     opened.push_back(open.wDeviceID);
     std::string other = Write("chime.snd", PcmWave(8000, 1, 8, {0, 0}));
     open.lpstrElementName = other.c_str();
-    EXPECT_EQ(mciSendCommand(0, MCI_OPEN, MCI_OPEN_ELEMENT, reinterpret_cast<DWORD_PTR>(&open)), MCIERR_INVALID_DEVICE_NAME);
+    EXPECT_EQ(mciSendCommand(0, MCI_OPEN, MCI_OPEN_ELEMENT, reinterpret_cast<DWORD_PTR>(&open)),
+        MCIERR_INVALID_DEVICE_NAME);
 }
 
 TEST_F(Mci, WhatIsPlayedIsTheFilesSamples)
@@ -198,7 +113,8 @@ TEST_F(Mci, ResamplingKeepsThePitch)
     for (const Case& c : {Case{22050, 1, 16}, Case{8000, 2, 8}, Case{96000, 1, 16}}) {
         SCOPED_TRACE(c.rate);
         output->ClearPlayed();
-        MCIDEVICEID id = OpenOk(Write("sine.wav", PcmWave(c.rate, c.channels, c.bits, Sine(c.rate, c.channels, 1000, c.rate / 2))));
+        MCIDEVICEID id =
+            OpenOk(Write("sine.wav", PcmWave(c.rate, c.channels, c.bits, Sine(c.rate, c.channels, 1000, c.rate / 2))));
         ASSERT_EQ(Send(id, MCI_PLAY, 0), 0u);
         driver.Advance(510ms, 10ms);
         const std::vector<float>& played = output->Played();
@@ -282,7 +198,7 @@ TEST_F(Mci, OpenErrorsHaveTheirCodes)
         {"a truncated file", "waveaudio", truncated, MCIERR_INVALID_FILE},
         {"a data size beyond the file", "waveaudio", lying, MCIERR_INVALID_FILE},
         {"a MIDI file", "waveaudio", Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96}, MCIERR_INVALID_FILE},
-        {"MPEG sound in a wave",  "waveaudio",
+        {"MPEG sound in a wave", "waveaudio",
             Riff({Chunk("fmt ", FormatBody(0x55, 1, 8000, 0, 1)), Chunk("data", {0})}), MCIERR_WAVE_OUTPUTSUNSUITABLE},
         {"an unknown device type", "cdaudio", good, MCIERR_INVALID_DEVICE_NAME},
         {"the type's name in other letters", "WaveAudio", good, 0},

@@ -1,8 +1,9 @@
 // The sound device through SDL's audio: silent on a machine without a sound
 // card (the beep too), and on SDL's dummy device, sources played in real time on
 // the audio thread, with the end of a wave reaching its window as MM_MCINOTIFY.
-#include "backend/headless/headless_backend.h"
 #include "backend/sdl/sdl_audio.h"
+
+#include "backend/headless/headless_backend.h"
 #include "backend/sdl/sdl_beep.h"
 #include "kernel/clock.h"
 #include "mmsystem/audio.h"
@@ -117,9 +118,11 @@ TEST_F(SdlDummyAudio, TheEndOfAWaveReachesItsWindowFromTheAudioThread)
     wc.lpszClassName = "SdlAudioTest";
     RegisterClass(&wc);
     HWND window = CreateWindow("SdlAudioTest", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, HINSTANCE{}, nullptr);
-    std::string path = (std::filesystem::temp_directory_path() / ("w16-sdl-audio-" + std::to_string(getpid()) + ".wav")).string();
+    std::string path =
+        (std::filesystem::temp_directory_path() / ("w16-sdl-audio-" + std::to_string(getpid()) + ".wav")).string();
     auto bytes = testing::PcmWave(22050, 1, 16, testing::Sine(22050, 1, 440, 22050 / 10));
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 
     MCI_OPEN_PARMS open{};
     open.lpstrDeviceType = "waveaudio";

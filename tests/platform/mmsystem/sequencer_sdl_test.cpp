@@ -3,12 +3,11 @@
 // renders, and the song's end reaches its window from that thread.
 #include "backend/headless/headless_backend.h"
 #include "backend/sdl/sdl_audio.h"
+#include "midi_files.h"
 #include "mmsystem/audio.h"
 #include "mmsystem/midi_render.h"
 #include "mmsystem/mmsystem.h"
 #include "user/user.h"
-
-#include "midi_files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // The sequencer: the MIDI file reader on files written in code (times, order,
 // malformed files), the FluidSynth source's sound and timing, and the driver
 // through MCI on the null output with the clock moved by hand.
+#include "mci_fixture.h"
 #include "midi_files.h"
 #include "mmsystem/audio.h"
 #include "mmsystem/midi_file.h"
@@ -297,21 +298,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct Note {
-    WPARAM code;
-    WORD device;
-    friend bool operator==(const Note&, const Note&) = default;
-};
-
-std::vector<Note> Notes;
-
-LRESULT NotifyProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == MM_MCINOTIFY)
-        Notes.push_back({wParam, LOWORD(static_cast<DWORD>(lParam))});
-    return DefWindowProc(hwnd, message, wParam, lParam);
-}
-
 constexpr int OutputRate = 44100;
 
 // A piano note from 0 to 200 ms, then silence to the end at 1500 ms: the
@@ -333,74 +319,19 @@ std::vector<BYTE> LongSong()
     return MidiFile(0, 500, {track.End()});
 }
 
-class Sequencer : public ::testing::Test {
+class Sequencer : public MciFixture {
 protected:
+    Sequencer() : MciFixture("sequencer", "sequencer", OutputRate) {}
+
     void SetUp() override
     {
-        Notes.clear();
-        static bool registered = false;
-        if (!registered) {
-            WNDCLASS wc;
-            wc.lpfnWndProc = NotifyProc;
-            wc.lpszClassName = "SequencerTest";
-            registered = RegisterClass(&wc) != 0;
-        }
-        window = CreateWindow("SequencerTest", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, HINSTANCE{}, nullptr);
-        ASSERT_TRUE(window);
-        auto null = std::make_unique<NullAudioOutput>(OutputRate);
-        output = null.get();
-        InstallAudioOutput(std::move(null));
-        folder = std::filesystem::temp_directory_path() / ("w16-sequencer-test-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder);
+        MciFixture::SetUp();
         // The font loads once, before the device opens, so that the song starts
         // when the play does; a synthesizer given back is lent to the device at once.
         fontLoaded = RequestMidiSynth(OutputRate)->Wait() == MidiSynthTicket::State::Ready;
     }
-    void TearDown() override
-    {
-        for (MCIDEVICEID id : opened)
-            mciSendCommand(id, MCI_CLOSE, 0, 0);
-        InstallAudioOutput(nullptr);
-        std::filesystem::remove_all(folder);
-    }
 
-    std::string Write(const std::string& name, const std::vector<BYTE>& bytes)
-    {
-        const std::string path = (folder / name).string();
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return path;
-    }
-    MCIERROR Open(const std::string& path, MCIDEVICEID& id)
-    {
-        MCI_OPEN_PARMS open{};
-        open.lpstrDeviceType = "sequencer";
-        open.lpstrElementName = path.c_str();
-        const MCIERROR error =
-            mciSendCommand(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT, reinterpret_cast<DWORD_PTR>(&open));
-        id = open.wDeviceID;
-        if (!error)
-            opened.push_back(id);
-        return error;
-    }
-    MCIDEVICEID OpenOk(const std::vector<BYTE>& song)
-    {
-        MCIDEVICEID id = 0;
-        EXPECT_EQ(Open(Write("song.mid", song), id), 0u);
-        return id;
-    }
-    MCIERROR Send(MCIDEVICEID id, UINT command, DWORD flags)
-    {
-        MCI_GENERIC_PARMS block{HandleWord(window)};
-        return mciSendCommand(id, command, flags, reinterpret_cast<DWORD_PTR>(&block));
-    }
-    DWORD Status(MCIDEVICEID id, DWORD item)
-    {
-        MCI_STATUS_PARMS status{};
-        status.dwItem = item;
-        EXPECT_EQ(mciSendCommand(id, MCI_STATUS, MCI_STATUS_ITEM, reinterpret_cast<DWORD_PTR>(&status)), 0u);
-        return status.dwReturn;
-    }
+    MCIDEVICEID OpenOk(const std::vector<BYTE>& song) { return MciFixture::OpenOk(Write("song.mid", song)); }
     float PlayedPeak(double from, double to) const
     {
         const std::vector<float>& played = output->Played();
@@ -412,11 +343,6 @@ protected:
         return peak;
     }
 
-    TestDriver driver;
-    HWND window{};
-    NullAudioOutput* output = nullptr;
-    std::filesystem::path folder;
-    std::vector<MCIDEVICEID> opened;
     bool fontLoaded = false;
 };
 

@@ -3,6 +3,7 @@
 // one notification at the end, the user's close as an abort, and refusals.
 #include "avi_maker.h"
 #include "kernel/keys.h"
+#include "mci_fixture.h"
 #include "mmsystem/audio.h"
 #include "mmsystem/driver.h"
 #include "mmsystem/mmsystem.h"
@@ -22,22 +23,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct Note {
-    WPARAM code;
-    WORD device;
-    DWORD tick;
-};
-std::vector<Note> Notes;
-
-LRESULT NotifyProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == MM_MCINOTIFY)
-        Notes.push_back({wParam, LOWORD(static_cast<DWORD>(lParam)), GetTickCount()});
-    return DefWindowProc(hwnd, message, wParam, lParam);
-}
-
-class Video : public ::testing::Test {
+class Video : public MciFixture {
 protected:
+    Video() : MciFixture("video", "avivideo") {}
+
     static void SetUpTestSuite()
     {
         TestDriver::SetFailureHandler([](const std::string& message) { ADD_FAILURE() << "test driver: " << message; });
@@ -50,62 +39,9 @@ protected:
     static void TearDownTestSuite() { std::filesystem::remove_all(s_folder); }
     static std::string Path(const std::string& name) { return (s_folder / name).string(); }
 
-    void SetUp() override
-    {
-        Notes.clear();
-        static bool registered = false;
-        if (!registered) {
-            WNDCLASS wc;
-            wc.lpfnWndProc = NotifyProc;
-            wc.lpszClassName = "VideoTest";
-            registered = RegisterClass(&wc) != 0;
-        }
-        window = CreateWindow("VideoTest", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, HINSTANCE{}, nullptr);
-        InstallAudioOutput(std::make_unique<NullAudioOutput>(44100));
-    }
-    void TearDown() override
-    {
-        for (MCIDEVICEID id : opened)
-            mciSendCommand(id, MCI_CLOSE, 0, 0);
-        InstallAudioOutput(nullptr);
-    }
-
-    MCIERROR Open(const std::string& path, MCIDEVICEID& id)
-    {
-        MCI_OPEN_PARMS open{};
-        open.lpstrDeviceType = "avivideo";
-        open.lpstrElementName = path.c_str();
-        const MCIERROR error =
-            mciSendCommand(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT, reinterpret_cast<DWORD_PTR>(&open));
-        id = open.wDeviceID;
-        if (!error)
-            opened.push_back(id);
-        return error;
-    }
-    MCIDEVICEID OpenOk(const std::string& path)
-    {
-        MCIDEVICEID id = 0;
-        EXPECT_EQ(Open(path, id), 0u) << path;
-        return id;
-    }
-    MCIERROR Send(MCIDEVICEID id, UINT command, DWORD flags)
-    {
-        MCI_GENERIC_PARMS block{HandleWord(window)};
-        return mciSendCommand(id, command, flags, reinterpret_cast<DWORD_PTR>(&block));
-    }
-    DWORD Status(MCIDEVICEID id, DWORD item)
-    {
-        MCI_STATUS_PARMS status{};
-        status.dwItem = item;
-        EXPECT_EQ(mciSendCommand(id, MCI_STATUS, MCI_STATUS_ITEM, reinterpret_cast<DWORD_PTR>(&status)), 0u);
-        return status.dwReturn;
-    }
     HWND MovieWindow(MCIDEVICEID id) { return HandleFromWord<HWND>(LOWORD(Status(id, MCI_DGV_STATUS_HWND))); }
 
     static inline std::filesystem::path s_folder;
-    TestDriver driver;
-    HWND window;
-    std::vector<MCIDEVICEID> opened;
 };
 
 TEST_F(Video, TheWindowFitsTheMovieAndBearsItsName)
@@ -136,7 +72,7 @@ TEST_F(Video, TheMovieComesOverAWindowShownAfterThePlay)
     HWND movie = MovieWindow(id);
     ASSERT_EQ(Send(id, MCI_PLAY, MCI_NOTIFY), 0u);
     HWND late =
-        CreateWindow("VideoTest", "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr, HINSTANCE{}, nullptr);
+        CreateWindow("MciFixture", "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr, HINSTANCE{}, nullptr);
     ASSERT_TRUE(late);
     driver.Advance(10ms, 10ms);
     ASSERT_FALSE(driver.Screen().Windows().empty());

@@ -1,6 +1,7 @@
 // The wave reader and the resampling source, without a window: each sample form,
 // the ADPCM block layouts, and the damaged files it must refuse.
 #include "mmsystem/wave_file.h"
+
 #include "mmsystem/wave_source.h"
 #include "wave_writer.h"
 
@@ -31,7 +32,8 @@ TEST(WaveFile, EverySampleFormDecodesToTheSameScale)
     };
     const Case cases[] = {
         {"8-bit mono is unsigned", 1, 1, 8, {0, 128, 255, 192}, {-1.0f, 0.0f, 127 / 128.0f, 0.5f}},
-        {"16-bit stereo", 1, 2, 16, {0x00, 0x80, 0x00, 0x40, 0xFF, 0xFF, 0x00, 0x00}, {-1.0f, 0.5f, -1 / 32768.0f, 0.0f}},
+        {"16-bit stereo", 1, 2, 16, {0x00, 0x80, 0x00, 0x40, 0xFF, 0xFF, 0x00, 0x00},
+            {-1.0f, 0.5f, -1 / 32768.0f, 0.0f}},
         {"24-bit keeps its sign", 1, 1, 24, {0x00, 0x00, 0xC0, 0x00, 0x00, 0x40}, {-0.5f, 0.5f}},
         {"32-bit float", 3, 1, 32, {0x00, 0x00, 0x00, 0x3F, 0x00, 0x00, 0x80, 0xBF}, {0.5f, -1.0f}},
         {"a torn last frame is dropped", 1, 2, 16, {0x00, 0x40, 0x00, 0x40, 0x00}, {0.5f, 0.5f}},

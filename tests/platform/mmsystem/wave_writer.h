@@ -79,7 +79,8 @@ inline Bytes PcmWave(std::uint32_t rate, unsigned channels, unsigned bits, const
     Bytes data;
     for (float s : samples) {
         if (bits == 8) {
-            data.push_back(static_cast<std::uint8_t>(std::lround(std::fmax(-128.0, std::fmin(127.0, s * 128.0))) + 128));
+            data.push_back(
+                static_cast<std::uint8_t>(std::lround(std::fmax(-128.0, std::fmin(127.0, s * 128.0))) + 128));
         } else {
             long v = std::lround(std::fmax(-32768.0, std::fmin(32767.0, s * 32768.0)));
             Put16(data, static_cast<unsigned>(v) & 0xFFFF);
@@ -93,7 +94,8 @@ inline std::vector<float> Sine(std::uint32_t rate, unsigned channels, double her
 {
     std::vector<float> s;
     for (std::size_t i = 0; i < frames; ++i) {
-        float v = static_cast<float>(0.5 * std::sin(2 * 3.14159265358979323846 * hertz * static_cast<double>(i) / rate));
+        float v =
+            static_cast<float>(0.5 * std::sin(2 * 3.14159265358979323846 * hertz * static_cast<double>(i) / rate));
         for (unsigned c = 0; c < channels; ++c)
             s.push_back(v);
     }
