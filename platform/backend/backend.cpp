@@ -69,12 +69,14 @@ Backend& ActiveBackend()
         const char* choice = std::getenv("W16_BACKEND");
         bool headless = choice && std::strcmp(choice, "headless") == 0;
         bool sdl = !choice || !*choice || std::strcmp(choice, "sdl") == 0;
-        if (!headless && !sdl) {
-            std::fprintf(stderr, "%s: W16_BACKEND=\"%s\" is not known; use sdl (the default) or headless\n",
+        bool x11 = choice && std::strcmp(choice, "x11") == 0;
+        if (!headless && !sdl && !x11) {
+            std::fprintf(stderr, "%s: W16_BACKEND=\"%s\" is not known; use sdl (the default), x11 or headless\n",
                 program_invocation_short_name, choice);
             std::exit(1);
         }
-        backend = headless || EverInstalled() ? MakeProcessHeadless() : MakeRealScreenBackend();
+        backend = headless || EverInstalled() ? MakeProcessHeadless()
+                                              : MakeRealScreenBackend(x11 ? RealScreen::X11 : RealScreen::Sdl);
         SetScreenSize(backend->ScreenSize());
         Current().store(backend.get());
     }
