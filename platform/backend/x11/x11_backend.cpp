@@ -643,7 +643,7 @@ bool X11Backend::EnsureImage(Native& n)
             if (map != MAP_FAILED) {
                 n.image.segment = xcb_generate_id(m_conn);
                 // The server takes the descriptor; ours closes with the request.
-                xcb_shm_attach_fd(m_conn, n.image.segment, fd, 1);
+                xcb_shm_attach_fd(m_conn, n.image.segment, fd, 0);
                 n.image.pixels = static_cast<std::uint32_t*>(map);
                 n.image.bytes = bytes;
                 fd = -1;
@@ -696,16 +696,16 @@ void X11Backend::Send(Native& n, const RECT& r)
 {
     if (!HasArea(r) || !n.image.pixels)
         return;
-    if (n.image.segment) {
-        xcb_shm_put_image(m_conn, n.id, XCB_NONE, U16(n.image.width), U16(n.image.height), U16(r.left), U16(r.top),
-            U16(Width(r)), U16(Height(r)), S16(r.left), S16(r.top), 24, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
-            n.image.segment, 0);
-        return;
-    }
-    // Plain image requests need a graphics context; one with the defaults serves every window.
+    // Image requests need a graphics context; one with the defaults serves every window.
     if (!m_gc) {
         m_gc = xcb_generate_id(m_conn);
         xcb_create_gc(m_conn, m_gc, m_root, 0, nullptr);
+    }
+    if (n.image.segment) {
+        xcb_shm_put_image(m_conn, n.id, m_gc, U16(n.image.width), U16(n.image.height), U16(r.left), U16(r.top),
+            U16(Width(r)), U16(Height(r)), S16(r.left), S16(r.top), 24, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
+            n.image.segment, 0);
+        return;
     }
     // Rows go in as many requests as the server's request size allows.
     const auto rowBytes = static_cast<std::uint32_t>(Width(r)) * 4;

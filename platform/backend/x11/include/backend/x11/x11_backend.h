@@ -153,7 +153,7 @@ private:
 
     std::array<std::uint32_t, 3> m_cursors{};
     std::uint32_t m_cursorFont = 0;
-    std::uint32_t m_gc = 0; // for plain image requests, made at the first
+    std::uint32_t m_gc = 0; // for image requests, made at the first
     CursorShape m_cursor = CursorShape::Arrow;
     std::unique_ptr<SdlBeeper> m_beeper;
     int m_wake = -1; // an eventfd the wait polls beside the connection
