@@ -1,5 +1,5 @@
-// The X11 back end's key mapping: keysyms of a key's first level to the layer's
-// virtual keys, and which held modifiers make text or system keys.
+// The X11 back end's key mapping (keysyms of a key's first level to the layer's
+// virtual keys, which held modifiers make text or system keys) and its click count.
 #include "backend/x11/x11_keys.h"
 
 #include "kernel/keys.h"
@@ -78,6 +78,39 @@ TEST(X11Keys, TextAndSystemKeys)
         EXPECT_EQ(AltHeld(c.held), c.alt);
         EXPECT_EQ(TextWanted(c.held), c.text);
     }
+}
+
+TEST(X11Clicks, CountedAsSdlCounts)
+{
+    // Presses in order on one counter, each with the count it must get.
+    struct Press {
+        int button;
+        std::uint32_t time;
+        POINT at;
+        int count;
+    } presses[] = {
+        {1, 1000, {10, 10}, 1},
+        {1, 1400, {12, 9}, 2},          // quick and near: a double-click
+        {1, 1800, {12, 9}, 3},          // and on: a triple click
+        {1, 2301, {12, 9}, 1},          // too late
+        {1, 2400, {45, 9}, 1},          // too far
+        {3, 2500, {45, 9}, 1},          // another button
+        {1, 2600, {45, 9}, 1},          // back to the first: starts again
+        {1, 0xFFFFFF00, {45, 9}, 1},    // long after
+        {1, 0x00000050, {45, 9}, 2},    // across the server clock's wrap
+        {1, 0x00000060, {78, 9}, 1},    // 33 pixels away is too far
+        {1, 0x00000070, {46, 41}, 2},   // 32 pixels each way is near
+    };
+    ClickCounter counter;
+    int index = 0;
+    for (const Press& p : presses) {
+        EXPECT_EQ(counter.Press(p.button, p.time, p.at), p.count) << "press " << index;
+        ++index;
+    }
+    EXPECT_EQ(PlatformClicks(1), 1);
+    EXPECT_EQ(PlatformClicks(2), 2);
+    EXPECT_EQ(PlatformClicks(3), 1);
+    EXPECT_EQ(PlatformClicks(4), 2);
 }
 
 } // namespace

@@ -91,11 +91,6 @@ constexpr std::uint32_t XA_Window = 33;
 // Glyphs of the standard cursor font.
 constexpr std::uint16_t CursorGlyphs[3] = {68 /* left_ptr */, 150 /* watch */, 152 /* xterm */};
 
-// How far apart and how close in time two presses may be to count as one
-// double-click: SDL's own defaults, so both back ends feel alike.
-constexpr std::uint32_t DoubleClickTime = 500;
-constexpr int DoubleClickRadius = 32;
-
 int Width(const RECT& r)
 {
     return r.right - r.left;
@@ -928,19 +923,9 @@ void X11Backend::Translate(const void* event, std::vector<InputEvent>& out)
         in.button = b->detail == 1 ? 1 : 2;
         // Root coordinates: right even while the layer drags this very window.
         in.screen = {ToLayer(b->root_x), ToLayer(b->root_y)};
-        if (down) {
-            bool near = std::abs(b->root_x - m_lastClickAt.x) <= DoubleClickRadius
-                && std::abs(b->root_y - m_lastClickAt.y) <= DoubleClickRadius;
-            if (b->detail == m_lastButton && near && b->time - m_lastClickTime <= DoubleClickTime)
-                ++m_clicks;
-            else
-                m_clicks = 1;
-            m_lastButton = b->detail;
-            m_lastClickTime = b->time;
-            m_lastClickAt = {b->root_x, b->root_y};
-        }
-        // The count goes on (3 for a triple click); the platform starts again after two.
-        in.clicks = m_clicks % 2 == 0 ? 2 : 1;
+        if (down)
+            m_clicks = m_clickCounter.Press(b->detail, b->time, {b->root_x, b->root_y});
+        in.clicks = PlatformClicks(m_clicks);
         out.push_back(in);
         break;
     }

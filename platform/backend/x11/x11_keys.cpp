@@ -1,9 +1,11 @@
-// Key mapping between X keysyms and the layer's virtual keys.
+// Key mapping between X keysyms and the layer's virtual keys, and the click count.
 #include "backend/x11/x11_keys.h"
 
 #include "kernel/keys.h"
 
 #include <xkbcommon/xkbcommon-keysyms.h>
+
+#include <cstdlib>
 
 namespace w16 {
 
@@ -14,6 +16,10 @@ namespace {
 constexpr UINT VkInsert = 0x2D;
 constexpr UINT VkF1 = 0x70;
 constexpr UINT VkNumpad0 = 0x60;
+
+// SDL's own defaults for what still counts as the same click.
+constexpr std::uint32_t DoubleClickTime = 500;
+constexpr int DoubleClickRadius = 32;
 
 } // namespace
 
@@ -81,6 +87,18 @@ bool TextWanted(const HeldModifiers& held)
     if (held.rightAlt)
         return true;
     return !held.leftAlt && !held.control;
+}
+
+int ClickCounter::Press(int button, std::uint32_t time, POINT at)
+{
+    bool near = std::abs(at.x - m_at.x) <= DoubleClickRadius && std::abs(at.y - m_at.y) <= DoubleClickRadius;
+    // Unsigned difference: right across the server clock's wrap.
+    bool soon = time - m_time <= DoubleClickTime;
+    m_count = m_count > 0 && button == m_button && near && soon ? m_count + 1 : 1;
+    m_button = button;
+    m_time = time;
+    m_at = at;
+    return m_count;
 }
 
 } // namespace w16

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "backend/backend.h"
+#include "backend/x11/x11_keys.h"
 
 #include <array>
 #include <atomic>
@@ -133,10 +134,8 @@ private:
     bool m_flushed = false;
 
     // Mouse: the platform's clicks are counted here, as SDL counts them.
-    int m_lastButton = 0;
-    int m_clicks = 0;
-    std::uint32_t m_lastClickTime = 0;
-    POINT m_lastClickAt{};
+    ClickCounter m_clickCounter;
+    int m_clicks = 0; // of the last press, for its release
 
     // Keyboard: read at the first key, again when the server's map changes.
     xkb_context* m_xkb = nullptr;

@@ -1,4 +1,5 @@
-// Key mapping between X keysyms and the layer's virtual keys, as the SDL back end maps SDL's key names.
+// Key mapping between X keysyms and the layer's virtual keys, as the SDL back end
+// maps SDL's key names, and the count of mouse clicks, as SDL counts them.
 #pragma once
 
 #include "kernel/types.h"
@@ -23,5 +24,26 @@ struct HeldModifiers {
 bool AltHeld(const HeldModifiers& held);
 // Text typed with the left Alt or with Control (without AltGr) is a command, not text.
 bool TextWanted(const HeldModifiers& held);
+
+// Counts presses as SDL does, so both back ends feel alike: a press of the same
+// button within 500 ms and 32 pixels of the last goes on counting (3 for a
+// triple click); any other starts again at 1.
+class ClickCounter {
+public:
+    // The press's count; `time` is the server's in milliseconds (it wraps), `at` in screen pixels.
+    int Press(int button, std::uint32_t time, POINT at);
+
+private:
+    int m_button = 0;
+    int m_count = 0;
+    std::uint32_t m_time = 0;
+    POINT m_at{};
+};
+
+// The platform's count: an even count is a double-click, an odd one a single click.
+inline int PlatformClicks(int count)
+{
+    return count % 2 == 0 ? 2 : 1;
+}
 
 } // namespace w16
