@@ -15,7 +15,7 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libimagequant-dev libpng-dev libjpeg-dev libgif-dev ffmpeg feh
   libmspack-dev mscompress
-  xvfb xdotool x11-utils imagemagick
+  xvfb xdotool x11-utils x11-apps imagemagick
   clang-format-14 clang-tidy-14
   dpkg-dev file desktop-file-utils xdg-utils
   python3
