@@ -69,7 +69,8 @@ pid_t StartDemo(bool exitAfterFirstFrame)
 {
     pid_t pid = fork();
     if (pid == 0) {
-        unsetenv("W16_BACKEND");
+        // This benchmark measures the SDL back end, which is not the default on X.
+        setenv("W16_BACKEND", "sdl", 1);
         if (exitAfterFirstFrame)
             setenv("W16_EXIT_AFTER_FIRST_PRESENT", "1", 1);
         std::freopen("/dev/null", "w", stderr);

@@ -1,5 +1,5 @@
 // Choosing the back end: the one installed, else the one W16_BACKEND names (the
-// real screen unless it says "headless").
+// real screen unless it says "headless": X11 on an X display, else SDL).
 #include "backend/backend.h"
 
 #include "backend/headless/headless_backend.h"
@@ -68,13 +68,23 @@ Backend& ActiveBackend()
     if (!backend) {
         const char* choice = std::getenv("W16_BACKEND");
         bool headless = choice && std::strcmp(choice, "headless") == 0;
-        bool sdl = !choice || !*choice || std::strcmp(choice, "sdl") == 0;
-        if (!headless && !sdl) {
-            std::fprintf(stderr, "%s: W16_BACKEND=\"%s\" is not known; use sdl (the default) or headless\n",
+        bool unset = !choice || !*choice;
+        bool sdl = choice && std::strcmp(choice, "sdl") == 0;
+        bool x11 = choice && std::strcmp(choice, "x11") == 0;
+        if (!headless && !sdl && !x11 && !unset) {
+            std::fprintf(stderr,
+                "%s: W16_BACKEND=\"%s\" is not known; use x11 (the default on an X display), sdl or headless\n",
                 program_invocation_short_name, choice);
             std::exit(1);
         }
-        backend = headless || EverInstalled() ? MakeProcessHeadless() : MakeRealScreenBackend();
+        // Without a choice, an X display is served natively; SDL is for desktops
+        // without X (and without DISPLAY it says there is no display in one line).
+        if (unset) {
+            const char* display = std::getenv("DISPLAY");
+            x11 = display && *display;
+        }
+        backend = headless || EverInstalled() ? MakeProcessHeadless()
+                                              : MakeRealScreenBackend(x11 ? RealScreen::X11 : RealScreen::Sdl);
         SetScreenSize(backend->ScreenSize());
         Current().store(backend.get());
     }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The demo program on a real (virtual) screen through the SDL back end, worked with
+# The demo program on a real (virtual) screen through each real back end, worked with
 # xdotool as a person would: demo_e2e.sh SCENARIO PATH-TO-w16demo
 #
 # Scenarios: ok-after-typing, cancel-with-escape, tab-leaves-the-edit-field,

@@ -64,9 +64,10 @@ e2e_start_screen() {
   e2e_fail "Xvfb did not answer within 10 seconds"
 }
 
-# Runs the program on the virtual screen with the real back end.
+# Runs the program on the virtual screen with a real back end: W16_E2E_BACKEND
+# (sdl or x11), else the default.
 e2e_start_program() {
-  env -u W16_BACKEND "$@" >"$E2E_WORK/program.log" 2>&1 &
+  env -u W16_BACKEND ${W16_E2E_BACKEND:+W16_BACKEND=$W16_E2E_BACKEND} "$@" >"$E2E_WORK/program.log" 2>&1 &
   PROGRAM_PID=$!
 }
 

@@ -2,7 +2,7 @@
 # A program started with no display: one line that says how to run it anyway, and status 1.
 set -uo pipefail
 program=$1
-err=$(env -u DISPLAY -u WAYLAND_DISPLAY -u W16_BACKEND "$program" 2>&1 >/dev/null)
+err=$(env -u DISPLAY -u WAYLAND_DISPLAY -u W16_BACKEND ${W16_E2E_BACKEND:+W16_BACKEND=$W16_E2E_BACKEND} "$program" 2>&1 >/dev/null)
 status=$?
 if [ "$status" -ne 1 ]; then
   echo "FAIL: the program ended with status $status, not 1" >&2

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The beep on a machine without a sound card, through the SDL back end on a
+# The beep on a machine without a sound card, through a real back end (its sound is SDL's) on a
 # virtual screen: the demo's Beep button and a typed character beyond
 # Windows-1252 beep, and nothing reaches standard error or standard output.
 # quiet_beep_e2e.sh PATH-TO-w16demo

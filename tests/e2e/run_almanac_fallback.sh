@@ -24,7 +24,7 @@ while [ -e "/tmp/.X11-unix/X$number" ]; do
 done
 export W16_LOCAL_TIME=1994-03-05T09:30
 status=0
-env -u WAYLAND_DISPLAY -u W16_BACKEND DISPLAY=":$number" "$work/scripts/run-almanac" >"$work/out" 2>"$work/err" || status=$?
+env -u WAYLAND_DISPLAY -u W16_BACKEND ${W16_E2E_BACKEND:+W16_BACKEND=$W16_E2E_BACKEND} DISPLAY=":$number" "$work/scripts/run-almanac" >"$work/out" 2>"$work/err" || status=$?
 if [ "$status" -ne 0 ]; then
   echo "FAIL: run-almanac ended with status $status:" >&2
   cat "$work/err" >&2

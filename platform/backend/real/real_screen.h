@@ -7,8 +7,10 @@
 
 namespace w16 {
 
+enum class RealScreen { Sdl, X11 };
+
 // The back end that shows windows on the desktop, or the end of the program
 // (status 1, one line on standard error) when there is none to be had.
-std::unique_ptr<Backend> MakeRealScreenBackend();
+std::unique_ptr<Backend> MakeRealScreenBackend(RealScreen which);
 
 } // namespace w16

@@ -8,7 +8,7 @@
 namespace w16 {
 
 // Built for servers and containers without SDL2 or X11: only W16_BACKEND=headless can run here.
-std::unique_ptr<Backend> MakeRealScreenBackend()
+std::unique_ptr<Backend> MakeRealScreenBackend(RealScreen)
 {
     std::fprintf(stderr,
         "%s: this build has no real screen (it was built without SDL2); run it with W16_BACKEND=headless\n",

@@ -1,5 +1,6 @@
-// The real screen of a build with SDL2: an SdlBackend on the X11 display.
+// The real screen of a build with SDL2 and XCB: an SdlBackend or an X11Backend on the X display.
 #include "backend/sdl/sdl_backend.h"
+#include "backend/x11/x11_backend.h"
 #include "real_screen.h"
 
 #include <cerrno>
@@ -11,11 +12,15 @@ namespace w16 {
 
 // A program that cannot show its windows has nothing to do, so it ends here
 // with one line that says how to run it without a display.
-std::unique_ptr<Backend> MakeRealScreenBackend()
+std::unique_ptr<Backend> MakeRealScreenBackend(RealScreen which)
 {
     std::string error;
-    if (auto backend = SdlBackend::Create(SdlSettingsFromEnvironment(), error))
+    if (which == RealScreen::X11) {
+        if (auto backend = X11Backend::Create(X11SettingsFromEnvironment(), error))
+            return backend;
+    } else if (auto backend = SdlBackend::Create(SdlSettingsFromEnvironment(), error)) {
         return backend;
+    }
     std::fprintf(stderr,
         "%s: no display to show windows on (%s); run it under xvfb-run for a virtual screen, "
         "or with W16_BACKEND=headless to run it without one\n",

@@ -1,0 +1,164 @@
+// The native X11 back end: the layer's top-level windows as X windows through
+// XCB, painted from shared-memory images. Only `backend/real` includes it.
+#pragma once
+
+#include "backend/backend.h"
+#include "backend/x11/x11_keys.h"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct xcb_connection_t;
+struct xkb_context;
+struct xkb_keymap;
+struct xkb_state;
+struct xkb_compose_table;
+struct xkb_compose_state;
+
+namespace w16 {
+
+class SdlBeeper;
+
+struct X11Settings {
+    int scale = 0; // 1 to 4; 0: from the display's density
+    bool exitAfterFirstFrame = false;
+};
+
+// W16_SCALE and W16_EXIT_AFTER_FIRST_PRESENT, read as the SDL back end reads them.
+X11Settings X11SettingsFromEnvironment();
+
+class X11Backend final : public Backend {
+public:
+    // nullptr and a reason when the display cannot be opened or shows no colours we can paint.
+    static std::unique_ptr<X11Backend> Create(const X11Settings& settings, std::string& error);
+    ~X11Backend() override;
+    X11Backend(const X11Backend&) = delete;
+    X11Backend& operator=(const X11Backend&) = delete;
+
+    SIZE ScreenSize() const override;
+    RECT WorkArea() const override;
+    void TopLevelsChanged(const std::vector<TopLevelView>& windows) override;
+    void Present(WORD window, const RECT& dirty) override;
+    void WaitForEvents(std::optional<std::chrono::milliseconds> timeout, std::vector<InputEvent>& out,
+        const std::vector<WatchedDescriptor>& watched) override;
+    void Wake() override;
+    void Beep() override;
+    void SetCursor(CursorShape shape) override;
+    void Shutdown() override;
+
+private:
+    // A window's pixels as the server reads them: a shared-memory segment, or
+    // memory of our own sent with plain image requests.
+    struct Image {
+        int width = 0;
+        int height = 0;
+        std::uint32_t* pixels = nullptr;
+        std::size_t bytes = 0;
+        std::uint32_t segment = 0; // 0: not shared
+        std::vector<std::uint32_t> own;
+    };
+    struct Native {
+        WORD window = 0;
+        std::uint32_t id = 0;
+        RECT rect{};
+        bool popup = false;
+        bool minimized = false;
+        bool reparented = false; // inside a window manager's frame: its reports are relative to it
+        std::string title;
+        const IconImage* icon = nullptr;
+        std::shared_ptr<Surface> surface;
+        Image image;
+        std::vector<RECT> pending; // native pixels to send
+        bool wholePending = false;
+        std::deque<POINT> ownMoves;
+    };
+
+    explicit X11Backend(const X11Settings& settings);
+    bool Init(std::string& error);
+    bool Lost();
+
+    Native* Find(WORD window);
+    Native* FindNative(std::uint32_t id);
+    std::optional<Native> Make(const TopLevelView& view);
+    void Update(Native& n, const TopLevelView& view);
+    void Close(Native& n);
+    void Restack();
+    void SetTitle(const Native& n);
+    void SetIcon(const Native& n);
+    void Iconify(const Native& n);
+    void Activate(const Native& n);
+    void FocusFront();
+
+    bool EnsureImage(Native& n);
+    void FreeImage(Image& image);
+    void CopyToImage(Native& n, RECT area);
+    void Send(Native& n, const RECT& r);
+    void Flush();
+    void MarkPending();
+
+    bool EnsureKeyboard();
+    void Translate(const void* event, std::vector<InputEvent>& out);
+    void TranslateKey(const void* event, bool down, std::vector<InputEvent>& out);
+    void Text(std::uint32_t keycode, std::uint32_t keysym, std::vector<InputEvent>& out);
+    bool Drain(std::vector<InputEvent>& out);
+    void WaitWithoutDisplay(std::optional<std::chrono::milliseconds> timeout, std::vector<InputEvent>& out,
+        const std::vector<WatchedDescriptor>& watched);
+
+    int ToLayer(int native) const;
+    POINT NativePlace(POINT layer) const;
+
+    int m_scale;
+    bool m_exitAfterFirstFrame;
+    xcb_connection_t* m_conn = nullptr;
+    std::uint32_t m_root = 0;
+    std::uint32_t m_visual = 0;
+    SIZE m_screen{};
+    int m_screenMillimetres = 0;
+    bool m_shm = false;
+    bool m_windowManager = false;
+    std::uint32_t m_maxRequestBytes = 0;
+    std::vector<std::uint32_t> m_atoms;
+    std::vector<Native> m_windows;       // topmost first
+    std::vector<std::uint32_t> m_order;  // native stacking last set, topmost first
+    bool m_restackNeeded = false;        // the desktop may have restacked on its own
+    std::vector<std::uint32_t> m_raised; // raised by us, their focus reports still to come
+    std::uint32_t m_focused = 0;
+    std::optional<std::chrono::steady_clock::time_point> m_pendingSince;
+    bool m_flushed = false;
+
+    // Mouse: the platform's clicks are counted here, as SDL counts them.
+    ClickCounter m_clickCounter;
+    int m_clicks = 0; // of the last press, for its release
+
+    // Keyboard: read at the first key, again when the server's map changes.
+    xkb_context* m_xkb = nullptr;
+    xkb_keymap* m_keymap = nullptr;
+    xkb_state* m_keyState = nullptr;
+    std::int32_t m_keyboardDevice = -1;
+    bool m_keyboardFailed = false;
+    bool m_leftAlt = false;
+    bool m_rightAlt = false;
+    // Dead keys and compose sequences: the tables are large, so read at the first typed character.
+    xkb_compose_table* m_composeTable = nullptr;
+    xkb_compose_state* m_compose = nullptr;
+    bool m_composeTried = false;
+
+    std::array<std::uint32_t, 3> m_cursors{};
+    std::uint32_t m_cursorFont = 0;
+    std::uint32_t m_gc = 0; // for image requests, made at the first
+    CursorShape m_cursor = CursorShape::Arrow;
+    std::unique_ptr<SdlBeeper> m_beeper;
+    int m_wake = -1; // an eventfd the wait polls beside the connection
+    bool m_lost = false;
+    bool m_lossReported = false;
+    mutable std::optional<RECT> m_workArea;
+};
+
+} // namespace w16

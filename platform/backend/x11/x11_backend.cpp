@@ -1,0 +1,1192 @@
+// The X11 back end on XCB.
+//
+// Sections: settings; start and end; the screen; windows; presenting; input;
+// waiting; the rest (wake, beep, cursor).
+//
+// Every request is sent without waiting for an answer except the few answers
+// start-up needs (atoms, the shared-memory version) and the keyboard map, which
+// is read at the first key. The wait sleeps in poll() on the connection, an
+// eventfd for Wake() and the loop's descriptors together.
+#include "backend/x11/x11_backend.h"
+
+#include "backend/sdl/sdl_beep.h"
+#include "backend/x11/x11_keys.h"
+#include "gdi/surface.h"
+#include "kernel/codepage.h"
+#include "kernel/icon.h"
+
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+#include <xkbcommon/xkbcommon-compose.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
+#include <xkbcommon/xkbcommon-x11.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace w16 {
+
+// --- Settings --------------------------------------------------------------------
+
+X11Settings X11SettingsFromEnvironment()
+{
+    X11Settings settings;
+    if (const char* scale = std::getenv("W16_SCALE"); scale && *scale) {
+        if (std::strlen(scale) == 1 && scale[0] >= '1' && scale[0] <= '4')
+            settings.scale = scale[0] - '0';
+        else
+            std::fprintf(stderr, "W16_SCALE=\"%s\" is not a whole number from 1 to 4; the display chooses\n", scale);
+    }
+    if (const char* exit = std::getenv("W16_EXIT_AFTER_FIRST_PRESENT"); exit && *exit)
+        settings.exitAfterFirstFrame = std::strcmp(exit, "0") != 0;
+    return settings;
+}
+
+namespace {
+
+// The atoms the back end names, interned together in one round trip.
+enum Atom : std::size_t {
+    WmProtocols,
+    WmDeleteWindow,
+    WmChangeState,
+    WmName,
+    NetWmName,
+    Utf8String,
+    NetWmIcon,
+    MotifWmHints,
+    NetWmWindowType,
+    NetWmWindowTypePopupMenu,
+    NetWmWindowTypeNormal,
+    NetWmStateAtom,
+    NetWmStateSkipTaskbar,
+    NetActiveWindow,
+    NetWorkarea,
+    NetSupportingWmCheck,
+    AtomCount
+};
+
+constexpr const char* AtomNames[AtomCount] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_NAME",
+    "_NET_WM_NAME", "UTF8_STRING", "_NET_WM_ICON", "_MOTIF_WM_HINTS", "_NET_WM_WINDOW_TYPE",
+    "_NET_WM_WINDOW_TYPE_POPUP_MENU", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR",
+    "_NET_ACTIVE_WINDOW", "_NET_WORKAREA", "_NET_SUPPORTING_WM_CHECK"};
+
+constexpr std::uint32_t XA_Atom = 4;
+constexpr std::uint32_t XA_Cardinal = 6;
+constexpr std::uint32_t XA_String = 31;
+constexpr std::uint32_t XA_WmNormalHints = 40;
+constexpr std::uint32_t XA_WmSizeHints = 41;
+constexpr std::uint32_t XA_WmClass = 67;
+constexpr std::uint32_t XA_Window = 33;
+
+// Glyphs of the standard cursor font.
+constexpr std::uint16_t CursorGlyphs[3] = {68 /* left_ptr */, 150 /* watch */, 152 /* xterm */};
+
+int Width(const RECT& r)
+{
+    return r.right - r.left;
+}
+
+int Height(const RECT& r)
+{
+    return r.bottom - r.top;
+}
+
+// Division that rounds towards minus infinity, so that a point left of or above a
+// window stays outside it after scaling.
+int FloorDiv(int value, int by)
+{
+    return value >= 0 ? value / by : -((-value + by - 1) / by);
+}
+
+std::uint16_t U16(int v)
+{
+    return static_cast<std::uint16_t>(std::clamp(v, 0, 65535));
+}
+
+std::int16_t S16(int v)
+{
+    return static_cast<std::int16_t>(std::clamp(v, -32768, 32767));
+}
+
+// Shared memory goes over a local connection only: a descriptor cannot travel over TCP.
+bool LocalDisplay()
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!display)
+        return false;
+    return display[0] == ':' || display[0] == '/' || std::strncmp(display, "unix:", 5) == 0;
+}
+
+} // namespace
+
+// --- Start and end ---------------------------------------------------------------
+
+X11Backend::X11Backend(const X11Settings& settings)
+    : m_scale(settings.scale), m_exitAfterFirstFrame(settings.exitAfterFirstFrame)
+{}
+
+std::unique_ptr<X11Backend> X11Backend::Create(const X11Settings& settings, std::string& error)
+{
+    std::unique_ptr<X11Backend> backend{new X11Backend(settings)};
+    if (!backend->Init(error))
+        return nullptr;
+    return backend;
+}
+
+bool X11Backend::Init(std::string& error)
+{
+    int screenNumber = 0;
+    m_conn = xcb_connect(nullptr, &screenNumber);
+    if (!m_conn || xcb_connection_has_error(m_conn)) {
+        const char* display = std::getenv("DISPLAY");
+        error = display && *display ? "cannot open display \"" + std::string(display) + "\"" : "DISPLAY is not set";
+        return false;
+    }
+    const xcb_setup_t* setup = xcb_get_setup(m_conn);
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
+    for (int i = 0; i < screenNumber && it.rem; ++i)
+        xcb_screen_next(&it);
+    if (!it.rem) {
+        error = "the display has no screen";
+        return false;
+    }
+    const xcb_screen_t* screen = it.data;
+    m_root = screen->root;
+    m_visual = screen->root_visual;
+    m_screen = {screen->width_in_pixels, screen->height_in_pixels};
+    m_screenMillimetres = screen->width_in_millimeters;
+    // The layer's pixels are 32-bit 0x00RRGGBB: a 24-bit true-colour screen
+    // with 32 bits a pixel takes them as they are.
+    bool formatOk = false;
+    if (screen->root_depth == 24) {
+        for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f)) {
+            if (f.data->depth == 24 && f.data->bits_per_pixel == 32)
+                formatOk = true;
+        }
+        bool visualOk = false;
+        for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem; xcb_depth_next(&d)) {
+            for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v)) {
+                if (v.data->visual_id == m_visual)
+                    visualOk = v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR && v.data->red_mask == 0xFF0000
+                        && v.data->green_mask == 0xFF00 && v.data->blue_mask == 0xFF;
+            }
+        }
+        formatOk = formatOk && visualOk;
+    }
+    if (!formatOk || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) {
+        error = "the display is not a 24-bit true-colour screen";
+        return false;
+    }
+    m_maxRequestBytes = xcb_get_maximum_request_length(m_conn) * 4;
+
+    // Everything asked at once, answered in one round trip.
+    std::vector<xcb_intern_atom_cookie_t> atomCookies;
+    for (const char* name : AtomNames)
+        atomCookies.push_back(xcb_intern_atom(m_conn, 0, static_cast<std::uint16_t>(std::strlen(name)), name));
+    std::optional<xcb_shm_query_version_cookie_t> shmCookie;
+    if (LocalDisplay()) {
+        const xcb_query_extension_reply_t* shm = xcb_get_extension_data(m_conn, &xcb_shm_id);
+        if (shm && shm->present)
+            shmCookie = xcb_shm_query_version(m_conn);
+    }
+    m_atoms.assign(AtomCount, 0);
+    for (std::size_t i = 0; i < AtomCount; ++i) {
+        if (xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(m_conn, atomCookies[i], nullptr)) {
+            m_atoms[i] = reply->atom;
+            std::free(reply);
+        }
+    }
+    xcb_get_property_cookie_t wmCheck =
+        xcb_get_property(m_conn, 0, m_root, m_atoms[NetSupportingWmCheck], XA_Window, 0, 1);
+    if (shmCookie) {
+        if (xcb_shm_query_version_reply_t* reply = xcb_shm_query_version_reply(m_conn, *shmCookie, nullptr)) {
+            // Segments are handed over as descriptors, which came with version 1.2.
+            m_shm = reply->major_version > 1 || (reply->major_version == 1 && reply->minor_version >= 2);
+            std::free(reply);
+        }
+    }
+    if (xcb_get_property_reply_t* reply = xcb_get_property_reply(m_conn, wmCheck, nullptr)) {
+        m_windowManager = xcb_get_property_value_length(reply) >= 4;
+        std::free(reply);
+    }
+    if (xcb_connection_has_error(m_conn)) {
+        error = "the display connection broke at start";
+        return false;
+    }
+    if (m_scale < 1 || m_scale > 4) {
+        // Above this a 16-pixel system font is smaller than 2.4 mm: too small to read.
+        double dpi = m_screenMillimetres > 0 ? m_screen.cx * 25.4 / m_screenMillimetres : 96.0;
+        m_scale = dpi > 170.0 ? 2 : 1;
+    }
+    m_cursorFont = xcb_generate_id(m_conn);
+    xcb_open_font(m_conn, m_cursorFont, 6, "cursor");
+    m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_wake < 0) {
+        error = std::string("no eventfd: ") + std::strerror(errno);
+        return false;
+    }
+    m_beeper = std::make_unique<SdlBeeper>();
+    return true;
+}
+
+X11Backend::~X11Backend()
+{
+    if (m_conn && !Lost()) {
+        for (Native& n : m_windows)
+            Close(n);
+        m_windows.clear();
+        for (std::uint32_t cursor : m_cursors) {
+            if (cursor)
+                xcb_free_cursor(m_conn, cursor);
+        }
+        xcb_flush(m_conn);
+    } else {
+        // Nothing goes to a display that is not there; our own memory goes with the process.
+        for (Native& n : m_windows)
+            FreeImage(n.image);
+    }
+    m_beeper.reset();
+    if (m_compose)
+        xkb_compose_state_unref(m_compose);
+    if (m_composeTable)
+        xkb_compose_table_unref(m_composeTable);
+    if (m_keyState)
+        xkb_state_unref(m_keyState);
+    if (m_keymap)
+        xkb_keymap_unref(m_keymap);
+    if (m_xkb)
+        xkb_context_unref(m_xkb);
+    if (m_conn)
+        xcb_disconnect(m_conn);
+    if (m_wake >= 0)
+        close(m_wake);
+}
+
+void X11Backend::Shutdown()
+{
+    if (!Lost()) {
+        Flush();
+        xcb_flush(m_conn);
+    }
+    if (m_beeper)
+        m_beeper->Close();
+}
+
+bool X11Backend::Lost()
+{
+    if (!m_lost && xcb_connection_has_error(m_conn))
+        m_lost = true;
+    return m_lost;
+}
+
+// --- The screen ------------------------------------------------------------------
+
+int X11Backend::ToLayer(int native) const
+{
+    return FloorDiv(native, m_scale);
+}
+
+POINT X11Backend::NativePlace(POINT layer) const
+{
+    return {layer.x * m_scale, layer.y * m_scale};
+}
+
+SIZE X11Backend::ScreenSize() const
+{
+    return {m_screen.cx / m_scale, m_screen.cy / m_scale};
+}
+
+RECT X11Backend::WorkArea() const
+{
+    if (!m_workArea) {
+        RECT area{0, 0, m_screen.cx, m_screen.cy};
+        if (m_windowManager && !m_lost) {
+            // Asked once, the first time a window is maximised: panels rarely move.
+            auto cookie = xcb_get_property(m_conn, 0, m_root, m_atoms[NetWorkarea], XA_Cardinal, 0, 4);
+            if (xcb_get_property_reply_t* reply = xcb_get_property_reply(m_conn, cookie, nullptr)) {
+                if (reply->format == 32 && xcb_get_property_value_length(reply) >= 16) {
+                    const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+                    area = {static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[0] + v[2]),
+                        static_cast<int>(v[1] + v[3])};
+                }
+                std::free(reply);
+            }
+        }
+        m_workArea = area;
+    }
+    RECT r = *m_workArea;
+    return {ToLayer(r.left), ToLayer(r.top), ToLayer(r.left) + Width(r) / m_scale,
+        ToLayer(r.top) + Height(r) / m_scale};
+}
+
+// --- Windows ---------------------------------------------------------------------
+
+X11Backend::Native* X11Backend::Find(WORD window)
+{
+    auto it = std::find_if(m_windows.begin(), m_windows.end(), [&](const Native& n) { return n.window == window; });
+    return it == m_windows.end() ? nullptr : &*it;
+}
+
+X11Backend::Native* X11Backend::FindNative(std::uint32_t id)
+{
+    auto it = std::find_if(m_windows.begin(), m_windows.end(), [&](const Native& n) { return n.id == id; });
+    return it == m_windows.end() ? nullptr : &*it;
+}
+
+void X11Backend::SetTitle(const Native& n)
+{
+    std::string utf8 = AnsiToUtf8(n.title);
+    auto length = static_cast<std::uint32_t>(utf8.size());
+    xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, n.id, m_atoms[NetWmName], m_atoms[Utf8String], 8, length,
+        utf8.data());
+    xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, n.id, m_atoms[WmName], m_atoms[Utf8String], 8, length,
+        utf8.data());
+}
+
+void X11Backend::SetIcon(const Native& n)
+{
+    const IconImage* icon = n.icon;
+    if (!icon || icon->width <= 0 || icon->height <= 0
+        || icon->argb.size() < static_cast<std::size_t>(icon->width) * static_cast<std::size_t>(icon->height))
+        return;
+    std::vector<std::uint32_t> data;
+    data.reserve(icon->argb.size() + 2);
+    data.push_back(static_cast<std::uint32_t>(icon->width));
+    data.push_back(static_cast<std::uint32_t>(icon->height));
+    data.insert(data.end(), icon->argb.begin(),
+        icon->argb.begin() + static_cast<std::ptrdiff_t>(icon->width) * icon->height);
+    if (data.size() * 4 + 64 > m_maxRequestBytes)
+        return;
+    xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, n.id, m_atoms[NetWmIcon], XA_Cardinal, 32,
+        static_cast<std::uint32_t>(data.size()), data.data());
+}
+
+std::optional<X11Backend::Native> X11Backend::Make(const TopLevelView& view)
+{
+    Native n;
+    n.window = view.window;
+    n.rect = view.rect;
+    // Menus are the only top-level windows without a title; the window manager
+    // leaves them alone (no frame, no focus, no place of its choosing).
+    n.popup = view.title.empty();
+    n.title = view.title;
+    n.icon = view.icon;
+    n.surface = view.surface;
+    n.minimized = view.minimized;
+    n.wholePending = true;
+    n.id = xcb_generate_id(m_conn);
+    POINT at = NativePlace({view.rect.left, view.rect.top});
+    int w = std::max(1, Width(view.rect)) * m_scale;
+    int h = std::max(1, Height(view.rect)) * m_scale;
+    std::uint32_t cursor = m_cursors[static_cast<std::size_t>(m_cursor)];
+    std::uint32_t mask = XCB_CW_BACK_PIXMAP | XCB_CW_BIT_GRAVITY | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK
+        | (cursor ? static_cast<std::uint32_t>(XCB_CW_CURSOR) : 0u);
+    std::uint32_t values[] = {XCB_BACK_PIXMAP_NONE, XCB_GRAVITY_NORTH_WEST, n.popup ? 1u : 0u,
+        XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_BUTTON_PRESS
+            | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_EXPOSURE
+            | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_FOCUS_CHANGE,
+        cursor};
+    xcb_create_window(m_conn, XCB_COPY_FROM_PARENT, n.id, m_root, S16(at.x), S16(at.y), U16(w), U16(h), 0,
+        XCB_WINDOW_CLASS_INPUT_OUTPUT, m_visual, mask, values);
+    SetTitle(n);
+    SetIcon(n);
+    xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, n.id, m_atoms[WmProtocols], XA_Atom, 32, 1,
+        &m_atoms[WmDeleteWindow]);
+    static constexpr char wmClass[] = "w16\0W16";
+    xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, n.id, XA_WmClass, XA_String, 8, sizeof wmClass, wmClass);
+    // Our own frame is drawn by the layer: the window manager is asked for none.
+    const std::uint32_t motif[5] = {2 /* decorations given */, 0, 0 /* none */, 0, 0};
+    xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, n.id, m_atoms[MotifWmHints], m_atoms[MotifWmHints], 32, 5,
+        motif);
+    // The place is the program's, as a user would have chosen it.
+    std::uint32_t hints[18] = {};
+    hints[0] = 1 | 4; // USPosition | PPosition
+    hints[1] = static_cast<std::uint32_t>(at.x);
+    hints[2] = static_cast<std::uint32_t>(at.y);
+    xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, n.id, XA_WmNormalHints, XA_WmSizeHints, 32, 18, hints);
+    std::uint32_t type = m_atoms[n.popup ? NetWmWindowTypePopupMenu : NetWmWindowTypeNormal];
+    xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, n.id, m_atoms[NetWmWindowType], XA_Atom, 32, 1, &type);
+    if (n.popup)
+        xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, n.id, m_atoms[NetWmStateAtom], XA_Atom, 32, 1,
+            &m_atoms[NetWmStateSkipTaskbar]);
+    n.ownMoves.push_back(at);
+    xcb_map_window(m_conn, n.id);
+    if (n.minimized) {
+        Iconify(n);
+    } else if (!m_windowManager) {
+        // Without a window manager nobody gives a new window the keyboard, and a
+        // dialog or a menu must take it; SDL does the same, so both behave alike.
+        xcb_set_input_focus(m_conn, XCB_INPUT_FOCUS_PARENT, n.id, XCB_CURRENT_TIME);
+    }
+    return n;
+}
+
+void X11Backend::Iconify(const Native& n)
+{
+    xcb_client_message_event_t e{};
+    e.response_type = XCB_CLIENT_MESSAGE;
+    e.format = 32;
+    e.window = n.id;
+    e.type = m_atoms[WmChangeState];
+    e.data.data32[0] = 3; // IconicState
+    xcb_send_event(m_conn, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        reinterpret_cast<const char*>(&e));
+}
+
+void X11Backend::Activate(const Native& n)
+{
+    xcb_client_message_event_t e{};
+    e.response_type = XCB_CLIENT_MESSAGE;
+    e.format = 32;
+    e.window = n.id;
+    e.type = m_atoms[NetActiveWindow];
+    e.data.data32[0] = 1; // a request of an ordinary program
+    xcb_send_event(m_conn, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        reinterpret_cast<const char*>(&e));
+}
+
+void X11Backend::Update(Native& n, const TopLevelView& view)
+{
+    bool moved = view.rect.left != n.rect.left || view.rect.top != n.rect.top;
+    bool resized = Width(view.rect) != Width(n.rect) || Height(view.rect) != Height(n.rect);
+    if (moved || resized) {
+        POINT at = NativePlace({view.rect.left, view.rect.top});
+        if (moved) {
+            // Every move comes back as a report; only a report of none of ours is the desktop's.
+            if (n.ownMoves.size() >= 16)
+                n.ownMoves.pop_front();
+            n.ownMoves.push_back(at);
+        }
+        std::uint32_t values[] = {static_cast<std::uint32_t>(at.x), static_cast<std::uint32_t>(at.y),
+            U16(std::max(1, Width(view.rect)) * m_scale), U16(std::max(1, Height(view.rect)) * m_scale)};
+        xcb_configure_window(m_conn, n.id,
+            XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+        if (resized)
+            n.wholePending = true;
+    }
+    n.rect = view.rect;
+    if (view.title != n.title) {
+        n.title = view.title;
+        SetTitle(n);
+    }
+    if (view.icon != n.icon) {
+        n.icon = view.icon;
+        SetIcon(n);
+    }
+    if (view.surface != n.surface) {
+        n.surface = view.surface;
+        n.wholePending = true;
+    }
+    if (view.minimized != n.minimized) {
+        n.minimized = view.minimized;
+        if (n.minimized) {
+            Iconify(n);
+        } else {
+            xcb_map_window(m_conn, n.id);
+            if (m_windowManager)
+                Activate(n);
+            n.wholePending = true;
+        }
+    }
+    if (n.wholePending)
+        MarkPending();
+}
+
+void X11Backend::Close(Native& n)
+{
+    FreeImage(n.image);
+    xcb_destroy_window(m_conn, n.id);
+}
+
+void X11Backend::TopLevelsChanged(const std::vector<TopLevelView>& windows)
+{
+    if (Lost())
+        return;
+    std::vector<Native> next;
+    // Bottom first: a new window is mapped above all others, so making them in this
+    // order stacks the new ones right without raising anything.
+    for (auto view = windows.rbegin(); view != windows.rend(); ++view) {
+        if (!view->visible || !view->surface)
+            continue;
+        if (Native* known = Find(view->window)) {
+            Native n = std::move(*known);
+            known->id = 0;
+            Update(n, *view);
+            next.push_back(std::move(n));
+        } else if (auto made = Make(*view)) {
+            next.push_back(std::move(*made));
+            MarkPending();
+        }
+    }
+    std::reverse(next.begin(), next.end());
+    // What is left behind is gone from the list: its native windows close here.
+    for (Native& n : m_windows) {
+        if (n.id)
+            Close(n);
+    }
+    m_windows = std::move(next);
+    bool focusGone = m_focused && !FindNative(m_focused);
+    Restack();
+    if (focusGone) {
+        // The window with the keyboard has closed (a dialog, a menu): the keyboard
+        // goes to the front window, as the platform hands activation back to the owner.
+        m_focused = 0;
+        FocusFront();
+    }
+}
+
+void X11Backend::FocusFront()
+{
+    auto top = std::find_if(m_windows.begin(), m_windows.end(), [](const Native& w) { return !w.popup && !w.minimized; });
+    if (top == m_windows.end())
+        return;
+    if (m_windowManager)
+        Activate(*top);
+    else
+        xcb_set_input_focus(m_conn, XCB_INPUT_FOCUS_PARENT, top->id, XCB_CURRENT_TIME);
+}
+
+void X11Backend::Restack()
+{
+    // An open menu floats above every other window, wherever the list puts it: it
+    // takes the mouse and the keys until it closes, so it must be seen.
+    std::stable_partition(m_windows.begin(), m_windows.end(), [](const Native& n) { return n.popup; });
+    std::vector<std::uint32_t> order;
+    for (const Native& n : m_windows)
+        order.push_back(n.id);
+    // The windows that were there before, in their old order, with the new ones on top:
+    // that is how the desktop stacks them already.
+    std::vector<std::uint32_t> expected;
+    for (std::uint32_t id : order) {
+        if (std::find(m_order.begin(), m_order.end(), id) == m_order.end())
+            expected.push_back(id);
+    }
+    for (std::uint32_t id : m_order) {
+        if (std::find(order.begin(), order.end(), id) != order.end())
+            expected.push_back(id);
+    }
+    bool needed = m_restackNeeded || expected != order;
+    m_order = order;
+    m_restackNeeded = false;
+    if (!needed || m_windows.size() < 2)
+        return;
+    // Each window goes just above the one beneath it, skipping those already
+    // right: no window is raised that need not be.
+    m_raised.clear();
+    const Native* below = nullptr;
+    for (auto it = m_windows.rbegin(); it != m_windows.rend(); ++it) {
+        if (it->minimized)
+            continue;
+        if (below) {
+            std::uint32_t values[] = {below->id, XCB_STACK_MODE_ABOVE};
+            xcb_configure_window(m_conn, it->id, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+        }
+        below = &*it;
+    }
+    // A window manager may refuse a sibling it has framed; asking it to activate
+    // the front window raises that one at least, and its focus report is ours.
+    if (m_windowManager) {
+        auto top =
+            std::find_if(m_windows.begin(), m_windows.end(), [](const Native& w) { return !w.popup && !w.minimized; });
+        if (top != m_windows.end()) {
+            Activate(*top);
+            m_raised.push_back(top->id);
+        }
+    }
+}
+
+// --- Presenting ------------------------------------------------------------------
+
+void X11Backend::MarkPending()
+{
+    if (!m_pendingSince)
+        m_pendingSince = std::chrono::steady_clock::now();
+}
+
+void X11Backend::FreeImage(Image& image)
+{
+    if (image.segment) {
+        if (!m_lost)
+            xcb_shm_detach(m_conn, image.segment);
+        munmap(image.pixels, image.bytes);
+    }
+    image = Image{};
+}
+
+bool X11Backend::EnsureImage(Native& n)
+{
+    int w = std::max(1, Width(n.rect)) * m_scale;
+    int h = std::max(1, Height(n.rect)) * m_scale;
+    if (n.image.pixels && n.image.width == w && n.image.height == h)
+        return true;
+    FreeImage(n.image);
+    std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
+    if (m_shm) {
+        int fd = memfd_create("w16-window", MFD_CLOEXEC);
+        if (fd >= 0 && ftruncate(fd, static_cast<off_t>(bytes)) == 0) {
+            void* map = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+            if (map != MAP_FAILED) {
+                n.image.segment = xcb_generate_id(m_conn);
+                // The server takes the descriptor; ours closes with the request.
+                xcb_shm_attach_fd(m_conn, n.image.segment, fd, 0);
+                n.image.pixels = static_cast<std::uint32_t*>(map);
+                n.image.bytes = bytes;
+                fd = -1;
+            }
+        }
+        if (fd >= 0)
+            close(fd);
+    }
+    if (!n.image.pixels) {
+        n.image.own.assign(bytes / 4, 0);
+        n.image.pixels = n.image.own.data();
+        n.image.bytes = bytes;
+    }
+    n.image.width = w;
+    n.image.height = h;
+    return true;
+}
+
+void X11Backend::CopyToImage(Native& n, RECT area)
+{
+    if (!n.surface || !EnsureImage(n))
+        return;
+    const Surface& from = *n.surface;
+    const int s = m_scale;
+    area = Intersection(area, from.Bounds());
+    area = Intersection(area, RECT{0, 0, n.image.width / s, n.image.height / s});
+    if (!HasArea(area))
+        return;
+    const auto stride = static_cast<std::size_t>(n.image.width);
+    const auto width = static_cast<std::size_t>(Width(area) * s);
+    for (int y = area.top; y < area.bottom; ++y) {
+        auto row = from.Row(y).subspan(static_cast<std::size_t>(area.left), static_cast<std::size_t>(Width(area)));
+        std::uint32_t* line = n.image.pixels + static_cast<std::size_t>(y * s) * stride
+            + static_cast<std::size_t>(area.left * s);
+        if (s == 1) {
+            std::copy(row.begin(), row.end(), line);
+            continue;
+        }
+        for (std::size_t x = 0; x < row.size(); ++x)
+            std::fill_n(line + x * static_cast<std::size_t>(s), s, row[x]);
+        // The rows of one source row are alike: copy the first.
+        for (int dy = 1; dy < s; ++dy)
+            std::memcpy(line + static_cast<std::size_t>(dy) * stride, line, width * 4);
+    }
+    n.pending.push_back({area.left * s, area.top * s, area.right * s, area.bottom * s});
+    MarkPending();
+}
+
+void X11Backend::Send(Native& n, const RECT& r)
+{
+    if (!HasArea(r) || !n.image.pixels)
+        return;
+    // Image requests need a graphics context; one with the defaults serves every window.
+    if (!m_gc) {
+        m_gc = xcb_generate_id(m_conn);
+        xcb_create_gc(m_conn, m_gc, m_root, 0, nullptr);
+    }
+    if (n.image.segment) {
+        xcb_shm_put_image(m_conn, n.id, m_gc, U16(n.image.width), U16(n.image.height), U16(r.left), U16(r.top),
+            U16(Width(r)), U16(Height(r)), S16(r.left), S16(r.top), 24, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
+            n.image.segment, 0);
+        return;
+    }
+    // Rows go in as many requests as the server's request size allows.
+    const auto rowBytes = static_cast<std::uint32_t>(Width(r)) * 4;
+    const std::uint32_t rowsPerRequest = std::max<std::uint32_t>(1, (m_maxRequestBytes - 64) / rowBytes);
+    std::vector<std::uint32_t> chunk;
+    for (int y = r.top; y < r.bottom;) {
+        int rows = static_cast<int>(std::min<std::uint32_t>(rowsPerRequest, static_cast<std::uint32_t>(r.bottom - y)));
+        chunk.clear();
+        for (int row = y; row < y + rows; ++row) {
+            const std::uint32_t* line =
+                n.image.pixels + static_cast<std::size_t>(row) * static_cast<std::size_t>(n.image.width);
+            chunk.insert(chunk.end(), line + r.left, line + r.right);
+        }
+        xcb_put_image(m_conn, XCB_IMAGE_FORMAT_Z_PIXMAP, n.id, m_gc, U16(Width(r)), U16(rows), S16(r.left), S16(y), 0,
+            24, static_cast<std::uint32_t>(chunk.size() * 4), reinterpret_cast<const std::uint8_t*>(chunk.data()));
+        y += rows;
+    }
+}
+
+void X11Backend::Present(WORD window, const RECT& dirty)
+{
+    if (Lost())
+        return;
+    Native* n = Find(window);
+    if (!n || n->wholePending)
+        return; // Flush sends the whole picture anyway
+    CopyToImage(*n, dirty);
+}
+
+void X11Backend::Flush()
+{
+    if (Lost())
+        return;
+    for (Native& n : m_windows) {
+        if (n.wholePending) {
+            n.wholePending = false;
+            n.pending.clear();
+            if (n.surface)
+                CopyToImage(n, n.surface->Bounds());
+        }
+        if (n.pending.empty())
+            continue;
+        // A rectangle inside another goes out with it; many small parts (a
+        // dialog's controls) go as the one rectangle around them.
+        std::vector<RECT> parts;
+        for (const RECT& r : n.pending) {
+            bool inside = std::any_of(n.pending.begin(), n.pending.end(), [&](const RECT& o) {
+                return &o != &r && Intersection(o, r) == r && !(o == r && &o > &r);
+            });
+            if (!inside)
+                parts.push_back(r);
+        }
+        if (parts.size() > 8) {
+            RECT all = parts.front();
+            for (const RECT& r : parts)
+                all = {std::min(all.left, r.left), std::min(all.top, r.top), std::max(all.right, r.right),
+                    std::max(all.bottom, r.bottom)};
+            parts.assign(1, all);
+        }
+        n.pending.clear();
+        for (const RECT& r : parts)
+            Send(n, r);
+        m_flushed = true;
+    }
+    m_pendingSince.reset();
+    xcb_flush(m_conn);
+}
+
+// --- Input -----------------------------------------------------------------------
+
+bool X11Backend::EnsureKeyboard()
+{
+    if (m_keyState)
+        return true;
+    if (m_keyboardFailed)
+        return false;
+    if (!m_xkb)
+        m_xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    std::uint16_t major = 0;
+    std::uint16_t minor = 0;
+    if (!m_xkb
+        || !xkb_x11_setup_xkb_extension(m_conn, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+            XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, &major, &minor, nullptr, nullptr)) {
+        std::fprintf(stderr, "x11: the display has no keyboard extension; keys are not read\n");
+        m_keyboardFailed = true;
+        return false;
+    }
+    m_keyboardDevice = xkb_x11_get_core_keyboard_device_id(m_conn);
+    if (m_keyboardDevice >= 0)
+        m_keymap = xkb_x11_keymap_new_from_device(m_xkb, m_conn, m_keyboardDevice, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    if (m_keymap)
+        m_keyState = xkb_state_new(m_keymap);
+    if (!m_keyState) {
+        std::fprintf(stderr, "x11: the keyboard map cannot be read; keys are not read\n");
+        m_keyboardFailed = true;
+        return false;
+    }
+    return true;
+}
+
+void X11Backend::Text(std::uint32_t keycode, std::uint32_t keysym, std::vector<InputEvent>& out)
+{
+    bool dead = (keysym >= XKB_KEY_dead_grave && keysym <= XKB_KEY_dead_greek) || keysym == XKB_KEY_Multi_key;
+    std::uint32_t direct = xkb_state_key_get_utf32(m_keyState, keycode);
+    bool printable = direct >= 0x20 && direct != 0x7F;
+    if (!printable && !dead && !m_compose)
+        return;
+    if (!m_composeTried) {
+        m_composeTried = true;
+        const char* locale = std::getenv("LC_ALL");
+        if (!locale || !*locale)
+            locale = std::getenv("LC_CTYPE");
+        if (!locale || !*locale)
+            locale = std::getenv("LANG");
+        if (!locale || !*locale)
+            locale = "C";
+        m_composeTable = xkb_compose_table_new_from_locale(m_xkb, locale, XKB_COMPOSE_COMPILE_NO_FLAGS);
+        if (m_composeTable)
+            m_compose = xkb_compose_state_new(m_composeTable, XKB_COMPOSE_STATE_NO_FLAGS);
+    }
+    std::string utf8;
+    if (m_compose && xkb_compose_state_feed(m_compose, keysym) == XKB_COMPOSE_FEED_ACCEPTED) {
+        switch (xkb_compose_state_get_status(m_compose)) {
+        case XKB_COMPOSE_COMPOSING: return;
+        case XKB_COMPOSE_CANCELLED: xkb_compose_state_reset(m_compose); return;
+        case XKB_COMPOSE_COMPOSED: {
+            char buffer[64];
+            int length = xkb_compose_state_get_utf8(m_compose, buffer, sizeof buffer);
+            xkb_compose_state_reset(m_compose);
+            if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer)
+                return;
+            utf8.assign(buffer, static_cast<std::size_t>(length));
+            break;
+        }
+        case XKB_COMPOSE_NOTHING: break;
+        }
+    }
+    if (utf8.empty()) {
+        if (!printable)
+            return;
+        AppendUtf8(utf8, direct);
+    }
+    AnsiConversion ansi = Utf8ToAnsi(utf8);
+    if (!ansi.ok) {
+        // The program's text is Windows-1252; a character beyond it cannot be
+        // typed at all, and the platform says so with its beep.
+        Beep();
+        return;
+    }
+    for (char c : ansi.text) {
+        InputEvent in;
+        in.type = InputEvent::Type::Char;
+        in.ch = static_cast<BYTE>(c);
+        out.push_back(in);
+    }
+}
+
+void X11Backend::TranslateKey(const void* e, bool down, std::vector<InputEvent>& out)
+{
+    // Press and release events share one layout.
+    const auto* k = static_cast<const xcb_key_press_event_t*>(e);
+    if (!EnsureKeyboard())
+        return;
+    // The modifiers as the server saw them: our own count of presses would miss
+    // the keys let go while another program had the keyboard.
+    std::uint32_t state = k->state;
+    xkb_state_update_mask(m_keyState, state & ~(XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2), 0,
+        state & (XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2), 0, 0, (state >> 13) & 3);
+    xkb_layout_index_t layout = xkb_state_key_get_layout(m_keyState, k->detail);
+    const xkb_keysym_t* syms = nullptr;
+    int count = xkb_keymap_key_get_syms_by_level(m_keymap, k->detail, layout == XKB_LAYOUT_INVALID ? 0 : layout, 0,
+        &syms);
+    xkb_keysym_t base = count > 0 ? syms[0] : XKB_KEY_NoSymbol;
+    if (base == XKB_KEY_Alt_L || base == XKB_KEY_Meta_L)
+        m_leftAlt = down;
+    else if (base == XKB_KEY_Alt_R || base == XKB_KEY_ISO_Level3_Shift)
+        m_rightAlt = down;
+    // Alt let go while another window had the keyboard.
+    if (!(state & XCB_MOD_MASK_1) && base != XKB_KEY_Alt_L && base != XKB_KEY_Meta_L)
+        m_leftAlt = false;
+    HeldModifiers held{m_leftAlt, m_rightAlt, (state & XCB_MOD_MASK_CONTROL) != 0};
+    if (auto key = VirtualKeyFromKeysym(base)) {
+        InputEvent in;
+        in.type = down ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;
+        in.key = *key;
+        in.alt = AltHeld(held);
+        in.shift = (state & XCB_MOD_MASK_SHIFT) != 0;
+        out.push_back(in);
+    }
+    if (down && TextWanted(held))
+        Text(k->detail, xkb_state_key_get_one_sym(m_keyState, k->detail), out);
+}
+
+void X11Backend::Translate(const void* event, std::vector<InputEvent>& out)
+{
+    const auto* e = static_cast<const xcb_generic_event_t*>(event);
+    const auto type = static_cast<std::uint8_t>(e->response_type & 0x7F);
+    const bool synthetic = (e->response_type & 0x80) != 0;
+    InputEvent in;
+    switch (type) {
+    case 0: {
+        // X reports an error some time after the request that caused it: one about
+        // a window that has just closed (a menu, a dialog) is old news.
+        const auto* error = reinterpret_cast<const xcb_generic_error_t*>(e);
+        if (error->error_code != XCB_WINDOW && error->error_code != XCB_DRAWABLE && error->error_code != XCB_MATCH)
+            std::fprintf(stderr, "x11: the display refused a request (error %u, request %u.%u)\n",
+                error->error_code, error->major_code, error->minor_code);
+        break;
+    }
+    case XCB_KEY_PRESS: TranslateKey(e, true, out); break;
+    case XCB_KEY_RELEASE: TranslateKey(e, false, out); break;
+    case XCB_BUTTON_PRESS:
+    case XCB_BUTTON_RELEASE: {
+        const auto* b = reinterpret_cast<const xcb_button_press_event_t*>(e);
+        if (!FindNative(b->event) || (b->detail != 1 && b->detail != 3))
+            break;
+        m_restackNeeded = true; // a click may have raised the window natively
+        bool down = type == XCB_BUTTON_PRESS;
+        in.type = down ? InputEvent::Type::MouseDown : InputEvent::Type::MouseUp;
+        in.button = b->detail == 1 ? 1 : 2;
+        // Root coordinates: right even while the layer drags this very window.
+        in.screen = {ToLayer(b->root_x), ToLayer(b->root_y)};
+        if (down)
+            m_clicks = m_clickCounter.Press(b->detail, b->time, {b->root_x, b->root_y});
+        in.clicks = PlatformClicks(m_clicks);
+        out.push_back(in);
+        break;
+    }
+    case XCB_MOTION_NOTIFY: {
+        const auto* m = reinterpret_cast<const xcb_motion_notify_event_t*>(e);
+        if (!FindNative(m->event))
+            break;
+        in.type = InputEvent::Type::MouseMove;
+        in.screen = {ToLayer(m->root_x), ToLayer(m->root_y)};
+        // Only the latest place matters, as with the platform's own mouse moves.
+        if (!out.empty() && out.back().type == InputEvent::Type::MouseMove)
+            out.back() = in;
+        else
+            out.push_back(in);
+        break;
+    }
+    case XCB_FOCUS_IN: {
+        const auto* f = reinterpret_cast<const xcb_focus_in_event_t*>(e);
+        if (f->mode == XCB_NOTIFY_MODE_GRAB || f->mode == XCB_NOTIFY_MODE_UNGRAB
+            || f->detail == XCB_NOTIFY_DETAIL_POINTER)
+            break;
+        Native* n = FindNative(f->event);
+        if (!n)
+            break;
+        m_focused = n->id;
+        if (n->popup)
+            break;
+        if (auto it = std::find(m_raised.begin(), m_raised.end(), n->id); it != m_raised.end()) {
+            m_raised.erase(it);
+            break;
+        }
+        auto top =
+            std::find_if(m_windows.begin(), m_windows.end(), [](const Native& w) { return !w.popup && !w.minimized; });
+        if (top != m_windows.end() && top->id == n->id)
+            break; // the layer's own front window: nothing changes
+        in.type = InputEvent::Type::Activate;
+        in.window = n->window;
+        out.push_back(in);
+        // The desktop has raised it natively; whatever the layer stacks next is set in full.
+        m_restackNeeded = true;
+        break;
+    }
+    case XCB_FOCUS_OUT: {
+        const auto* f = reinterpret_cast<const xcb_focus_out_event_t*>(e);
+        if (f->mode != XCB_NOTIFY_MODE_GRAB && f->detail != XCB_NOTIFY_DETAIL_POINTER && m_focused == f->event)
+            m_focused = 0;
+        break;
+    }
+    case XCB_REPARENT_NOTIFY: {
+        const auto* r = reinterpret_cast<const xcb_reparent_notify_event_t*>(e);
+        if (Native* n = FindNative(r->window))
+            n->reparented = r->parent != m_root;
+        break;
+    }
+    case XCB_CONFIGURE_NOTIFY: {
+        const auto* c = reinterpret_cast<const xcb_configure_notify_event_t*>(e);
+        Native* n = FindNative(c->window);
+        // Inside a frame only the window manager's own reports give the place on the screen.
+        if (!n || (n->reparented && !synthetic))
+            break;
+        POINT at{c->x, c->y};
+        auto own = std::find(n->ownMoves.begin(), n->ownMoves.end(), at);
+        if (own != n->ownMoves.end()) {
+            n->ownMoves.erase(n->ownMoves.begin(), own + 1);
+            break;
+        }
+        in.type = InputEvent::Type::Moved;
+        in.window = n->window;
+        in.screen = {ToLayer(at.x), ToLayer(at.y)};
+        if (in.screen.x != n->rect.left || in.screen.y != n->rect.top) {
+            out.push_back(in);
+            // The native window is there already: when the layer agrees, nothing need move.
+            n->rect = Offset(n->rect, in.screen.x - n->rect.left, in.screen.y - n->rect.top);
+        }
+        break;
+    }
+    case XCB_UNMAP_NOTIFY: {
+        // We unmap nothing ourselves: the window manager has iconified it.
+        const auto* u = reinterpret_cast<const xcb_unmap_notify_event_t*>(e);
+        Native* n = FindNative(u->window);
+        if (n && !n->minimized && !n->popup) {
+            in.type = InputEvent::Type::Minimize;
+            in.window = n->window;
+            out.push_back(in);
+        }
+        break;
+    }
+    case XCB_MAP_NOTIFY: {
+        // Our own restores report back too; only a window the layer thinks minimised is news.
+        const auto* m = reinterpret_cast<const xcb_map_notify_event_t*>(e);
+        Native* n = FindNative(m->window);
+        if (n && n->minimized) {
+            in.type = InputEvent::Type::Restore;
+            in.window = n->window;
+            out.push_back(in);
+        }
+        break;
+    }
+    case XCB_EXPOSE: {
+        // Uncovered: the picture is still in the image and only needs sending again.
+        const auto* x = reinterpret_cast<const xcb_expose_event_t*>(e);
+        Native* n = FindNative(x->window);
+        if (!n)
+            break;
+        if (n->image.pixels)
+            n->pending.push_back({x->x, x->y, x->x + x->width, x->y + x->height});
+        else
+            n->wholePending = true;
+        MarkPending();
+        break;
+    }
+    case XCB_CLIENT_MESSAGE: {
+        const auto* c = reinterpret_cast<const xcb_client_message_event_t*>(e);
+        Native* n = FindNative(c->window);
+        if (n && !n->popup && c->type == m_atoms[WmProtocols] && c->data.data32[0] == m_atoms[WmDeleteWindow]) {
+            in.type = InputEvent::Type::CloseRequest;
+            in.window = n->window;
+            out.push_back(in);
+        }
+        break;
+    }
+    case XCB_MAPPING_NOTIFY: {
+        // Another keyboard map (a layout switch, a tool that types): read again at the next key.
+        if (m_keyState) {
+            xkb_state_unref(m_keyState);
+            xkb_keymap_unref(m_keymap);
+            m_keyState = nullptr;
+            m_keymap = nullptr;
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
+// --- Waiting ---------------------------------------------------------------------
+
+bool X11Backend::Drain(std::vector<InputEvent>& out)
+{
+    std::size_t before = out.size();
+    xcb_generic_event_t* next = nullptr;
+    while (xcb_generic_event_t* e = next ? next : xcb_poll_for_event(m_conn)) {
+        next = nullptr;
+        if ((e->response_type & 0x7F) == XCB_KEY_RELEASE) {
+            // A held key repeats as a release and a press at the same moment; on the
+            // platform it repeats as presses alone, so such a release is dropped.
+            next = xcb_poll_for_queued_event(m_conn);
+            const auto* up = reinterpret_cast<const xcb_key_release_event_t*>(e);
+            const auto* again = reinterpret_cast<const xcb_key_press_event_t*>(next);
+            if (next && (next->response_type & 0x7F) == XCB_KEY_PRESS && again->detail == up->detail
+                && again->time == up->time) {
+                std::free(e);
+                continue;
+            }
+        }
+        Translate(e, out);
+        std::free(e);
+    }
+    return out.size() > before;
+}
+
+void X11Backend::WaitForEvents(std::optional<std::chrono::milliseconds> timeout, std::vector<InputEvent>& out,
+    const std::vector<WatchedDescriptor>& watched)
+{
+    if (Lost()) {
+        WaitWithoutDisplay(timeout, out, watched);
+        return;
+    }
+    bool arrived = Drain(out);
+    if (Lost()) {
+        WaitWithoutDisplay(std::chrono::milliseconds{0}, out, watched);
+        return;
+    }
+    if (arrived || (timeout && timeout->count() <= 0)) {
+        // A busy loop still shows what it paints, a few times a frame.
+        if (m_pendingSince && std::chrono::steady_clock::now() - *m_pendingSince >= std::chrono::milliseconds{10})
+            Flush();
+        return;
+    }
+    // Nothing to do: the moment to show everything painted since the last wait.
+    Flush();
+    if (m_exitAfterFirstFrame && m_flushed) {
+        // The last image must have reached the server before the process goes.
+        std::free(xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr));
+        std::_Exit(0);
+    }
+    xcb_flush(m_conn);
+    std::vector<pollfd> fds;
+    fds.push_back({xcb_get_file_descriptor(m_conn), POLLIN, 0});
+    fds.push_back({m_wake, POLLIN, 0});
+    for (const WatchedDescriptor& w : watched) {
+        auto events = static_cast<short>((w.read ? POLLIN : 0) | (w.write ? POLLOUT : 0));
+        fds.push_back({w.fd, events, 0});
+    }
+    int wait = timeout ? static_cast<int>(std::clamp<long long>(timeout->count(), 0, INT_MAX)) : -1;
+    int ready = poll(fds.data(), fds.size(), wait);
+    if (ready > 0 && fds[1].revents) {
+        eventfd_t count = 0;
+        static_cast<void>(eventfd_read(m_wake, &count));
+        InputEvent in;
+        in.type = InputEvent::Type::Wake;
+        out.push_back(in);
+    }
+    Drain(out);
+    if (Lost())
+        WaitWithoutDisplay(std::chrono::milliseconds{0}, out, watched);
+}
+
+// The dead connection reads as always ready, so the loop sleeps on its own
+// descriptors and the wake counter until it is done.
+void X11Backend::WaitWithoutDisplay(std::optional<std::chrono::milliseconds> timeout, std::vector<InputEvent>& out,
+    const std::vector<WatchedDescriptor>& watched)
+{
+    if (!m_lossReported) {
+        m_lossReported = true;
+        InputEvent lost;
+        lost.type = InputEvent::Type::DisplayLost;
+        out.push_back(lost);
+        return;
+    }
+    std::vector<pollfd> fds;
+    for (const WatchedDescriptor& w : watched) {
+        auto events = static_cast<short>((w.read ? POLLIN : 0) | (w.write ? POLLOUT : 0));
+        fds.push_back({w.fd, events, 0});
+    }
+    fds.push_back({m_wake, POLLIN, 0});
+    int wait = timeout ? static_cast<int>(std::clamp<long long>(timeout->count(), 0, INT_MAX)) : -1;
+    int ready = poll(fds.data(), fds.size(), wait);
+    if (ready > 0 && fds.back().revents) {
+        eventfd_t count = 0;
+        static_cast<void>(eventfd_read(m_wake, &count));
+    }
+}
+
+// --- The rest --------------------------------------------------------------------
+
+void X11Backend::Wake()
+{
+    static_cast<void>(eventfd_write(m_wake, 1));
+}
+
+void X11Backend::Beep()
+{
+    m_beeper->Beep();
+}
+
+void X11Backend::SetCursor(CursorShape shape)
+{
+    auto index = static_cast<std::size_t>(shape);
+    if (Lost() || index >= m_cursors.size() || (shape == m_cursor && m_cursors[index]))
+        return;
+    if (!m_cursors[index]) {
+        m_cursors[index] = xcb_generate_id(m_conn);
+        std::uint16_t glyph = CursorGlyphs[index];
+        xcb_create_glyph_cursor(m_conn, m_cursors[index], m_cursorFont, m_cursorFont, glyph,
+            static_cast<std::uint16_t>(glyph + 1), 0, 0, 0, 0xFFFF, 0xFFFF, 0xFFFF);
+    }
+    m_cursor = shape;
+    for (const Native& n : m_windows)
+        xcb_change_window_attributes(m_conn, n.id, XCB_CW_CURSOR, &m_cursors[index]);
+    xcb_flush(m_conn);
+}
+
+} // namespace w16
