@@ -225,6 +225,9 @@ std::unique_ptr<AppendedResources> ReadBlock(const char* path, std::string& prob
             if (blockSize < kAppendedFooterSize || blockSize > fileSize)
                 blockSize = kAppendedFooterSize;
             // Mapping starts on a page; the pages before the block are never touched.
+            // A running program's file cannot be opened for writing, and one
+            // replaced by renaming leaves this mapping on the old file, so the
+            // bytes cannot change or vanish under the resources.
             const auto page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
             const std::uint64_t start = fileSize - blockSize;
             const std::uint64_t mapFrom = start / page * page;
