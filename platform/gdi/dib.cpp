@@ -164,7 +164,8 @@ std::unique_ptr<Surface> DecodeDib(const BITMAPINFO* info, const void* bits, UIN
         return nullptr;
 
     std::vector<Pixel> table = ColorTable(l, info, usage, palette, context);
-    auto surface = std::make_unique<Surface>(l.width, l.height, 0);
+    // Every row and every pixel of it is written below.
+    auto surface = std::make_unique<Surface>(l.width, l.height, Surface::Unfilled{});
     const auto* source = static_cast<const BYTE*>(bits);
     for (int r = 0; r < l.height; ++r) {
         const BYTE* in = source + static_cast<std::size_t>(r) * l.stride;

@@ -13,6 +13,12 @@ Surface::Surface(int width, int height, Pixel fill)
     assert(width >= 0 && height >= 0);
 }
 
+Surface::Surface(int width, int height, Unfilled)
+    : m_width(width), m_height(height), m_pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+{
+    assert(width >= 0 && height >= 0);
+}
+
 std::span<Pixel> Surface::Row(int y)
 {
     assert(y >= 0 && y < m_height);

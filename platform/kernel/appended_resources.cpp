@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,8 +101,18 @@ std::uint32_t AppendedBlockSize(std::span<const BYTE> footer)
     return zero == 0 ? size : 0;
 }
 
-std::unique_ptr<AppendedResources> ParseAppendedResources(std::span<const BYTE> tail, std::uint64_t fileSize,
-    std::string& problem)
+AppendedResources::~AppendedResources()
+{
+    if (!mapping.empty())
+        munmap(const_cast<BYTE*>(mapping.data()), mapping.size());
+}
+
+namespace {
+
+// The parse itself. With `copy`, the entries point into a copy of the block that
+// the result keeps; without, into `tail`, which must then outlive the result.
+std::unique_ptr<AppendedResources> Parse(std::span<const BYTE> tail, std::uint64_t fileSize, std::string& problem,
+    bool copy)
 {
     problem.clear();
     if (tail.size() < kAppendedFooterSize || tail.size() > fileSize)
@@ -137,7 +148,9 @@ std::unique_ptr<AppendedResources> ParseAppendedResources(std::span<const BYTE> 
     }
 
     auto result = std::make_unique<AppendedResources>();
-    result->block.assign(block.begin(), block.end());
+    if (copy)
+        result->block.assign(block.begin(), block.end());
+    const BYTE* const base = copy ? result->block.data() : block.data();
     result->names.resize(2 * std::size_t{count});
     result->entries.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -159,11 +172,19 @@ std::unique_ptr<AppendedResources> ParseAppendedResources(std::span<const BYTE> 
         }
         entry.typeName = entry.typeId ? nullptr : typeName.c_str();
         entry.name = entry.nameId ? nullptr : name.c_str();
-        entry.data = result->block.data() + offset;
+        entry.data = base + offset;
         entry.size = size;
         result->entries.push_back(entry);
     }
     return result;
+}
+
+} // namespace
+
+std::unique_ptr<AppendedResources> ParseAppendedResources(std::span<const BYTE> tail, std::uint64_t fileSize,
+    std::string& problem)
+{
+    return Parse(tail, fileSize, problem, true);
 }
 
 // ---------------------------------------------------------------- the file
@@ -185,31 +206,51 @@ bool ReadAt(int fd, BYTE* into, std::size_t length, std::uint64_t at)
     return true;
 }
 
-// The file's tail as far as its footer says the block reaches; empty when it carries none.
-std::vector<BYTE> ReadTail(const char* path, std::uint64_t& fileSize, std::string& problem)
+// The block a file's footer announces, parsed: mapped read-only where the file
+// can be mapped, else read into memory. nullptr when there is none or it is
+// refused (`problem` then says why, unless the file carries no block at all).
+std::unique_ptr<AppendedResources> ReadBlock(const char* path, std::string& problem)
 {
-    std::vector<BYTE> tail;
+    std::unique_ptr<AppendedResources> result;
     int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return tail;
+        return result;
     struct stat status {};
     if (fstat(fd, &status) == 0 && status.st_size >= static_cast<off_t>(kAppendedFooterSize)) {
-        fileSize = static_cast<std::uint64_t>(status.st_size);
+        const auto fileSize = static_cast<std::uint64_t>(status.st_size);
         BYTE footer[kAppendedFooterSize];
         if (ReadAt(fd, footer, sizeof footer, fileSize - sizeof footer)) {
             std::uint64_t blockSize = AppendedBlockSize(footer);
             // Sizes the parser refuses are read no further than the footer.
             if (blockSize < kAppendedFooterSize || blockSize > fileSize)
                 blockSize = kAppendedFooterSize;
-            tail.resize(blockSize);
-            if (!ReadAt(fd, tail.data(), tail.size(), fileSize - blockSize)) {
-                problem = "the file could not be read";
-                tail.clear();
+            // Mapping starts on a page; the pages before the block are never touched.
+            // A running program's file cannot be opened for writing, and one
+            // replaced by renaming leaves this mapping on the old file, so the
+            // bytes cannot change or vanish under the resources.
+            const auto page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+            const std::uint64_t start = fileSize - blockSize;
+            const std::uint64_t mapFrom = start / page * page;
+            const std::size_t mapLength = static_cast<std::size_t>(fileSize - mapFrom);
+            void* mapped = mmap(nullptr, mapLength, PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(mapFrom));
+            if (mapped != MAP_FAILED) {
+                const std::span<const BYTE> pages(static_cast<const BYTE*>(mapped), mapLength);
+                result = Parse(pages.last(static_cast<std::size_t>(blockSize)), fileSize, problem, false);
+                if (result)
+                    result->mapping = pages;
+                else
+                    munmap(mapped, mapLength);
+            } else {
+                std::vector<BYTE> tail(static_cast<std::size_t>(blockSize));
+                if (ReadAt(fd, tail.data(), tail.size(), start))
+                    result = Parse(tail, fileSize, problem, true);
+                else
+                    problem = "the file could not be read";
             }
         }
     }
     close(fd);
-    return tail;
+    return result;
 }
 
 // Blocks added to instances live as long as the process, as the instances do.
@@ -223,12 +264,8 @@ std::vector<std::unique_ptr<AppendedResources>>& KeptBlocks()
 
 BOOL AddAppendedResources(HINSTANCE instance, const char* path)
 {
-    std::uint64_t fileSize = 0;
     std::string problem;
-    std::vector<BYTE> tail = ReadTail(path, fileSize, problem);
-    std::unique_ptr<AppendedResources> block;
-    if (!tail.empty())
-        block = ParseAppendedResources(tail, fileSize, problem);
+    std::unique_ptr<AppendedResources> block = ReadBlock(path, problem);
     if (!block) {
         if (!problem.empty()) {
             // The program's own file by its name, rather than by the link that reaches it.
@@ -240,7 +277,8 @@ BOOL AddAppendedResources(HINSTANCE instance, const char* path)
         }
         return FALSE;
     }
-    if (!AddInstanceResources(instance, block->entries))
+    const ResourceStorage bytes = block->mapping.empty() ? ResourceStorage::ReadOnly : ResourceStorage::MappedFile;
+    if (!AddInstanceResources(instance, block->entries, bytes))
         return FALSE;
     KeptBlocks().push_back(std::move(block));
     return TRUE;

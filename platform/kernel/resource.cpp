@@ -7,7 +7,8 @@
 // finding the same resource twice gives the same handle and leaks nothing.
 // Loading copies the bytes into a block of their own, as the platform loads a
 // resource into a global block: the program may write into it, and its range is
-// unique in the block registry while it is locked.
+// unique in the block registry while it is locked. Tables that say so lend their
+// own bytes instead (one data object per entry at a time keeps the range unique).
 #include "kernel/resource.h"
 
 #include "kernel/codepage.h"
@@ -16,11 +17,15 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace w16 {
 
@@ -33,41 +38,74 @@ public:
     static constexpr HandleKind kKind = HandleKind::Instance;
     InstanceObject() : HandleObject(kKind) {}
 
-    std::vector<std::span<const ResourceEntry>> tables; // searched front to back
+    struct Table {
+        std::span<const ResourceEntry> entries;
+        ResourceStorage bytes;
+    };
+    std::vector<Table> tables; // searched front to back
     std::map<const ResourceEntry*, WORD> infoHandles;
 };
 
 class ResourceInfoObject final : public HandleObject {
 public:
     static constexpr HandleKind kKind = HandleKind::ResourceInfo;
-    ResourceInfoObject(HINSTANCE owner, const ResourceEntry& e) : HandleObject(kKind), instance(owner), entry(&e) {}
+    ResourceInfoObject(HINSTANCE owner, const ResourceEntry& e, ResourceStorage how)
+        : HandleObject(kKind), instance(owner), entry(&e), bytes(how)
+    {
+    }
 
     HINSTANCE instance;
     const ResourceEntry* entry;
+    ResourceStorage bytes;
     HGLOBAL loaded; // the live data handle, if any
 };
 
 class ResourceDataObject final : public HandleObject {
 public:
     static constexpr HandleKind kKind = HandleKind::ResourceData;
-    ResourceDataObject(HRSRC from, const ResourceEntry& e)
-        // A block of no bytes still needs an address of its own to hand out.
-        : HandleObject(kKind), info(from), size(e.size), bytes(std::max<std::size_t>(e.size, 1))
+    ResourceDataObject(HRSRC from, const ResourceEntry& e, ResourceStorage how)
+        : HandleObject(kKind), info(from), size(e.size), lent(how)
     {
+        if (how != ResourceStorage::Copied && e.size > 0) {
+            data = e.data;
+            return;
+        }
+        // A block of no bytes still needs an address of its own to hand out.
+        lent = ResourceStorage::Copied;
+        copy.resize(std::max<std::size_t>(e.size, 1));
         if (e.size)
-            std::copy_n(e.data, e.size, bytes.begin());
+            std::copy_n(e.data, e.size, copy.begin());
+        data = copy.data();
     }
     ~ResourceDataObject() override
     {
         if (locks > 0)
-            UnregisterBlock(bytes.data());
+            UnregisterBlock(data);
+        if (lent == ResourceStorage::MappedFile)
+            GiveBackPages();
     }
 
     HRSRC info;
     std::size_t size;
-    std::vector<BYTE> bytes;
+    ResourceStorage lent;
+    const BYTE* data = nullptr;
+    std::vector<BYTE> copy; // the bytes, when copied
     int loads = 1;
     int locks = 0;
+
+private:
+    // Only whole pages inside the resource: the rest of a page may hold another
+    // resource that is in use. The mapping is read-only, so nothing is lost: a
+    // later read takes the bytes from the file again.
+    void GiveBackPages() const
+    {
+        const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+        const auto begin = reinterpret_cast<std::uintptr_t>(data);
+        const std::uintptr_t first = (begin + page - 1) / page * page;
+        const std::uintptr_t end = (begin + size) / page * page;
+        if (end > first)
+            madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+    }
 };
 
 // ---------------------------------------------------------------- names and numbers
@@ -111,16 +149,16 @@ bool Matches(const Key& key, WORD id, const char* name)
 HINSTANCE RegisterInstance(std::span<const ResourceEntry> builtIn)
 {
     auto instance = std::make_unique<InstanceObject>();
-    instance->tables.push_back(builtIn);
+    instance->tables.push_back({builtIn, ResourceStorage::Copied});
     return HINSTANCE{AllocateHandle(std::move(instance))};
 }
 
-BOOL AddInstanceResources(HINSTANCE instance, std::span<const ResourceEntry> overriding)
+BOOL AddInstanceResources(HINSTANCE instance, std::span<const ResourceEntry> overriding, ResourceStorage bytes)
 {
     InstanceObject* object = Lookup<InstanceObject>(instance);
     if (!object)
         return FALSE;
-    object->tables.insert(object->tables.begin(), overriding);
+    object->tables.insert(object->tables.begin(), {overriding, bytes});
     return TRUE;
 }
 
@@ -131,13 +169,13 @@ HRSRC FindResource(HINSTANCE instance, LPCSTR name, LPCSTR type)
         return nullptr;
     const Key nameKey = KeyOf(name);
     const Key typeKey = KeyOf(type);
-    for (std::span<const ResourceEntry> table : object->tables) {
-        for (const ResourceEntry& entry : table) {
+    for (const InstanceObject::Table& table : object->tables) {
+        for (const ResourceEntry& entry : table.entries) {
             if (!Matches(typeKey, entry.typeId, entry.typeName) || !Matches(nameKey, entry.nameId, entry.name))
                 continue;
             WORD& handle = object->infoHandles[&entry];
             if (!handle)
-                handle = AllocateHandle(std::make_unique<ResourceInfoObject>(instance, entry));
+                handle = AllocateHandle(std::make_unique<ResourceInfoObject>(instance, entry, table.bytes));
             return HRSRC{handle};
         }
     }
@@ -154,7 +192,7 @@ HGLOBAL LoadResource(HINSTANCE instance, HRSRC info)
         ++data->loads;
         return object->loaded;
     }
-    object->loaded = HGLOBAL{AllocateHandle(std::make_unique<ResourceDataObject>(info, *object->entry))};
+    object->loaded = HGLOBAL{AllocateHandle(std::make_unique<ResourceDataObject>(info, *object->entry, object->bytes))};
     return object->loaded;
 }
 
@@ -164,8 +202,10 @@ void* LockResource(HGLOBAL resource)
     if (!data)
         return nullptr;
     if (data->locks++ == 0)
-        RegisterBlock(data->bytes.data(), data->size);
-    return data->bytes.data();
+        RegisterBlock(data->data, data->size);
+    // Lent bytes are handed out as the platform's call types them; the caller is
+    // told in the header not to write them.
+    return const_cast<BYTE*>(data->data);
 }
 
 BOOL UnlockResourceData(HGLOBAL resource)
@@ -174,7 +214,7 @@ BOOL UnlockResourceData(HGLOBAL resource)
     if (!data || data->locks == 0)
         return FALSE;
     if (--data->locks == 0)
-        UnregisterBlock(data->bytes.data());
+        UnregisterBlock(data->data);
     return data->locks > 0 ? TRUE : FALSE;
 }
 

@@ -2,6 +2,7 @@
 // found ahead of the built-in resources, and blocks that lie about their sizes,
 // are cut short or overflow with their names, each refused whole.
 #include "kernel/appended_resources.h"
+#include "kernel/memory.h"
 
 #include <gtest/gtest.h>
 
@@ -219,5 +220,45 @@ TEST(AppendedResources, AddedFromTheFileTheyAreFoundBeforeTheBuiltInOnes)
     EXPECT_FALSE(AddAppendedResources(plain, path.c_str()));
     EXPECT_FALSE(AddAppendedResources(plain, (path.string() + "-missing").c_str()));
     EXPECT_EQ(SizeofResource(plain, FindResource(plain, "PictureInformation", RT_RCDATA)), 3u);
+    std::filesystem::remove(path);
+}
+
+TEST(AppendedResources, ALargeResourceReadsTheSameEachTimeItIsLoaded)
+{
+    // Several pages of a pattern that shows any page lost or misplaced, between two
+    // small resources that share its first and last pages.
+    std::string picture(5 * 4096 + 123, '\0');
+    for (std::size_t i = 0; i < picture.size(); ++i)
+        picture[i] = static_cast<char>(i * 7 + i / 4096);
+    const std::vector<Entry> entries = {
+        {10, "", 1, "", "before"},
+        {2, "", 0, "Picture", picture},
+        {10, "", 2, "", "after"},
+    };
+    const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / "w16-appended-large";
+    const std::vector<BYTE> file = ProgramWith(Block(entries));
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+        static_cast<std::streamsize>(file.size()));
+    const HINSTANCE instance = RegisterInstance({});
+    ASSERT_TRUE(AddAppendedResources(instance, path.c_str()));
+
+    auto bytesOf = [&](LPCSTR name, LPCSTR type) {
+        const HGLOBAL data = LoadResource(instance, FindResource(instance, name, type));
+        const auto* locked = static_cast<const char*>(LockResource(data));
+        std::string bytes = locked ? std::string(locked, *BytesAvailableAt(locked)) : std::string();
+        UnlockResourceData(data);
+        FreeResource(data);
+        return bytes;
+    };
+    // The small ones stay readable while the large one's pages come and go.
+    const HGLOBAL held = LoadResource(instance, FindResource(instance, MAKEINTRESOURCE(1), RT_RCDATA));
+    const auto* before = static_cast<const char*>(LockResource(held));
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(bytesOf("Picture", RT_BITMAP), picture) << "round " << round;
+        EXPECT_EQ(bytesOf(MAKEINTRESOURCE(2), RT_RCDATA), "after");
+        EXPECT_EQ(std::string(before, 6), "before");
+    }
+    UnlockResourceData(held);
+    FreeResource(held);
     std::filesystem::remove(path);
 }

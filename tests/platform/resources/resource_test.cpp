@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace w16;
 
 namespace {
@@ -135,6 +137,30 @@ TEST(Resources, LoadingTwiceCountsLoadsOfOneBlock)
     EXPECT_EQ(FreeResource(a), FALSE);
     EXPECT_EQ(LiveHandleCount(HandleKind::ResourceData), before);
     EXPECT_EQ(FreeResource(a), TRUE); // gone
+}
+
+TEST(Resources, ReadOnlyTablesLendTheirOwnBytesAndCopiedOnesDoNot)
+{
+    static const BYTE bytes[] = {1, 2, 3, 4, 5};
+    static const ResourceEntry table[] = {{10, nullptr, 4, nullptr, bytes, sizeof bytes}};
+    struct Case {
+        ResourceStorage storage;
+        bool lent;
+    };
+    for (const Case c : {Case{ResourceStorage::Copied, false}, Case{ResourceStorage::ReadOnly, true}}) {
+        const HINSTANCE instance = RegisterInstance({});
+        ASSERT_TRUE(AddInstanceResources(instance, table, c.storage));
+        const HGLOBAL data = LoadResource(instance, FindResource(instance, MAKEINTRESOURCE(4), RT_RCDATA));
+        const auto* locked = static_cast<const BYTE*>(LockResource(data));
+        ASSERT_NE(locked, nullptr);
+        EXPECT_EQ(locked == bytes, c.lent);
+        EXPECT_TRUE(std::equal(bytes, bytes + sizeof bytes, locked));
+        // Lent or copied, the range is the program's block while it is locked.
+        EXPECT_EQ(BytesAvailableAt(locked + 1), sizeof bytes - 1);
+        EXPECT_EQ(UnlockResourceData(data), FALSE);
+        EXPECT_EQ(BytesAvailableAt(locked), std::nullopt);
+        EXPECT_EQ(FreeResource(data), FALSE);
+    }
 }
 
 TEST(Resources, FreeingWhileLockedDropsTheRegistration)

@@ -9,7 +9,9 @@
 #include "kernel/types.h"
 
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace w16 {
@@ -46,8 +48,12 @@ constexpr RECT Offset(const RECT& r, int dx, int dy)
 class Surface {
 public:
     static constexpr Pixel kWhite = 0xFFFFFF;
+    // For a surface whose every pixel the maker writes at once (a decoded
+    // picture): filling it first would be a pass over the whole of it for nothing.
+    struct Unfilled {};
 
     Surface(int width, int height, Pixel fill = kWhite);
+    Surface(int width, int height, Unfilled);
 
     int Width() const { return m_width; }
     int Height() const { return m_height; }
@@ -70,7 +76,33 @@ public:
 private:
     int m_width;
     int m_height;
-    std::vector<Pixel> m_pixels;
+    // Leaves a new element's value alone unless one is given, so that the
+    // buffer is written once, by whoever makes the surface.
+    template <class T>
+    struct UnfilledAllocator : std::allocator<T> {
+        using value_type = T;
+        template <class U>
+        struct rebind {
+            using other = UnfilledAllocator<U>;
+        };
+        UnfilledAllocator() = default;
+        template <class U>
+        UnfilledAllocator(const UnfilledAllocator<U>&) noexcept
+        {
+        }
+        template <class U>
+        void construct(U* p) noexcept
+        {
+            ::new (static_cast<void*>(p)) U;
+        }
+        template <class U, class... Args>
+        void construct(U* p, Args&&... args)
+        {
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+        }
+    };
+
+    std::vector<Pixel, UnfilledAllocator<Pixel>> m_pixels;
 };
 
 } // namespace w16

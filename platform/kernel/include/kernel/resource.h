@@ -41,13 +41,28 @@ struct ResourceEntry {
     std::size_t size;
 };
 
+// How loading hands out a table's bytes.
+enum class ResourceStorage {
+    // Each load gets a block of its own that the program may write into, as the
+    // platform loads a resource into a global block.
+    Copied,
+    // Loads lend the table's own bytes, never written: a large resource (a
+    // prepared copy's picture) costs no second copy, nor the time to make it.
+    ReadOnly,
+    // ReadOnly, and the bytes are a read-only mapping of a file: when the last
+    // load ends, the pages that only the resource fills go back to the file, so
+    // a large resource is resident only while it is in use.
+    MappedFile,
+};
+
 // Makes an instance handle for a program's compiled table. Tables added later
 // with AddInstanceResources are searched before it (a prepared copy of a
 // program carries resources that override its built-in ones). The tables are
 // not copied: they must live as long as the instance. Instance handles are made
 // here and nowhere else.
 HINSTANCE RegisterInstance(std::span<const ResourceEntry> builtIn);
-BOOL AddInstanceResources(HINSTANCE instance, std::span<const ResourceEntry> overriding);
+BOOL AddInstanceResources(HINSTANCE instance, std::span<const ResourceEntry> overriding,
+    ResourceStorage bytes = ResourceStorage::Copied);
 
 // Names compare without regard to letter case, as on the platform, and a name
 // of '#' and decimal digits stands for that number. The same resource found
@@ -55,7 +70,9 @@ BOOL AddInstanceResources(HINSTANCE instance, std::span<const ResourceEntry> ove
 // block again and counts one more load for FreeResource to end.
 HRSRC FindResource(HINSTANCE instance, LPCSTR name, LPCSTR type);
 HGLOBAL LoadResource(HINSTANCE instance, HRSRC info);
-// The resource's bytes, registered with the block registry while locked; nullptr on failure.
+// The resource's bytes, registered with the block registry while locked; nullptr
+// on failure. For a table added as ReadOnly or MappedFile these are the table's
+// own bytes, which must not be written.
 void* LockResource(HGLOBAL resource);
 DWORD SizeofResource(HINSTANCE instance, HRSRC info);
 // Ends one load. As on the platform, the result is FALSE on success and TRUE

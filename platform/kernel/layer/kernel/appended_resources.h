@@ -28,10 +28,17 @@ namespace w16 {
 
 inline constexpr std::size_t kAppendedFooterSize = 16;
 
-// A block read and checked: its entries point into its own copies of the bytes
-// and names, so it must outlive any instance it is added to.
+// A block read and checked: its entries point into its own copy of the bytes (or
+// its read-only mapping of the file) and its own names, so it must outlive any
+// instance it is added to.
 struct AppendedResources {
-    std::vector<BYTE> block;
+    AppendedResources() = default;
+    AppendedResources(const AppendedResources&) = delete;
+    AppendedResources& operator=(const AppendedResources&) = delete;
+    ~AppendedResources();
+
+    std::vector<BYTE> block;        // the bytes, when copied
+    std::span<const BYTE> mapping;  // the file's pages holding the block, when mapped
     std::vector<std::string> names; // sized once, before entries point into it
     std::vector<ResourceEntry> entries;
 };
@@ -46,8 +53,9 @@ std::uint32_t AppendedBlockSize(std::span<const BYTE> footer);
 std::unique_ptr<AppendedResources> ParseAppendedResources(std::span<const BYTE> tail, std::uint64_t fileSize,
     std::string& problem);
 
-// Reads the block appended to the program file at `path` (the running program's
-// by default) and adds its resources to `instance` ahead of the built-in ones.
+// Maps the block appended to the program file at `path` (the running program's
+// by default) read-only and adds its resources to `instance` ahead of the
+// built-in ones, as ResourceStorage::MappedFile: nothing of it is read until used.
 // A broken block is ignored with one line on standard error; a file without one
 // is no fault. TRUE when resources were added.
 BOOL AddAppendedResources(HINSTANCE instance, const char* path = "/proc/self/exe");
