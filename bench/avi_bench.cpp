@@ -21,9 +21,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <thread>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace w16;
@@ -36,11 +36,13 @@ constexpr int Rate = 48000;
 std::string MoviePath()
 {
     static const std::string path = [] {
-        std::string p = (std::filesystem::temp_directory_path() / ("w16-avi-bench-" + std::to_string(getpid()) + ".avi")).string();
+        std::string p =
+            (std::filesystem::temp_directory_path() / ("w16-avi-bench-" + std::to_string(getpid()) + ".avi")).string();
         const char* const arguments[] = {AVI_BENCH_MOVIE_PATH, p.c_str(), nullptr};
         pid_t child = 0;
         int status = 0;
-        if (posix_spawn(&child, AVI_BENCH_MOVIE_PATH, nullptr, nullptr, const_cast<char* const*>(arguments), environ) != 0
+        if (posix_spawn(&child, AVI_BENCH_MOVIE_PATH, nullptr, nullptr, const_cast<char* const*>(arguments), environ)
+                != 0
             || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
             std::abort();
         return p;
@@ -84,8 +86,8 @@ void DecodeAndPresentOffline(benchmark::State& state)
     }
     if (pictures != static_cast<std::size_t>(25 * Seconds) * state.iterations())
         state.SkipWithError("pictures missing");
-    state.counters["x_real_time"] = benchmark::Counter(Seconds * static_cast<double>(state.iterations()),
-        benchmark::Counter::kIsRate);
+    state.counters["x_real_time"] =
+        benchmark::Counter(Seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(DecodeAndPresentOffline)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 

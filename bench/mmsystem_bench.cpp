@@ -29,7 +29,9 @@ namespace {
 // A source that notes when it is first asked for samples.
 class Watched final : public SampleSource {
 public:
-    Watched(std::shared_ptr<SampleSource> inner, std::atomic<Clock::rep>& first) : m_inner(std::move(inner)), m_first(first) {}
+    Watched(std::shared_ptr<SampleSource> inner, std::atomic<Clock::rep>& first)
+        : m_inner(std::move(inner)), m_first(first)
+    {}
     std::size_t Render(float* out, std::size_t frames) override
     {
         std::size_t got = m_inner->Render(out, frames);
@@ -47,7 +49,8 @@ private:
 class WatchingOutput final : public AudioOutput {
 public:
     explicit WatchingOutput(std::unique_ptr<AudioOutput> inner, bool pullAtOnce)
-        : m_inner(std::move(inner)), m_pullAtOnce(pullAtOnce) {}
+        : m_inner(std::move(inner)), m_pullAtOnce(pullAtOnce)
+    {}
     bool Open() override { return m_inner->Open(); }
     int Rate() const override { return m_inner->Rate(); }
     unsigned Start(std::shared_ptr<SampleSource> source, std::function<void()> finished) override
@@ -87,7 +90,9 @@ public:
 const std::string& WaveFile()
 {
     static const std::string path = [] {
-        std::string p = (std::filesystem::temp_directory_path() / ("w16-mmsystem-bench-" + std::to_string(getpid()) + ".wav")).string();
+        std::string p =
+            (std::filesystem::temp_directory_path() / ("w16-mmsystem-bench-" + std::to_string(getpid()) + ".wav"))
+                .string();
         constexpr std::uint32_t rate = 44100, frames = rate * 10;
         std::vector<std::int16_t> samples;
         for (std::uint32_t i = 0; i < frames; ++i) {
@@ -151,7 +156,8 @@ void PlayToFirstSample(benchmark::State& state, std::unique_ptr<AudioOutput> dev
         }
         while (output.first.load() == 0)
             std::this_thread::sleep_for(std::chrono::microseconds{50});
-        state.SetIterationTime(std::chrono::duration<double>(Clock::duration{output.first.load()} - start.time_since_epoch()).count());
+        state.SetIterationTime(
+            std::chrono::duration<double>(Clock::duration{output.first.load()} - start.time_since_epoch()).count());
         mciSendCommand(id, MCI_STOP, MCI_WAIT, 0);
         if (withOpen)
             mciSendCommand(id, MCI_CLOSE, MCI_WAIT, 0);

@@ -14,21 +14,19 @@
 // compositor (Xvfb).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <set>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
-
-extern char** environ;
+#include <unistd.h>
 
 namespace {
 
@@ -101,7 +99,8 @@ struct XScreenWatch {
         }
         if (best.width <= 16 || best.height <= 16)
             return 0;
-        XImage* image = XGetImage(display, root, best.x + best.width / 2, best.y + best.height / 2, 1, 1, AllPlanes, ZPixmap);
+        XImage* image =
+            XGetImage(display, root, best.x + best.width / 2, best.y + best.height / 2, 1, 1, AllPlanes, ZPixmap);
         if (!image)
             return 0;
         const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;

@@ -23,7 +23,7 @@
 #include <map>
 #include <string>
 #include <thread>
-#include <time.h>
+#include <ctime>
 #include <unistd.h>
 #include <vector>
 

@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Each resource in a block of its own size, so a read past its end is a read past the allocation.
     auto record = std::make_unique<BYTE[]>(std::max<std::size_t>(recordSize, 1));
     std::memcpy(record.get(), data + 2, recordSize);
-    for (std::size_t at = PictureField::NextProgram; at < PictureField::MediaFile + PictureField::MediaFileWidth; ++at) {
+    for (std::size_t at = PictureField::NextProgram; at < PictureField::MediaFile + PictureField::MediaFileWidth;
+         ++at) {
         if (at < recordSize)
             record[at] = 0;
     }

@@ -73,11 +73,11 @@ bool ReadKey(Reader& reader, WORD& id, std::string& name, std::string& problem, 
         return false;
     }
     if ((id != 0) == (length != 0)) {
-        problem = std::string("an entry has ") + (id ? "both an id and a name" : "neither an id nor a name") + " for its "
-            + what;
+        problem = std::string("an entry has ") + (id ? "both an id and a name" : "neither an id nor a name")
+            + " for its " + what;
         return false;
     }
-    if (std::memchr(name.data(), '\0', name.size())) {
+    if (name.find('\0') != std::string::npos) {
         problem = std::string("an entry's ") + what + " holds a NUL";
         return false;
     }

@@ -22,10 +22,9 @@
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <vector>
-
 #include <sys/mman.h>
 #include <unistd.h>
+#include <vector>
 
 namespace w16 {
 
@@ -51,8 +50,7 @@ public:
     static constexpr HandleKind kKind = HandleKind::ResourceInfo;
     ResourceInfoObject(HINSTANCE owner, const ResourceEntry& e, ResourceStorage how)
         : HandleObject(kKind), instance(owner), entry(&e), bytes(how)
-    {
-    }
+    {}
 
     HINSTANCE instance;
     const ResourceEntry* entry;

@@ -2,8 +2,8 @@
 // parameter blocks, MCI_WAIT and the notifications. The drivers only play.
 //
 // Sections: the device table; notifications; the commands; mciSendCommand.
-#include "mmsystem/driver.h"
 #include "kernel/files.h"
+#include "mmsystem/driver.h"
 #include "user/event_sources.h"
 #include "user/sent_messages.h"
 #include "user/user.h"
@@ -292,15 +292,9 @@ MCIERROR Status(MCIDEVICEID id, OpenDevice& d, DWORD flags, DWORD_PTR parameters
         return MCIERR_MISSING_PARAMETER;
     auto* block = reinterpret_cast<MCI_STATUS_PARMS*>(parameters);
     switch (block->dwItem) {
-    case MCI_STATUS_MODE:
-        block->dwReturn = d.device->Mode();
-        break;
-    case MCI_STATUS_LENGTH:
-        block->dwReturn = d.device->LengthMs();
-        break;
-    case MCI_STATUS_READY:
-        block->dwReturn = TRUE;
-        break;
+    case MCI_STATUS_MODE: block->dwReturn = d.device->Mode(); break;
+    case MCI_STATUS_LENGTH: block->dwReturn = d.device->LengthMs(); break;
+    case MCI_STATUS_READY: block->dwReturn = TRUE; break;
     case MCI_DGV_STATUS_HWND: {
         HWND window;
         if (MCIERROR error = d.device->Window(&window))
@@ -308,8 +302,7 @@ MCIERROR Status(MCIDEVICEID id, OpenDevice& d, DWORD flags, DWORD_PTR parameters
         block->dwReturn = HandleWord(window);
         break;
     }
-    default:
-        return MCIERR_UNSUPPORTED_FUNCTION;
+    default: return MCIERR_UNSUPPORTED_FUNCTION;
     }
     if (flags & MCI_NOTIFY)
         Post(CallbackWindow(parameters), MCI_NOTIFY_SUCCESSFUL, id);
@@ -337,14 +330,10 @@ MCIERROR mciSendCommand(MCIDEVICEID device, UINT message, DWORD flags, DWORD_PTR
     if ((flags & MCI_NOTIFY) && !parameters)
         return MCIERR_NULL_PARAMETER_BLOCK;
     switch (message) {
-    case MCI_PLAY:
-        return Play(device, *d, flags, parameters);
-    case MCI_STOP:
-        return Stop(device, *d, flags, parameters);
-    case MCI_CLOSE:
-        return Close(device, flags, parameters);
-    case MCI_STATUS:
-        return Status(device, *d, flags, parameters);
+    case MCI_PLAY: return Play(device, *d, flags, parameters);
+    case MCI_STOP: return Stop(device, *d, flags, parameters);
+    case MCI_CLOSE: return Close(device, flags, parameters);
+    case MCI_STATUS: return Status(device, *d, flags, parameters);
     }
     return MCIERR_UNRECOGNIZED_COMMAND;
 }

@@ -51,7 +51,8 @@ std::shared_ptr<const Wave> DefaultSound()
             double t = static_cast<double>(i) / wave->rate;
             double hertz = i < frames / 2 ? 660.0 : 990.0;
             double envelope = std::exp(-8.0 * std::fmod(t, 0.1)) * std::min(1.0, i % (frames / 2) / 100.0);
-            wave->samples[static_cast<std::size_t>(i)] = static_cast<float>(0.3 * envelope * std::sin(2 * pi * hertz * t));
+            wave->samples[static_cast<std::size_t>(i)] =
+                static_cast<float>(0.3 * envelope * std::sin(2 * pi * hertz * t));
         }
         return wave;
     }();

@@ -87,14 +87,10 @@ private:
 MCIERROR WaveErrorCode(WaveError error)
 {
     switch (error) {
-    case WaveError::None:
-        return 0;
-    case WaveError::NotWave:
-        return MCIERR_INVALID_FILE;
-    case WaveError::Unsupported:
-        return MCIERR_WAVE_OUTPUTSUNSUITABLE;
-    case WaveError::Unreadable:
-        return MCIERR_FILE_READ;
+    case WaveError::None: return 0;
+    case WaveError::NotWave: return MCIERR_INVALID_FILE;
+    case WaveError::Unsupported: return MCIERR_WAVE_OUTPUTSUNSUITABLE;
+    case WaveError::Unreadable: return MCIERR_FILE_READ;
     }
     return MCIERR_INTERNAL;
 }

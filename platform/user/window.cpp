@@ -5,9 +5,9 @@
 #include "window.h"
 
 #include "backend/backend.h"
+#include "gdi/gdi.h"
 #include "gdi/surface.h"
 #include "internal.h"
-#include "gdi/gdi.h"
 #include "kernel/codepage.h"
 #include "user/remote_windows.h"
 #include "user/user.h"

@@ -4,9 +4,9 @@
 
 #include "kernel/keys.h"
 
-#include <xkbcommon/xkbcommon-keysyms.h>
-
 #include <gtest/gtest.h>
+
+#include <xkbcommon/xkbcommon-keysyms.h>
 
 namespace w16 {
 namespace {
@@ -68,11 +68,10 @@ TEST(X11Keys, TextAndSystemKeys)
         bool alt;
         bool text;
     } cases[] = {
-        {{false, false, false}, false, true},
-        {{true, false, false}, true, false},  // Alt+F4, Alt+Space: commands
-        {{false, true, false}, false, true},  // AltGr types characters
-        {{false, false, true}, false, false}, // Control+C is no text
-        {{false, true, true}, false, true},   // AltGr is Control+Alt on some desktops
+        {{false, false, false}, false, true}, {{true, false, false}, true, false}, // Alt+F4, Alt+Space: commands
+        {{false, true, false}, false, true},                                       // AltGr types characters
+        {{false, false, true}, false, false},                                      // Control+C is no text
+        {{false, true, true}, false, true}, // AltGr is Control+Alt on some desktops
     };
     for (const Case& c : cases) {
         EXPECT_EQ(AltHeld(c.held), c.alt);
@@ -89,17 +88,16 @@ TEST(X11Clicks, CountedAsSdlCounts)
         POINT at;
         int count;
     } presses[] = {
-        {1, 1000, {10, 10}, 1},
-        {1, 1400, {12, 9}, 2},          // quick and near: a double-click
-        {1, 1800, {12, 9}, 3},          // and on: a triple click
-        {1, 2301, {12, 9}, 1},          // too late
-        {1, 2400, {45, 9}, 1},          // too far
-        {3, 2500, {45, 9}, 1},          // another button
-        {1, 2600, {45, 9}, 1},          // back to the first: starts again
-        {1, 0xFFFFFF00, {45, 9}, 1},    // long after
-        {1, 0x00000050, {45, 9}, 2},    // across the server clock's wrap
-        {1, 0x00000060, {78, 9}, 1},    // 33 pixels away is too far
-        {1, 0x00000070, {46, 41}, 2},   // 32 pixels each way is near
+        {1, 1000, {10, 10}, 1}, {1, 1400, {12, 9}, 2}, // quick and near: a double-click
+        {1, 1800, {12, 9}, 3},                         // and on: a triple click
+        {1, 2301, {12, 9}, 1},                         // too late
+        {1, 2400, {45, 9}, 1},                         // too far
+        {3, 2500, {45, 9}, 1},                         // another button
+        {1, 2600, {45, 9}, 1},                         // back to the first: starts again
+        {1, 0xFFFFFF00, {45, 9}, 1},                   // long after
+        {1, 0x00000050, {45, 9}, 2},                   // across the server clock's wrap
+        {1, 0x00000060, {78, 9}, 1},                   // 33 pixels away is too far
+        {1, 0x00000070, {46, 41}, 2},                  // 32 pixels each way is near
     };
     ClickCounter counter;
     int index = 0;

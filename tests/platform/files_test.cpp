@@ -90,7 +90,7 @@ TEST_F(ProgramPaths, AWindowsDirectoryTooLongOrWithABackslashHasADriveOfItsOwn)
 {
     const fs::path cases[] = {
         root / "home" / std::string(150, 'l'), // does not fit the program's 144 characters
-        root / "a\\b",                        // a host name the program would split
+        root / "a\\b",                         // a host name the program would split
         root / "home" / "c\\d",
     };
     for (const fs::path& dir : cases) {

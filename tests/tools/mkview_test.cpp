@@ -2,12 +2,11 @@
 // the reduced picture read back through that reader, the icon read by the
 // layer, the record's fields, the sequence list, and the tool's copies read
 // back block by block.
+#include "kernel/appended_resources.h"
+#include "kernel/icon.h"
 #include "picture.h"
 #include "record.h"
 #include "resource_block.h"
-
-#include "kernel/appended_resources.h"
-#include "kernel/icon.h"
 
 #include <gtest/gtest.h>
 
@@ -78,8 +77,10 @@ Bytes FileOfDib(const Bytes& dib)
 std::array<std::uint8_t, 4> Pixel(const RgbaImage& image, int x, int y)
 {
     std::array<std::uint8_t, 4> out;
-    std::memcpy(out.data(), &image.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width)
-                                            + static_cast<std::size_t>(x)) * 4], 4);
+    std::memcpy(out.data(),
+        &image.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x))
+            * 4],
+        4);
     return out;
 }
 
@@ -110,12 +111,13 @@ std::map<std::string, Bytes> ReadBlock(const Bytes& file)
         const std::uint32_t type = Get(file, at, 2);
         const std::size_t typeLength = Get(file, at + 2, 2);
         std::string key = typeLength ? std::string(file.begin() + static_cast<std::ptrdiff_t>(at + 4),
-                                           file.begin() + static_cast<std::ptrdiff_t>(at + 4 + typeLength))
+                              file.begin() + static_cast<std::ptrdiff_t>(at + 4 + typeLength))
                                      : std::to_string(type);
         at += 4 + typeLength;
         const std::size_t nameLength = Get(file, at + 2, 2);
-        key += "/" + std::string(file.begin() + static_cast<std::ptrdiff_t>(at + 4),
-                         file.begin() + static_cast<std::ptrdiff_t>(at + 4 + nameLength));
+        key += "/"
+            + std::string(file.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                file.begin() + static_cast<std::ptrdiff_t>(at + 4 + nameLength));
         at += 4 + nameLength;
         const std::size_t offset = Get(file, at, 4), length = Get(file, at + 4, 4);
         at += 8;
@@ -390,8 +392,8 @@ TEST(MkviewTool, ASequenceChainsItsCopies)
             .write(reinterpret_cast<const char*>(picture.data()), static_cast<std::streamsize>(picture.size()));
     std::ofstream(work / "in/tune.mid") << "MThd";
     std::ofstream(work / "in/list") << "a.bmp tune.mid --title First\n\"b c.bmp\"\na.bmp --bits 4\n";
-    const std::string command = std::string(W16MKVIEW_PATH) + " --viewer " + (work / "viewer").string()
-        + " --sequence " + (work / "in/list").string() + " --out-dir " + (work / "out").string()
+    const std::string command = std::string(W16MKVIEW_PATH) + " --viewer " + (work / "viewer").string() + " --sequence "
+        + (work / "in/list").string() + " --out-dir " + (work / "out").string()
         + " --close-after-delay --delay 2 >/dev/null";
     ASSERT_EQ(0, std::system(command.c_str()));
 

@@ -58,12 +58,14 @@ struct Record {
     }
     Record& Size(int width, int height, int bitCount)
     {
-        return Word(PictureField::Width, width).Word(PictureField::Height, height).Word(PictureField::BitCount, bitCount);
+        return Word(PictureField::Width, width)
+            .Word(PictureField::Height, height)
+            .Word(PictureField::BitCount, bitCount);
     }
     Record& Flags(DWORD flags)
     {
-        return Word(PictureField::Flags, static_cast<int>(flags & 0xFFFF)).Word(PictureField::Flags + 2,
-            static_cast<int>(flags >> 16));
+        return Word(PictureField::Flags, static_cast<int>(flags & 0xFFFF))
+            .Word(PictureField::Flags + 2, static_cast<int>(flags >> 16));
     }
     Record& Delay(int seconds) { return Word(PictureField::DelaySeconds, seconds); }
     Record& Palette(const std::vector<Colour>& colours)
@@ -119,7 +121,8 @@ inline std::vector<Colour> Colours(int count)
 {
     std::vector<Colour> colours;
     for (int i = 0; i < count; ++i)
-        colours.push_back({static_cast<BYTE>(i * 37 % 256), static_cast<BYTE>(255 - i), static_cast<BYTE>(i * 5 % 256)});
+        colours.push_back(
+            {static_cast<BYTE>(i * 37 % 256), static_cast<BYTE>(255 - i), static_cast<BYTE>(i * 5 % 256)});
     return colours;
 }
 
@@ -130,7 +133,8 @@ struct Prepared {
     std::vector<ResourceEntry> entries;
 };
 
-inline HINSTANCE Prepare(const std::optional<std::vector<BYTE>>& record, const std::optional<std::vector<BYTE>>& picture)
+inline HINSTANCE Prepare(const std::optional<std::vector<BYTE>>& record,
+    const std::optional<std::vector<BYTE>>& picture)
 {
     static std::deque<Prepared> kept;
     Prepared& p = kept.emplace_back();

@@ -35,17 +35,17 @@ TEST(PictureRecord, EveryFieldIsReadAtItsOffsetLittleEndian)
         {10, {0x01, 0x00}},
         {12, {0x02, 0x00}},
         {14, {0x68, 0x00}},
-        {16, {0x80, 0x07}},               // 1920
-        {18, {0xFE, 0xFF}},               // -2
-        {20, {0x18, 0x7F}},               // 24; the high byte does not count
+        {16, {0x80, 0x07}}, // 1920
+        {18, {0xFE, 0xFF}}, // -2
+        {20, {0x18, 0x7F}}, // 24; the high byte does not count
         {22, TextBytes("mkview 1.0")},
-        {51, {0xDB, 0x00, 0x34, 0x12}},   // odd offset
-        {55, {0x05, 0x01}},               // 261, odd offset
+        {51, {0xDB, 0x00, 0x34, 0x12}},    // odd offset
+        {55, {0x05, 0x01}},                // 261, odd offset
         {57, TextBytes("C:\\SHOW\\NEXT")}, // odd offset
-        {201, TextBytes("chime.wav")},    // odd offset
-        {345 + 3 * 4, {0, 0, 191}},       // palette entry 4, odd offset
+        {201, TextBytes("chime.wav")},     // odd offset
+        {345 + 3 * 4, {0, 0, 191}},        // palette entry 4, odd offset
         {345 + 3 * 255, {1, 2, 3}},
-        {1113, TextBytes("A Title")},     // odd offset
+        {1113, TextBytes("A Title")}, // odd offset
         {1178, TextBytes("About it")},
         {1478, {0x04, 0x01}},
     });
@@ -119,25 +119,16 @@ TEST(MediaType, ComesFromTheLastComponentsLastDot)
         const char* path;
         MediaType type;
     } cases[] = {
-        {"chime.wav", MediaType::Wave},
-        {"C:\\SOUNDS\\CHIME.WAV", MediaType::Wave},
-        {"tune.MiD", MediaType::Midi},
-        {"/home/me/film.avi", MediaType::Movie},
-        {"   film.avi", MediaType::Movie},          // leading blanks skipped
-        {"song.backup.mid", MediaType::Midi},       // two dots: the last counts
-        {"song.mid.bak", MediaType::None},
-        {"dir.wav\\readme", MediaType::None},       // a dot in a directory does not count
-        {"dir.wav/readme", MediaType::None},
-        {"a:tune.mid", MediaType::Midi},
-        {"c.avi:tune", MediaType::None},            // a drive's colon ends the directory part
-        {"sound.wave", MediaType::Wave},            // cut to the dot and three more
-        {"sound.wa", MediaType::None},
-        {"sound.mp3", MediaType::None},
-        {"wav", MediaType::None},
-        {".wav", MediaType::Wave},
-        {"", MediaType::None},
-        {nullptr, MediaType::None},
-        {"chime.wav extra", MediaType::Wave},       // ".wav " cut to four characters
+        {"chime.wav", MediaType::Wave}, {"C:\\SOUNDS\\CHIME.WAV", MediaType::Wave}, {"tune.MiD", MediaType::Midi},
+        {"/home/me/film.avi", MediaType::Movie}, {"   film.avi", MediaType::Movie}, // leading blanks skipped
+        {"song.backup.mid", MediaType::Midi},                                       // two dots: the last counts
+        {"song.mid.bak", MediaType::None}, {"dir.wav\\readme", MediaType::None}, // a dot in a directory does not count
+        {"dir.wav/readme", MediaType::None}, {"a:tune.mid", MediaType::Midi},
+        {"c.avi:tune", MediaType::None}, // a drive's colon ends the directory part
+        {"sound.wave", MediaType::Wave}, // cut to the dot and three more
+        {"sound.wa", MediaType::None}, {"sound.mp3", MediaType::None}, {"wav", MediaType::None},
+        {".wav", MediaType::Wave}, {"", MediaType::None}, {nullptr, MediaType::None},
+        {"chime.wav extra", MediaType::Wave}, // ".wav " cut to four characters
     };
     for (const auto& c : cases)
         EXPECT_EQ(MediaTypeOf(c.path), c.type) << (c.path ? c.path : "(null)");

@@ -6,7 +6,6 @@
 #include "viewer/ui/media.h"
 #include "viewer/ui/messagebox.h"
 
-
 // --- Placement and look ------------------------------------------------------------------
 
 TEST_F(Viewer, OpensCentredOnThePictureHeightWithTheCaptionBelow)
@@ -18,8 +17,8 @@ TEST_F(Viewer, OpensCentredOnThePictureHeightWithTheCaptionBelow)
         RECT expected;
     } cases[] = {
         {{640, 480}, 640, 480, 0, {0, 0, 640, 500}},
-        {{1024, 768}, 1200, 900, 0, {-88, -66, 1112, 854}},  // larger than the screen: over both edges
-        {{1024, 768}, 101, 51, 0, {461, 358, 562, 429}},      // odd differences round toward zero
+        {{1024, 768}, 1200, 900, 0, {-88, -66, 1112, 854}},      // larger than the screen: over both edges
+        {{1024, 768}, 101, 51, 0, {461, 358, 562, 429}},         // odd differences round toward zero
         {{1024, 768}, 300, 200, NoBorder, {362, 284, 662, 484}}, // exactly the picture
         {{1024, 768}, 0, 0, 0, {512, 384, 512, 404}},
     };
@@ -53,15 +52,19 @@ TEST_F(Viewer, TitleBackgroundAndMenuComeFromTheRecord)
     };
     for (const auto& c : cases) {
         NewDriver();
-        Record record = Record().Size(60, 40, 4).Flags(c.flags).Text(PictureField::Title, "Sunset").Text(
-            PictureField::MediaFile, c.mediaFile);
+        Record record = Record()
+                            .Size(60, 40, 4)
+                            .Flags(c.flags)
+                            .Text(PictureField::Title, "Sunset")
+                            .Text(PictureField::MediaFile, c.mediaFile);
         record.Word(PictureField::BackgroundIndex, 4).Palette({{}, {}, {}, {}, {0, 0, 191}});
         driver->Then([&] {
             HWND window = Window();
             EXPECT_EQ(driver->Text(window), "Sunset");
             RECT client;
             GetClientRect(window, &client);
-            EXPECT_EQ(driver->PixelAtClient(window, {client.right - 1, client.bottom - 1}), c.background) << c.mediaFile;
+            EXPECT_EQ(driver->PixelAtClient(window, {client.right - 1, client.bottom - 1}), c.background)
+                << c.mediaFile;
             EXPECT_EQ(MenuText(window, CmdAbout), "&About...");
             EXPECT_EQ(MenuText(window, CmdPlayMedia), c.playText ? c.playText : "") << c.mediaFile;
             Close();
@@ -183,12 +186,14 @@ TEST_F(Viewer, EachBitDepthIsPaintedWithItsColours)
             EXPECT_EQ(client, (RECT{0, 0, width - 2, height - 2}));
             for (int y = 0; y < client.bottom; ++y) {
                 for (int x = 0; x < client.right; ++x)
-                    EXPECT_EQ(driver->PixelAtClient(window, {x, y}), PixelOf(palette[static_cast<std::size_t>(index(x, y))]))
+                    EXPECT_EQ(driver->PixelAtClient(window, {x, y}),
+                        PixelOf(palette[static_cast<std::size_t>(index(x, y))]))
                         << bits << " bits at " << x << ", " << y;
             }
             Close();
         });
-        Run(Record().Size(width, height, bits).Palette(palette).Flags(NoBorder), Picture(width, height, bits, palette, index));
+        Run(Record().Size(width, height, bits).Palette(palette).Flags(NoBorder),
+            Picture(width, height, bits, palette, index));
     }
 }
 
@@ -258,7 +263,8 @@ TEST_F(Viewer, MalformedPicturesShowWhatTheyCanAndNoMore)
             }
             Close();
         });
-        EXPECT_EQ(Run(Record().Size(c.width, c.height, c.bits).Palette(palette).Flags(NoBorder), c.picture), 0) << c.what;
+        EXPECT_EQ(Run(Record().Size(c.width, c.height, c.bits).Palette(palette).Flags(NoBorder), c.picture), 0)
+            << c.what;
     }
 }
 

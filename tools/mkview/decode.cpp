@@ -8,13 +8,12 @@
 #include <gif_lib.h>
 #include <png.h>
 // jpeglib.h wants FILE and size_t declared before it.
-#include <csetjmp>
-#include <cstdio>
-#include <jpeglib.h>
-
 #include <algorithm>
 #include <bit>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
+#include <jpeglib.h>
 #include <memory>
 
 namespace mkview {
@@ -31,8 +30,8 @@ std::string CheckSize(std::uint64_t width, std::uint64_t height)
         return "the picture is " + std::to_string(width) + " x " + std::to_string(height)
             + " pixels; a viewer picture is at most 32767 pixels wide and high (its size is a signed 16-bit number)";
     if (width * height > MaxPicturePixels)
-        return "the picture is " + std::to_string(width) + " x " + std::to_string(height)
-            + " pixels; at most " + std::to_string(MaxPicturePixels) + " pixels are prepared";
+        return "the picture is " + std::to_string(width) + " x " + std::to_string(height) + " pixels; at most "
+            + std::to_string(MaxPicturePixels) + " pixels are prepared";
     return {};
 }
 
@@ -82,7 +81,8 @@ struct JpegErrors {
 {
     JpegErrors* errors = reinterpret_cast<JpegErrors*>(info->err);
     (*info->err->format_message)(info, errors->message);
-    std::longjmp(errors->jump, 1);
+    // libjpeg's documented way out of a failed read: its caller never returns to it.
+    std::longjmp(errors->jump, 1); // NOLINT(cert-err52-cpp)
 }
 
 // The library's warnings (a corrupt but readable stream) would go to standard error.
@@ -90,15 +90,14 @@ void JpegQuiet(j_common_ptr, int) {}
 
 // Nothing with a destructor is made between setjmp and a longjmp back to it:
 // the image and row buffers live in the caller.
-bool ReadJpeg(std::span<const std::uint8_t> file, RgbaImage& image, std::vector<std::uint8_t>& row,
-    std::string& error)
+bool ReadJpeg(std::span<const std::uint8_t> file, RgbaImage& image, std::vector<std::uint8_t>& row, std::string& error)
 {
     jpeg_decompress_struct info;
     JpegErrors errors;
     info.err = jpeg_std_error(&errors.base);
     errors.base.error_exit = JpegFail;
     errors.base.emit_message = JpegQuiet;
-    if (setjmp(errors.jump)) {
+    if (setjmp(errors.jump)) { // NOLINT(cert-err52-cpp): where JpegFail comes back to
         jpeg_destroy_decompress(&info);
         error.assign("not a JPEG file that can be read: ").append(errors.message);
         return false;
@@ -223,7 +222,8 @@ PictureResult DecodeGif(std::span<const std::uint8_t> file)
         static constexpr int step[4] = {8, 8, 4, 2};
         const int passes = desc.Interlace ? 4 : 1;
         for (int pass = 0; pass < passes; ++pass) {
-            for (int row = desc.Interlace ? start[pass] : 0; row < desc.Height; row += desc.Interlace ? step[pass] : 1) {
+            for (int row = desc.Interlace ? start[pass] : 0; row < desc.Height;
+                 row += desc.Interlace ? step[pass] : 1) {
                 if (DGifGetLine(gif.get(), line.data(), desc.Width) == GIF_ERROR)
                     return GifError(gif->Error);
                 const int y = desc.Top + row;
@@ -236,7 +236,9 @@ PictureResult DecodeGif(std::span<const std::uint8_t> file)
                         continue;
                     const GifColorType& colour = colours->Colors[index];
                     std::uint8_t* out = image.rgba.data()
-                        + (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)) * 4;
+                        + (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width)
+                              + static_cast<std::size_t>(x))
+                            * 4;
                     out[0] = colour.Red;
                     out[1] = colour.Green;
                     out[2] = colour.Blue;

@@ -12,20 +12,20 @@
 #include "record.h"
 #include "resource_block.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -117,8 +117,10 @@ std::string TakeSetting(const std::vector<std::string>& args, std::size_t& i, Co
             copy.settings.flags |= flag.bit;
             return {};
         }
-    static const char* const valued[] = {"--bits", "--title", "--about", "--delay", "--media", "--next", "--background"};
-    if (std::find_if(std::begin(valued), std::end(valued), [&](const char* v) { return name == v; }) == std::end(valued))
+    static const char* const valued[] = {"--bits", "--title", "--about", "--delay", "--media", "--next",
+        "--background"};
+    if (std::find_if(std::begin(valued), std::end(valued), [&](const char* v) { return name == v; })
+        == std::end(valued))
         return "?";
     if (i + 1 >= args.size())
         return name + " wants a value; see --help";
@@ -157,7 +159,8 @@ std::optional<std::vector<std::uint8_t>> ReadWhole(const fs::path& path, std::st
 {
     std::error_code code;
     if (!fs::is_regular_file(path, code)) {
-        error = "cannot read " + path.string() + ": " + (fs::exists(path, code) ? "not a regular file" : "no such file");
+        error =
+            "cannot read " + path.string() + ": " + (fs::exists(path, code) ? "not a regular file" : "no such file");
         return std::nullopt;
     }
     std::ifstream in(path, std::ios::binary);
@@ -178,8 +181,8 @@ std::size_t ViewerLength(const std::vector<std::uint8_t>& viewer)
         || std::memcmp(viewer.data() + viewer.size() - 8, mkview::ResourceFooterMagic, 8) != 0)
         return viewer.size();
     const std::uint8_t* size = viewer.data() + viewer.size() - footer;
-    const std::size_t blockSize = std::size_t{size[0]} | std::size_t{size[1]} << 8 | std::size_t{size[2]} << 16
-        | std::size_t{size[3]} << 24;
+    const std::size_t blockSize =
+        std::size_t{size[0]} | std::size_t{size[1]} << 8 | std::size_t{size[2]} << 16 | std::size_t{size[3]} << 24;
     if (blockSize < footer + 12 || blockSize > viewer.size()
         || std::memcmp(viewer.data() + viewer.size() - blockSize, mkview::ResourceBlockMagic, 8) != 0)
         return viewer.size();
@@ -291,9 +294,7 @@ int PrepareSequence(std::span<const std::uint8_t> viewer, const Options& options
         return Fail("cannot make " + options.outDir->string() + ": " + code.message());
     const fs::path outDir = fs::absolute(*options.outDir, code);
     const int digits = lines.size() > 99 ? static_cast<int>(std::to_string(lines.size()).size()) : 2;
-    auto recordPath = [&](const std::string& name) {
-        return options.absolutePaths ? (outDir / name).string() : name;
-    };
+    auto recordPath = [&](const std::string& name) { return options.absolutePaths ? (outDir / name).string() : name; };
 
     // Every line's settings and names are checked before any copy is written.
     struct Planned {
@@ -344,8 +345,8 @@ int PrepareSequence(std::span<const std::uint8_t> viewer, const Options& options
             // Media files are data, not programs.
             if (std::string failed = WriteAtomically(outDir / planned.mediaName, {*media}); !failed.empty())
                 return Fail(failed);
-            fs::permissions(outDir / planned.mediaName, fs::perms::owner_read | fs::perms::owner_write
-                    | fs::perms::group_read | fs::perms::others_read, code);
+            fs::permissions(outDir / planned.mediaName,
+                fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read, code);
         }
         if (std::string failed = Prepare(viewer, planned.picture, planned.copy, outDir / planned.name); !failed.empty())
             return Fail(failed);
@@ -358,7 +359,9 @@ int PrepareSequence(std::span<const std::uint8_t> viewer, const Options& options
 
 // ---------------------------------------------------------------- main
 
-int main(int argc, char** argv)
+namespace {
+
+int Run(int argc, char** argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
     Options options;
@@ -414,4 +417,19 @@ int main(int argc, char** argv)
     if (std::string failed = Prepare(program, *options.picture, options.copy, *options.out); !failed.empty())
         return Fail(failed);
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Out of memory or a library's failure: one line, like every other refusal.
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "w16mkview: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "w16mkview: an unexpected failure\n");
+    }
+    return 1;
 }

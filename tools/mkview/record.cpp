@@ -67,7 +67,8 @@ std::string CheckSettings(const ViewerSettings& settings)
         if (text->find('\0') != std::string::npos)
             return "a text holds a NUL character";
     if (settings.backgroundIndex > 255)
-        return "the background index " + std::to_string(settings.backgroundIndex) + " is past the palette's 256 entries";
+        return "the background index " + std::to_string(settings.backgroundIndex)
+            + " is past the palette's 256 entries";
     return {};
 }
 

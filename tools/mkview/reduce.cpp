@@ -2,10 +2,9 @@
 // it as a device-independent bitmap and as a 32 × 32 icon.
 #include "picture.h"
 
-#include <libimagequant.h>
-
 #include <algorithm>
 #include <cstring>
+#include <libimagequant.h>
 #include <memory>
 
 namespace mkview {
@@ -108,7 +107,8 @@ ReducedPicture ReducePicture(const RgbaImage& image, int bits, std::string& erro
     for (std::size_t i = 0; i < count; ++i) {
         const unsigned alpha = image.rgba[i * 4 + 3];
         for (std::size_t c = 0; c < 3; ++c)
-            opaque[i * 4 + c] = static_cast<std::uint8_t>((image.rgba[i * 4 + c] * alpha + 255 * (255 - alpha) + 127) / 255);
+            opaque[i * 4 + c] =
+                static_cast<std::uint8_t>((image.rgba[i * 4 + c] * alpha + 255 * (255 - alpha) + 127) / 255);
         opaque[i * 4 + 3] = 255;
     }
     if (bits == 24) {
@@ -174,11 +174,13 @@ std::vector<std::uint8_t> MakeIcon(const RgbaImage& image, std::string& error)
         const int y1 = std::max(y0 + 1, static_cast<int>(static_cast<std::int64_t>(ty + 1) * image.height / fitHeight));
         for (int tx = 0; tx < fitWidth; ++tx) {
             const int x0 = static_cast<int>(static_cast<std::int64_t>(tx) * image.width / fitWidth);
-            const int x1 = std::max(x0 + 1, static_cast<int>(static_cast<std::int64_t>(tx + 1) * image.width / fitWidth));
+            const int x1 =
+                std::max(x0 + 1, static_cast<int>(static_cast<std::int64_t>(tx + 1) * image.width / fitWidth));
             std::uint64_t sum[4] = {0, 0, 0, 0};
             for (int y = y0; y < y1; ++y) {
                 const std::uint8_t* p = &image.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width)
-                                                        + static_cast<std::size_t>(x0)) * 4];
+                                                        + static_cast<std::size_t>(x0))
+                    * 4];
                 for (int x = x0; x < x1; ++x, p += 4) {
                     sum[0] += std::uint64_t{p[0]} * p[3];
                     sum[1] += std::uint64_t{p[1]} * p[3];

@@ -48,7 +48,8 @@ std::vector<std::uint8_t> Samples16(const std::vector<double>& signal)
     std::vector<std::uint8_t> out;
     out.reserve(signal.size() * 2);
     for (double s : signal)
-        Put(out, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(std::clamp(s, -1.0, 1.0) * 32000))), 2);
+        Put(out, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(std::clamp(s, -1.0, 1.0) * 32000))),
+            2);
     return out;
 }
 
@@ -57,7 +58,8 @@ std::vector<double> Chime()
 {
     std::vector<double> signal(static_cast<std::size_t>(SampleRate * 3), 0.0);
     const double strikes[][2] = {{0.0, 659.25}, {0.6, 523.25}, {1.2, 783.99}};
-    const double partials[][3] = {{0.5, 0.25, 0.9}, {1.0, 0.5, 1.6}, {2.0, 0.2, 2.4}, {2.76, 0.12, 3.5}, {5.4, 0.06, 5.0}};
+    const double partials[][3] = {{0.5, 0.25, 0.9}, {1.0, 0.5, 1.6}, {2.0, 0.2, 2.4}, {2.76, 0.12, 3.5},
+        {5.4, 0.06, 5.0}};
     for (const auto& strike : strikes)
         for (const auto& partial : partials) {
             const std::size_t start = static_cast<std::size_t>(strike[0] * SampleRate);
@@ -161,8 +163,8 @@ std::vector<std::uint8_t> Tune()
     PutBig(out, 1, 2);
     PutBig(out, 3, 2);
     PutBig(out, ticks, 2);
-    for (const std::vector<std::uint8_t>& chunk : {track({}, tempo), track(recorder, {0x00, 0xC0, 74, 0x00, 0xB0, 7, 110}),
-             track(harp, {0x00, 0xC1, 46, 0x00, 0xB1, 7, 90})})
+    for (const std::vector<std::uint8_t>& chunk : {track({}, tempo),
+             track(recorder, {0x00, 0xC0, 74, 0x00, 0xB0, 7, 110}), track(harp, {0x00, 0xC1, 46, 0x00, 0xB1, 7, 90})})
         out.insert(out.end(), chunk.begin(), chunk.end());
     return out;
 }
@@ -192,7 +194,8 @@ struct Frame {
             top = std::min(top, p[1]);
             bottom = std::max(bottom, p[1]);
         }
-        for (int y = std::max(0, static_cast<int>(top)); y <= std::min(FrameHeight - 1, static_cast<int>(bottom)); ++y) {
+        for (int y = std::max(0, static_cast<int>(top)); y <= std::min(FrameHeight - 1, static_cast<int>(bottom));
+             ++y) {
             const double cy = y + 0.5;
             double left = 1e9, right = -1e9;
             for (std::size_t i = 0; i < points.size(); ++i) {

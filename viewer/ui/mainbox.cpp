@@ -150,7 +150,8 @@ static int ColourCount(int bitCount)
 // palette header and 256 entries, as the program always did.
 static HPALETTE MakeRecordPalette(int colours)
 {
-    const DWORD blockSize = static_cast<DWORD>(offsetof(LOGPALETTE, palPalEntry) + PaletteEntries * sizeof(PALETTEENTRY));
+    const DWORD blockSize =
+        static_cast<DWORD>(offsetof(LOGPALETTE, palPalEntry) + PaletteEntries * sizeof(PALETTEENTRY));
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, blockSize);
     if (!block)
         return nullptr;
@@ -159,7 +160,8 @@ static HPALETTE MakeRecordPalette(int colours)
         header->palVersion = 0x300;
         header->palNumEntries = static_cast<WORD>(colours);
         // The entries run on past the declared one, through the rest of the block.
-        auto* entries = reinterpret_cast<PALETTEENTRY*>(reinterpret_cast<BYTE*>(header) + offsetof(LOGPALETTE, palPalEntry));
+        auto* entries =
+            reinterpret_cast<PALETTEENTRY*>(reinterpret_cast<BYTE*>(header) + offsetof(LOGPALETTE, palPalEntry));
         for (int i = 0; i < colours; ++i) {
             const PaletteColour colour = PictureRecord.PaletteEntry(static_cast<std::size_t>(i));
             entries[i] = {colour.red, colour.green, colour.blue, 0};
@@ -191,7 +193,8 @@ void PaintPicture(HWND window, HDC dc, HGLOBAL picture, int width, int height, i
     if (drawable && width > 0 && height > 0 && available >= sizeof(BITMAPINFOHEADER) && available > rowsAt) {
         const std::size_t stride = (static_cast<std::size_t>(width) * static_cast<std::size_t>(bits) + 31) / 32 * 4;
         // Rows are stored bottom-up: the ones a short resource holds are the lowest.
-        const int rows = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(height), (available - rowsAt) / stride));
+        const int rows =
+            static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(height), (available - rowsAt) / stride));
         std::vector<BYTE> info(rowsAt, 0);
         BITMAPINFOHEADER header{};
         header.biWidth = width;
@@ -207,10 +210,9 @@ void PaintPicture(HWND window, HDC dc, HGLOBAL picture, int width, int height, i
             x = std::max(0, (client.right - width) / 2);
             y = std::max(0, (client.bottom - height) / 2);
         }
-        HBITMAP bitmap = rows > 0
-            ? CreateDIBitmap(dc, &header, CBM_INIT, bytes + rowsAt, reinterpret_cast<const BITMAPINFO*>(info.data()),
-                  DIB_RGB_COLORS)
-            : HBITMAP{};
+        HBITMAP bitmap = rows > 0 ? CreateDIBitmap(dc, &header, CBM_INIT, bytes + rowsAt,
+                             reinterpret_cast<const BITMAPINFO*>(info.data()), DIB_RGB_COLORS)
+                                  : HBITMAP{};
         if (bitmap) {
             HDC memory = CreateCompatibleDC(dc);
             if (memory) {
@@ -257,7 +259,8 @@ static void StopMedia(HWND window, int device)
 {
     MCI_GENERIC_PARMS stop{};
     stop.dwCallback = HandleWord(window);
-    mciSendCommand(static_cast<MCIDEVICEID>(device), MCI_STOP, MCI_NOTIFY | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&stop));
+    mciSendCommand(static_cast<MCIDEVICEID>(device), MCI_STOP, MCI_NOTIFY | MCI_WAIT,
+        reinterpret_cast<DWORD_PTR>(&stop));
 }
 
 void CloseViewer(HWND window)

@@ -70,7 +70,8 @@ void SdlBeeper::Beep()
     if (m_stream && !m_done->load() && now - m_started < std::chrono::milliseconds{ToneMilliseconds / 2})
         return;
     auto done = std::make_shared<std::atomic<bool>>(false);
-    unsigned stream = output.Start(std::make_shared<ToneSource>(BeepTone(output.Rate())), [done] { done->store(true); });
+    unsigned stream =
+        output.Start(std::make_shared<ToneSource>(BeepTone(output.Rate())), [done] { done->store(true); });
     if (!stream)
         return;
     m_stream = stream;

@@ -2,9 +2,9 @@
 // loss of the display connection.
 #include "x11_errors.h"
 
-#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
+#include <SDL_syswm.h>
 #include <atomic>
 #include <cstdio>
 

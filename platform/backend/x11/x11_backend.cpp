@@ -15,13 +15,6 @@
 #include "kernel/codepage.h"
 #include "kernel/icon.h"
 
-#include <xcb/shm.h>
-#include <xcb/xcb.h>
-#include <xkbcommon/xkbcommon-compose.h>
-#include <xkbcommon/xkbcommon-keysyms.h>
-#include <xkbcommon/xkbcommon-x11.h>
-#include <xkbcommon/xkbcommon.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -33,6 +26,12 @@
 #include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+#include <xkbcommon/xkbcommon-compose.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
+#include <xkbcommon/xkbcommon-x11.h>
+#include <xkbcommon/xkbcommon.h>
 
 namespace w16 {
 
@@ -547,7 +546,8 @@ void X11Backend::TopLevelsChanged(const std::vector<TopLevelView>& windows)
 
 void X11Backend::FocusFront()
 {
-    auto top = std::find_if(m_windows.begin(), m_windows.end(), [](const Native& w) { return !w.popup && !w.minimized; });
+    auto top =
+        std::find_if(m_windows.begin(), m_windows.end(), [](const Native& w) { return !w.popup && !w.minimized; });
     if (top == m_windows.end())
         return;
     if (m_windowManager)
@@ -671,8 +671,8 @@ void X11Backend::CopyToImage(Native& n, RECT area)
     const auto width = static_cast<std::size_t>(Width(area) * s);
     for (int y = area.top; y < area.bottom; ++y) {
         auto row = from.Row(y).subspan(static_cast<std::size_t>(area.left), static_cast<std::size_t>(Width(area)));
-        std::uint32_t* line = n.image.pixels + static_cast<std::size_t>(y * s) * stride
-            + static_cast<std::size_t>(area.left * s);
+        std::uint32_t* line =
+            n.image.pixels + static_cast<std::size_t>(y * s) * stride + static_cast<std::size_t>(area.left * s);
         if (s == 1) {
             std::copy(row.begin(), row.end(), line);
             continue;
@@ -698,8 +698,8 @@ void X11Backend::Send(Native& n, const RECT& r)
     }
     if (n.image.segment) {
         xcb_shm_put_image(m_conn, n.id, m_gc, U16(n.image.width), U16(n.image.height), U16(r.left), U16(r.top),
-            U16(Width(r)), U16(Height(r)), S16(r.left), S16(r.top), 24, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
-            n.image.segment, 0);
+            U16(Width(r)), U16(Height(r)), S16(r.left), S16(r.top), 24, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, n.image.segment,
+            0);
         return;
     }
     // Rows go in as many requests as the server's request size allows.
@@ -747,9 +747,8 @@ void X11Backend::Flush()
         // dialog's controls) go as the one rectangle around them.
         std::vector<RECT> parts;
         for (const RECT& r : n.pending) {
-            bool inside = std::any_of(n.pending.begin(), n.pending.end(), [&](const RECT& o) {
-                return &o != &r && Intersection(o, r) == r && !(o == r && &o > &r);
-            });
+            bool inside = std::any_of(n.pending.begin(), n.pending.end(),
+                [&](const RECT& o) { return &o != &r && Intersection(o, r) == r && !(o == r && &o > &r); });
             if (!inside)
                 parts.push_back(r);
         }
@@ -867,12 +866,12 @@ void X11Backend::TranslateKey(const void* e, bool down, std::vector<InputEvent>&
     // The modifiers as the server saw them: our own count of presses would miss
     // the keys let go while another program had the keyboard.
     std::uint32_t state = k->state;
-    xkb_state_update_mask(m_keyState, state & ~(XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2), 0,
-        state & (XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2), 0, 0, (state >> 13) & 3);
+    constexpr std::uint32_t locks = XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2;
+    xkb_state_update_mask(m_keyState, state & ~locks, 0, state & locks, 0, 0, (state >> 13) & 3);
     xkb_layout_index_t layout = xkb_state_key_get_layout(m_keyState, k->detail);
     const xkb_keysym_t* syms = nullptr;
-    int count = xkb_keymap_key_get_syms_by_level(m_keymap, k->detail, layout == XKB_LAYOUT_INVALID ? 0 : layout, 0,
-        &syms);
+    int count =
+        xkb_keymap_key_get_syms_by_level(m_keymap, k->detail, layout == XKB_LAYOUT_INVALID ? 0 : layout, 0, &syms);
     xkb_keysym_t base = count > 0 ? syms[0] : XKB_KEY_NoSymbol;
     if (base == XKB_KEY_Alt_L || base == XKB_KEY_Meta_L)
         m_leftAlt = down;
@@ -906,8 +905,8 @@ void X11Backend::Translate(const void* event, std::vector<InputEvent>& out)
         // a window that has just closed (a menu, a dialog) is old news.
         const auto* error = reinterpret_cast<const xcb_generic_error_t*>(e);
         if (error->error_code != XCB_WINDOW && error->error_code != XCB_DRAWABLE && error->error_code != XCB_MATCH)
-            std::fprintf(stderr, "x11: the display refused a request (error %u, request %u.%u)\n",
-                error->error_code, error->major_code, error->minor_code);
+            std::fprintf(stderr, "x11: the display refused a request (error %u, request %u.%u)\n", error->error_code,
+                error->major_code, error->minor_code);
         break;
     }
     case XCB_KEY_PRESS: TranslateKey(e, true, out); break;

@@ -3,9 +3,8 @@
 
 #include "kernel/keys.h"
 
-#include <xkbcommon/xkbcommon-keysyms.h>
-
 #include <cstdlib>
+#include <xkbcommon/xkbcommon-keysyms.h>
 
 namespace w16 {
 

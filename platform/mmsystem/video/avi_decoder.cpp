@@ -7,15 +7,14 @@
 
 #include "ffmpeg_library.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace w16 {
 
@@ -165,7 +164,7 @@ std::unique_ptr<AviDecoder> AviDecoder::OpenFile(const std::string& hostPath, in
         return nullptr;
     }
     // A pipe or a device could make a read wait for ever; only a file is a movie.
-    struct stat info{};
+    struct stat info {};
     if (fstat(state->fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         error = MCIERR_INVALID_FILE;
         return nullptr;
@@ -174,8 +173,7 @@ std::unique_ptr<AviDecoder> AviDecoder::OpenFile(const std::string& hostPath, in
     return Open(std::move(state), audioRate, error);
 }
 
-std::unique_ptr<AviDecoder> AviDecoder::OpenMemory(std::span<const std::uint8_t> bytes, int audioRate,
-    MCIERROR& error)
+std::unique_ptr<AviDecoder> AviDecoder::OpenMemory(std::span<const std::uint8_t> bytes, int audioRate, MCIERROR& error)
 {
     auto state = std::make_unique<State>();
     state->memory = bytes;
@@ -195,7 +193,8 @@ AVCodecContext* OpenDecoder(const AVStream* stream)
         return nullptr;
     context->thread_count = 1;
     context->max_pixels = static_cast<std::int64_t>(AviMaxDimension) * AviMaxDimension;
-    if (Ffmpeg().avcodec_parameters_to_context(context, stream->codecpar) < 0 || Ffmpeg().avcodec_open2(context, codec, nullptr) < 0)
+    if (Ffmpeg().avcodec_parameters_to_context(context, stream->codecpar) < 0
+        || Ffmpeg().avcodec_open2(context, codec, nullptr) < 0)
         Ffmpeg().avcodec_free_context(&context);
     return context;
 }
@@ -277,7 +276,8 @@ std::unique_ptr<AviDecoder> AviDecoder::Open(std::unique_ptr<State> state, int a
     info.height = vp->height;
     // A rate outside 1 to 120 pictures a second is a header's lie; 15 was the era's usual rate.
     AVRational rate = Ffmpeg().av_guess_frame_rate(s.format, const_cast<AVStream*>(videoStream), nullptr);
-    if (rate.num <= 0 || rate.den <= 0 || av_cmp_q(rate, AVRational{1, 1}) < 0 || av_cmp_q(rate, AVRational{120, 1}) > 0)
+    if (rate.num <= 0 || rate.den <= 0 || av_cmp_q(rate, AVRational{1, 1}) < 0
+        || av_cmp_q(rate, AVRational{120, 1}) > 0)
         rate = AVRational{15, 1};
     info.framePeriodUs = Ffmpeg().av_rescale(1000000, rate.den, rate.num);
 
@@ -318,12 +318,13 @@ namespace {
 
 bool ConvertPicture(AVFrame* frame, SwsContext*& scaler, const AviInfo& info, AviPicture& picture)
 {
-    if (frame->width <= 0 || frame->height <= 0 || frame->width > AviMaxDimension
-        || frame->height > AviMaxDimension || frame->format < 0)
+    if (frame->width <= 0 || frame->height <= 0 || frame->width > AviMaxDimension || frame->height > AviMaxDimension
+        || frame->format < 0)
         return false;
     // A stream whose pictures change size mid-way is shown at the size it declared.
-    scaler = Ffmpeg().sws_getCachedContext(scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-        info.width, info.height, AV_PIX_FMT_0RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    scaler =
+        Ffmpeg().sws_getCachedContext(scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+            info.width, info.height, AV_PIX_FMT_0RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!scaler)
         return false;
     auto pixels = std::make_shared<Surface>(info.width, info.height, 0);
@@ -430,8 +431,8 @@ bool AviDecoder::ConvertSound(std::vector<float>& sound)
     else if (Ffmpeg().av_channel_layout_copy(&layout, &f->ch_layout) < 0)
         return false;
     // The resampler is made again only when the stream's format changes under it.
-    if (!s.resampler || Ffmpeg().av_channel_layout_compare(&layout, &s.resamplerLayout) != 0 || f->format != s.resamplerFormat
-        || f->sample_rate != s.resamplerRate) {
+    if (!s.resampler || Ffmpeg().av_channel_layout_compare(&layout, &s.resamplerLayout) != 0
+        || f->format != s.resamplerFormat || f->sample_rate != s.resamplerRate) {
         Ffmpeg().swr_free(&s.resampler);
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
         if (Ffmpeg().swr_alloc_set_opts2(&s.resampler, &stereo, AV_SAMPLE_FMT_FLT, s.audioRate, &layout,
@@ -454,8 +455,8 @@ bool AviDecoder::ConvertSound(std::vector<float>& sound)
         return false;
     sound.resize(static_cast<std::size_t>(room) * 2);
     auto* out = reinterpret_cast<std::uint8_t*>(sound.data());
-    const int made =
-        Ffmpeg().swr_convert(s.resampler, &out, room, const_cast<const std::uint8_t**>(f->extended_data), f->nb_samples);
+    const int made = Ffmpeg().swr_convert(s.resampler, &out, room, const_cast<const std::uint8_t**>(f->extended_data),
+        f->nb_samples);
     if (made < 0) {
         sound.clear();
         return false;

@@ -47,8 +47,7 @@ public:
     // MCIERR_INVALID_FILE, MCIERR_OUT_OF_MEMORY) when the file is no movie we can play.
     static std::unique_ptr<AviDecoder> OpenFile(const std::string& hostPath, int audioRate, MCIERROR& error);
     // The same over bytes in memory; they must outlive the decoder.
-    static std::unique_ptr<AviDecoder> OpenMemory(std::span<const std::uint8_t> bytes, int audioRate,
-        MCIERROR& error);
+    static std::unique_ptr<AviDecoder> OpenMemory(std::span<const std::uint8_t> bytes, int audioRate, MCIERROR& error);
 
     const AviInfo& Info() const { return m_info; }
 

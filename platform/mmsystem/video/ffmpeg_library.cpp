@@ -1,10 +1,9 @@
 // Loading FFmpeg's libraries by their versioned names.
 #include "ffmpeg_library.h"
 
-#include <dlfcn.h>
-
 #include <atomic>
 #include <cassert>
+#include <dlfcn.h>
 #include <mutex>
 #include <string>
 
@@ -53,8 +52,8 @@ bool Load()
             return false;
     }
     bool complete = true;
-#define W16_FFMPEG_LOOKUP(library, name)                                                        \
-    Calls.name = reinterpret_cast<decltype(&::name)>(dlsym(LibraryOf(#library).handle, #name)); \
+#define W16_FFMPEG_LOOKUP(library, name)                                                                               \
+    Calls.name = reinterpret_cast<decltype(&::name)>(dlsym(LibraryOf(#library).handle, #name));                        \
     complete = complete && Calls.name != nullptr;
     W16_FFMPEG_CALLS(W16_FFMPEG_LOOKUP)
 #undef W16_FFMPEG_LOOKUP

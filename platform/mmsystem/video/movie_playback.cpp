@@ -55,8 +55,8 @@ struct MovieQueues {
     {
         if (soundHead >= frame)
             return;
-        const auto drop = static_cast<std::size_t>(std::min<std::int64_t>(frame - soundHead,
-            static_cast<std::int64_t>(SoundFrames())));
+        const auto drop = static_cast<std::size_t>(
+            std::min<std::int64_t>(frame - soundHead, static_cast<std::int64_t>(SoundFrames())));
         sound.erase(sound.begin(), sound.begin() + static_cast<std::ptrdiff_t>(2 * drop));
         soundHead = frame;
     }

@@ -68,7 +68,7 @@ protected:
 
     std::string Write(const std::string& name, std::span<const BYTE> bytes)
     {
-        const std::string path = (folder / name).string();
+        std::string path = (folder / name).string();
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path;

@@ -2,6 +2,7 @@
 // found ahead of the built-in resources, and blocks that lie about their sizes,
 // are cut short or overflow with their names, each refused whole.
 #include "kernel/appended_resources.h"
+
 #include "kernel/memory.h"
 
 #include <gtest/gtest.h>
@@ -149,31 +150,44 @@ TEST(AppendedResources, BrokenBlocksAreRefusedWhole)
         edit(file);
         cases.push_back({what, std::move(file), std::move(problem)});
     };
-    edited("block size beyond the file", [&](auto& f) { Set32(f, footerAt, static_cast<std::uint32_t>(f.size() + 1)); },
+    edited(
+        "block size beyond the file", [&](auto& f) { Set32(f, footerAt, static_cast<std::uint32_t>(f.size() + 1)); },
         "its size is larger than the file");
-    edited("block size of 4 GiB", [&](auto& f) { Set32(f, footerAt, 0xFFFFFFFF); }, "its size is larger than the file");
-    edited("block size smaller than any block", [&](auto& f) { Set32(f, footerAt, 27); },
+    edited(
+        "block size of 4 GiB", [&](auto& f) { Set32(f, footerAt, 0xFFFFFFFF); }, "its size is larger than the file");
+    edited(
+        "block size smaller than any block", [&](auto& f) { Set32(f, footerAt, 27); },
         "its size is too small for a block");
-    edited("block size missing the start by one",
+    edited(
+        "block size missing the start by one",
         [&](auto& f) { Set32(f, footerAt, static_cast<std::uint32_t>(f.size() - blockAt - 1)); },
         "its size does not lead to its start");
-    edited("count beyond the table", [&](auto& f) { Set32(f, blockAt + 8, 0x10000000); },
+    edited(
+        "count beyond the table", [&](auto& f) { Set32(f, blockAt + 8, 0x10000000); },
         "it counts more entries than it can hold");
     // The fourth entry is read from the first one's data, "VOLMIREX": a name of 0x4D4C bytes.
-    edited("count one too many", [&](auto& f) { Set32(f, blockAt + 8, 4); },
-        "an entry's type runs past the entry table");
-    edited("data past the footer", [&](auto& f) { Set32(f, blockAt + dataOffsetAt[1] + 4, 1000); },
+    edited(
+        "count one too many", [&](auto& f) { Set32(f, blockAt + 8, 4); }, "an entry's type runs past the entry table");
+    edited(
+        "data past the footer", [&](auto& f) { Set32(f, blockAt + dataOffsetAt[1] + 4, 1000); },
         "an entry's data lies outside the block");
-    edited("data offset and size wrapping 32 bits",
+    edited(
+        "data offset and size wrapping 32 bits",
         [&](auto& f) {
             Set32(f, blockAt + dataOffsetAt[1], 0xFFFFFFF0);
             Set32(f, blockAt + dataOffsetAt[1] + 4, 0x20);
         },
         "an entry's data lies outside the block");
-    edited("data inside the block's header", [&](auto& f) { Set32(f, blockAt + dataOffsetAt[1], 4); },
+    edited(
+        "data inside the block's header", [&](auto& f) { Set32(f, blockAt + dataOffsetAt[1], 4); },
         "an entry's data lies outside the block");
     // The first entry's name length, overflowing into the data and the footer.
-    edited("name running past the table", [&](auto& f) { f[blockAt + 12 + 6] = 0xFF; f[blockAt + 12 + 7] = 0xFF; },
+    edited(
+        "name running past the table",
+        [&](auto& f) {
+            f[blockAt + 12 + 6] = 0xFF;
+            f[blockAt + 12 + 7] = 0xFF;
+        },
         "an entry's name runs past the entry table");
     cases.push_back({"name with a NUL", ProgramWith(Block({{10, "", 0, std::string("Pic\0x", 5), "d"}})),
         "an entry's name holds a NUL"});
@@ -205,8 +219,8 @@ TEST(AppendedResources, AddedFromTheFileTheyAreFoundBeforeTheBuiltInOnes)
     const HINSTANCE instance = RegisterInstance(builtIn);
     const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / "w16-appended-program";
     const std::vector<BYTE> file = ProgramWith(Block(kPrepared));
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-        static_cast<std::streamsize>(file.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
 
     ASSERT_TRUE(AddAppendedResources(instance, path.c_str()));
     HRSRC record = FindResource(instance, "PictureInformation", RT_RCDATA);
@@ -237,8 +251,8 @@ TEST(AppendedResources, ALargeResourceReadsTheSameEachTimeItIsLoaded)
     };
     const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / "w16-appended-large";
     const std::vector<BYTE> file = ProgramWith(Block(entries));
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-        static_cast<std::streamsize>(file.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
     const HINSTANCE instance = RegisterInstance({});
     ASSERT_TRUE(AddAppendedResources(instance, path.c_str()));
 

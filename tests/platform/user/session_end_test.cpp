@@ -2,9 +2,10 @@
 // windows WM_ENDSESSION and end every loop with the quit message; a second
 // signal ends the process at once. Each case runs in a child process of its own,
 // as signal handlers and the end belong to the whole process.
+#include "user/session_end.h"
+
 #include "fixture.h"
 #include "user/event_sources.h"
-#include "user/session_end.h"
 
 #include <csignal>
 #include <cstdio>

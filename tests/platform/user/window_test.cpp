@@ -1,8 +1,7 @@
 // Windows and the message loop: posted and sent messages, filters, timers,
 // painting, the non-client area, the system menu and stale handles.
-#include "fixture.h"
-
 #include "backend/headless/headless_backend.h"
+#include "fixture.h"
 
 #include <thread>
 

@@ -88,8 +88,7 @@ private:
         UnfilledAllocator() = default;
         template <class U>
         UnfilledAllocator(const UnfilledAllocator<U>&) noexcept
-        {
-        }
+        {}
         template <class U>
         void construct(U* p) noexcept
         {

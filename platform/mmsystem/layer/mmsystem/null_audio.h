@@ -52,7 +52,7 @@ private:
     std::vector<Stream> m_streams;
     unsigned m_nextId = 1;
     unsigned m_timer = 0;
-    DWORD m_base = 0;           // the tick count when the timer started
+    DWORD m_base = 0; // the tick count when the timer started
     DWORD m_lastPull = 0;
     std::uint64_t m_pulled = 0; // frames rendered since then
     std::vector<float> m_played;

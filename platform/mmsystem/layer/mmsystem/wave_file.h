@@ -20,8 +20,8 @@ enum class WaveError {
 };
 
 struct Wave {
-    int rate = 0;      // frames per second
-    int channels = 0;  // 1 or 2
+    int rate = 0;               // frames per second
+    int channels = 0;           // 1 or 2
     std::vector<float> samples; // interleaved, -1 to 1
 
     std::size_t Frames() const { return channels ? samples.size() / static_cast<std::size_t>(channels) : 0; }
