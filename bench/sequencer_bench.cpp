@@ -18,12 +18,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 #include <thread>
-#include <ctime>
 #include <unistd.h>
 #include <vector>
 
