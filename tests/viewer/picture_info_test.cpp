@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -14,9 +15,12 @@ namespace {
 std::vector<BYTE> RecordWith(std::initializer_list<std::pair<std::size_t, std::vector<BYTE>>> fields,
     std::size_t size = 1542)
 {
+    // A field that runs past a short record keeps only what fits: the rest lay beyond its end.
     std::vector<BYTE> record(size, 0);
-    for (const auto& [at, bytes] : fields)
-        std::memcpy(record.data() + at, bytes.data(), bytes.size());
+    for (const auto& [at, bytes] : fields) {
+        if (at < size)
+            std::memcpy(record.data() + at, bytes.data(), std::min(bytes.size(), size - at));
+    }
     return record;
 }
 
