@@ -8,12 +8,13 @@
 // our worker's behalf).
 #include "mmsystem/midi_render.h"
 
+#include "fluidsynth_library.h"
+
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
-#include <fluidsynth.h>
 #include <mutex>
 #include <numeric>
 #include <thread>
@@ -34,9 +35,9 @@ public:
     ~MidiSynth()
     {
         if (synth)
-            delete_fluid_synth(synth);
+            FluidSynth().delete_fluid_synth(synth);
         if (settings)
-            delete_fluid_settings(settings);
+            FluidSynth().delete_fluid_settings(settings);
     }
 };
 
@@ -49,31 +50,22 @@ constexpr double SynthGain = 0.5;
 // Synthesizers kept for later devices once their device has closed.
 constexpr std::size_t IdleLimit = 2;
 
-void SilenceFluidSynth()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
-            fluid_set_log_function(level, nullptr, nullptr);
-    });
-}
-
 std::unique_ptr<MidiSynth> LoadSynth(const std::string& font, int rate)
 {
     auto made = std::make_unique<MidiSynth>();
     made->rate = rate;
-    made->settings = new_fluid_settings();
+    made->settings = FluidSynth().new_fluid_settings();
     if (!made->settings)
         return nullptr;
-    fluid_settings_setnum(made->settings, "synth.sample-rate", rate);
-    fluid_settings_setnum(made->settings, "synth.gain", SynthGain);
+    FluidSynth().fluid_settings_setnum(made->settings, "synth.sample-rate", rate);
+    FluidSynth().fluid_settings_setnum(made->settings, "synth.gain", SynthGain);
     // One thread at a time plays on a synthesizer, and the pool hands it over
     // under its lock; FluidSynth's own locking would only cost time.
-    fluid_settings_setint(made->settings, "synth.threadsafe-api", 0);
-    fluid_settings_setint(made->settings, "synth.cpu-cores", 1);
-    fluid_settings_setint(made->settings, "synth.lock-memory", 0);
-    made->synth = new_fluid_synth(made->settings);
-    if (!made->synth || fluid_synth_sfload(made->synth, font.c_str(), 1) == FLUID_FAILED)
+    FluidSynth().fluid_settings_setint(made->settings, "synth.threadsafe-api", 0);
+    FluidSynth().fluid_settings_setint(made->settings, "synth.cpu-cores", 1);
+    FluidSynth().fluid_settings_setint(made->settings, "synth.lock-memory", 0);
+    made->synth = FluidSynth().new_fluid_synth(made->settings);
+    if (!made->synth || FluidSynth().fluid_synth_sfload(made->synth, font.c_str(), 1) == FLUID_FAILED)
         return nullptr;
     return made;
 }
@@ -104,6 +96,10 @@ public:
     std::shared_ptr<MidiSynthTicket> Request(int rate)
     {
         auto ticket = std::make_shared<MidiSynthTicket>(rate);
+        if (!LoadFluidSynth()) {
+            ticket->m_state.store(MidiSynthTicket::State::Failed, std::memory_order_release);
+            return ticket;
+        }
         std::lock_guard lock(m_mutex);
         if (std::unique_ptr<MidiSynth> idle = TakeIdle(rate)) {
             ticket->m_synth = std::move(idle);
@@ -156,7 +152,6 @@ private:
 
     void Work()
     {
-        SilenceFluidSynth();
         const std::string font = GeneralMidiSoundFont();
         std::unique_lock lock(m_mutex);
         for (;;) {
@@ -249,8 +244,8 @@ void MidiSource::Prime()
 {
     // The reset alone lets the voices ring out through their release; sounds-off
     // after it (not before: then they still ring) silences at once what a stop cut off.
-    fluid_synth_system_reset(m_synth->synth);
-    fluid_synth_all_sounds_off(m_synth->synth, -1);
+    FluidSynth().fluid_synth_system_reset(m_synth->synth);
+    FluidSynth().fluid_synth_all_sounds_off(m_synth->synth, -1);
     // Notes that began before a resume stay silent; everything that shapes the
     // sound of the notes to come is sent again.
     for (std::size_t i = 0; i < m_next; ++i) {
@@ -263,18 +258,19 @@ void MidiSource::Prime()
 
 void MidiSource::Dispatch(const MidiEvent& event)
 {
+    const FluidSynthCalls& fluid = FluidSynth();
     fluid_synth_t* const synth = m_synth->synth;
     const int channel = event.status & 0x0F;
     switch (event.status & 0xF0) {
-    case 0x80: fluid_synth_noteoff(synth, channel, event.data1); break;
+    case 0x80: fluid.fluid_synth_noteoff(synth, channel, event.data1); break;
     case 0x90:
-        fluid_synth_noteon(synth, channel, event.data1, event.data2); // velocity 0 is a note-off
+        fluid.fluid_synth_noteon(synth, channel, event.data1, event.data2); // velocity 0 is a note-off
         break;
-    case 0xA0: fluid_synth_key_pressure(synth, channel, event.data1, event.data2); break;
-    case 0xB0: fluid_synth_cc(synth, channel, event.data1, event.data2); break;
-    case 0xC0: fluid_synth_program_change(synth, channel, event.data1); break;
-    case 0xD0: fluid_synth_channel_pressure(synth, channel, event.data1); break;
-    case 0xE0: fluid_synth_pitch_bend(synth, channel, event.data1 | (event.data2 << 7)); break;
+    case 0xA0: fluid.fluid_synth_key_pressure(synth, channel, event.data1, event.data2); break;
+    case 0xB0: fluid.fluid_synth_cc(synth, channel, event.data1, event.data2); break;
+    case 0xC0: fluid.fluid_synth_program_change(synth, channel, event.data1); break;
+    case 0xD0: fluid.fluid_synth_channel_pressure(synth, channel, event.data1); break;
+    case 0xE0: fluid.fluid_synth_pitch_bend(synth, channel, event.data1 | (event.data2 << 7)); break;
     }
 }
 
@@ -313,11 +309,11 @@ std::size_t MidiSource::Render(float* out, std::size_t frames)
         const std::size_t chunk = static_cast<std::size_t>(
             std::min<std::uint64_t>({until - m_position, frames - done, std::max<std::uint64_t>(m_rate / 10, 1)}));
         float* const at = out + 2 * done;
-        fluid_synth_write_float(m_synth->synth, static_cast<int>(chunk), at, 0, 2, at, 1, 2);
+        FluidSynth().fluid_synth_write_float(m_synth->synth, static_cast<int>(chunk), at, 0, 2, at, 1, 2);
         if (tail) {
             const float peak = std::accumulate(at, at + 2 * chunk, 0.0f,
                 [](float most, float sample) { return std::max(most, std::fabs(sample)); });
-            const bool silent = peak < Quiet && fluid_synth_get_active_voice_count(m_synth->synth) == 0;
+            const bool silent = peak < Quiet && FluidSynth().fluid_synth_get_active_voice_count(m_synth->synth) == 0;
             m_quietFrames = silent ? m_quietFrames + chunk : 0;
         }
         done += chunk;
