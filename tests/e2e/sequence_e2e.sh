@@ -9,11 +9,13 @@ viewer=$1
 tool=$2
 cd "$E2E_WORK"
 mkdir in
-for colour in red green; do
-  ffmpeg -loglevel error -f lavfi -i "color=c=$colour:size=160x120" -frames:v 1 "in/$colour.png"
+# Names of their own: the chain test elsewhere in the suite may run copies at the
+# same time, and processes are told apart by name.
+for picture in aborted:red untouched:green; do
+  ffmpeg -loglevel error -f lavfi -i "color=c=${picture#*:}:size=160x120" -frames:v 1 "in/${picture%%:*}.png"
 done
 # The first picture stays long enough to be clicked; the second would close at once.
-printf 'red.png --title First --delay 60\ngreen.png --title Second\n' >in/list
+printf 'aborted.png --title First --delay 60\nuntouched.png --title Second\n' >in/list
 "$tool" --viewer "$viewer" --sequence in/list --out-dir out --close-after-delay --delay 1 --next ./finish >/dev/null \
   || e2e_fail "the sequence was not prepared"
 printf '#!/bin/sh\necho finished >>finished.log\n' >out/finish
@@ -21,7 +23,7 @@ chmod 755 out/finish
 
 e2e_start_screen
 cd out
-e2e_start_program ./01-red
+e2e_start_program ./01-aborted
 e2e_find_window First
 xdotool mousemove $((WIN_X + WIN_W / 2)) $((WIN_Y + WIN_H / 2)) mousedown 3
 xdotool click 1
@@ -35,7 +37,7 @@ done
 kill -0 "$PROGRAM_PID" 2>/dev/null && e2e_fail "the first picture did not close on Yes"
 PROGRAM_PID=
 sleep 2
-ps -eo stat=,comm= | awk '$1 !~ /^Z/ && $2 == "02-green" { found = 1 } END { exit !found }' \
+ps -eo stat=,comm= | awk '$1 !~ /^Z/ && $2 == "02-untouched" { found = 1 } END { exit !found }' \
   && e2e_fail "the next copy was started after the sequence was aborted"
 [ ! -e finished.log ] || e2e_fail "the sequence ran on to its end after it was aborted"
 echo "sequence: aborted after the first picture"
