@@ -52,6 +52,7 @@ public:
     }
     xkb_compose_table* ReadComposeTable(xkb_context* context) override
     {
+        ++composeReads;
         return xkb_compose_table_new_from_locale(context, "en_US.UTF-8", XKB_COMPOSE_COMPILE_NO_FLAGS);
     }
     bool FocusArrived(X11WindowState& window) override { return !window.popup; }
@@ -63,6 +64,7 @@ public:
 
     std::vector<X11WindowState> windows;
     int beeps = 0;
+    int composeReads = 0;
 
 private:
     std::string m_layout;
@@ -223,14 +225,15 @@ TEST(X11Translate, Keys)
         std::vector<Raw> events;
         std::vector<std::string> expected;
         int beeps;
+        int composeReads; // the table is large: read only once a dead key needs it
     } cases[] = {
-        {"a letter", "us", "", {Key(true, KeyA, 0), Key(false, KeyA, 0)}, {"keydown 65", "char 97", "keyup 65"}, 0},
-        {"with Shift", "us", "", {Key(true, KeyA, XCB_MOD_MASK_SHIFT)}, {"keydown 65 shift", "char 65"}, 0},
+        {"a letter", "us", "", {Key(true, KeyA, 0), Key(false, KeyA, 0)}, {"keydown 65", "char 97", "keyup 65"}, 0, 0},
+        {"with Shift", "us", "", {Key(true, KeyA, XCB_MOD_MASK_SHIFT)}, {"keydown 65 shift", "char 65"}, 0, 0},
         {"with the left Alt: a system key, no text", "us", "",
-            {Key(true, KeyLeftAlt, 0), Key(true, KeyA, XCB_MOD_MASK_1)}, {"keydown 18 alt", "keydown 65 alt"}, 0},
+            {Key(true, KeyLeftAlt, 0), Key(true, KeyA, XCB_MOD_MASK_1)}, {"keydown 18 alt", "keydown 65 alt"}, 0, 0},
         {"a dead key and a letter", "us", "intl", {Key(true, KeyApostrophe, 0), Key(true, KeyE, 0)},
-            {"keydown 69", "char 233"}, 0},
-        {"a letter beyond the code page beeps", "gr", "", {Key(true, KeyA, 0)}, {}, 1},
+            {"keydown 69", "char 233"}, 0, 1},
+        {"a letter beyond the code page beeps", "gr", "", {Key(true, KeyA, 0)}, {}, 1, 0},
     };
     for (const Case& c : cases) {
         Host host(c.layout, c.variant);
@@ -243,6 +246,7 @@ TEST(X11Translate, Keys)
             got.push_back(Describe(e));
         EXPECT_EQ(got, c.expected) << c.name;
         EXPECT_EQ(host.beeps, c.beeps) << c.name;
+        EXPECT_EQ(host.composeReads, c.composeReads) << c.name;
     }
 }
 

@@ -94,7 +94,10 @@ void X11Translator::Text(std::uint32_t keycode, std::uint32_t keysym, std::vecto
     bool printable = direct >= 0x20 && direct != 0x7F;
     if (!printable && !dead && !m_compose)
         return;
-    if (!m_composeTried) {
+    // Every sequence of the compose tables that gives a character of the code
+    // page starts with a dead key or Compose; until one is pressed, a letter is
+    // typed as it is, and the large table is not read (a menu's key stays fast).
+    if (!m_composeTried && dead) {
         m_composeTried = true;
         m_composeTable = m_host.ReadComposeTable(m_xkb);
         if (m_composeTable)

@@ -100,7 +100,7 @@ private:
     bool m_keyboardFailed = false;
     bool m_leftAlt = false;
     bool m_rightAlt = false;
-    // Dead keys and compose sequences: the tables are large, so read at the first typed character.
+    // Dead keys and compose sequences: the tables are large, so read at the first dead key.
     xkb_compose_table* m_composeTable = nullptr;
     xkb_compose_state* m_compose = nullptr;
     bool m_composeTried = false;
