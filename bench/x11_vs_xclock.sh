@@ -1,15 +1,33 @@
 #!/usr/bin/env bash
 # The almanac on the X11 back end against xclock, side by side on a private Xvfb:
 # time from start to its first window mapped, and resident and proportional
-# memory 2 s after start. Runs alternate (almanac, xclock, almanac, …) so that
-# both see the same machine; medians and ratios are printed at the end.
+# memory 2 s after start; then how often each wakes up when idle; then, for the
+# almanac alone, the time from a key press to the calendar on the screen. Runs
+# alternate (almanac, xclock, almanac, …) so that both see the same machine;
+# medians and ratios are printed at the end.
 #
 #   bench/x11_vs_xclock.sh PATH-TO-keldowan [RUNS]    (RUNS: 15 unless given)
 #
 # BENCH_BACKEND=sdl measures the SDL back end instead, for comparison.
+# IDLE_RUNS (3) and IDLE_SECONDS (10) size the idle part.
+# BENCH_KEY_LATENCY names the x11_key_latency program (bench/x11_key_latency.cpp),
+# by default the one of the same build tree; without it the calendar is left out.
 #
 # The map is seen by asking the server every few milliseconds (xwininfo), which
 # costs both sides alike; the numbers are for comparing, not absolute.
+#
+# Idle: the almanac shows its main screen, whose clock ticks every second, and
+# xclock runs with -update 1. From 2 s after the map, the context switches of
+# all the process's threads (voluntary and involuntary, /proc/PID/task/*/status)
+# are counted for IDLE_SECONDS: every wakeup is at least one switch.
+#
+# Key to calendar: the system menu is opened with Alt+Space; then L (Ca&lendar)
+# is sent through XTEST and the clock runs until the calendar's window shows its
+# background, the 14th in the festival colour, the picture and the OK button
+# (x11_key_latency reads them back from the server every 0.1 ms). That is what
+# the user sees: the key's way to the program, the dialog's making and painting,
+# and the pixels' way to the server. "first" is the first calendar of a fresh
+# process, "again" the next one after OK (Return) has closed it.
 set -euo pipefail
 
 PROGRAM=${1:?usage: $0 PATH-TO-keldowan [RUNS]}
@@ -72,12 +90,83 @@ run_once() {
   echo "$(( (mapped - start) / 1000 )).$(( (mapped - start) % 1000 / 100 )) $rss $pss" >>"$out"
 }
 
+wait_mapped() { # title
+  for _ in $(seq 2000); do
+    if xwininfo -name "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; then
+      return
+    fi
+    kill -0 "$CHILD" 2>/dev/null || { echo "$1 ended before mapping" >&2; exit 1; }
+  done
+  echo "$1 did not map" >&2
+  exit 1
+}
+
+switches() { # pid: context switches of all its threads so far
+  cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^(voluntary|nonvoluntary)_ctxt_switches:/ {s += $2} END {print s + 0}'
+}
+
+# One idle run: waits for a mapped window named $1, lets it settle for 2 s, then
+# appends its wakeups per second over IDLE_SECONDS to file $2.
+idle_once() {
+  local title=$1 out=$2 before after
+  shift 2
+  "$@" >/dev/null 2>&1 &
+  CHILD=$!
+  wait_mapped "$title"
+  sleep 2
+  before=$(switches "$CHILD")
+  sleep "$IDLE_SECONDS"
+  after=$(switches "$CHILD")
+  kill "$CHILD"
+  wait "$CHILD" 2>/dev/null || true
+  CHILD=
+  awk -v n=$((after - before)) -v s="$IDLE_SECONDS" 'BEGIN {printf "%.1f\n", n / s}' >>"$out"
+}
+
+# The calendar in the almanac's own coordinates at scale 1 (its frame included),
+# each with the colour it is painted in.
+CALENDAR_SPOTS=(34,53,808000 80,145,FFFF00 21,300,000000 600,400,C0C0C0)
+
+# One calendar run: a fresh almanac, its calendar opened twice; appends "first again" (ms) to $1.
+calendar_once() {
+  local out=$1 first again
+  env W16_BACKEND="${BENCH_BACKEND:-x11}" W16_SCALE=1 "$PROGRAM" /NOTIMEOUT >/dev/null 2>&1 &
+  CHILD=$!
+  wait_mapped "The Keldowan"
+  sleep 1
+  first=$("$LATENCY_TOOL" --prepare alt+space l "${CALENDAR_SPOTS[@]}") || exit 1
+  again=$("$LATENCY_TOOL" --prepare Return --prepare alt+space l "${CALENDAR_SPOTS[@]}") || exit 1
+  kill "$CHILD"
+  wait "$CHILD" 2>/dev/null || true
+  CHILD=
+  echo "$first $again" >>"$out"
+}
+
+IDLE_RUNS=${IDLE_RUNS:-3}
+IDLE_SECONDS=${IDLE_SECONDS:-10}
+LATENCY_TOOL=${BENCH_KEY_LATENCY:-$(dirname "$PROGRAM")/../../bench/x11_key_latency}
+
 for i in $(seq "$RUNS"); do
   run_once "The Keldowan" "$WORK/almanac" env W16_BACKEND="${BENCH_BACKEND:-x11}" "$PROGRAM" /NOTIMEOUT
   run_once xclock "$WORK/xclock" xclock
   printf '.' >&2
 done
 echo >&2
+for i in $(seq "$IDLE_RUNS"); do
+  idle_once "The Keldowan" "$WORK/almanac-idle" env W16_BACKEND="${BENCH_BACKEND:-x11}" "$PROGRAM" /NOTIMEOUT
+  idle_once xclock "$WORK/xclock-idle" xclock -update 1
+  printf 'i' >&2
+done
+echo >&2
+if [ -x "$LATENCY_TOOL" ]; then
+  for i in $(seq "$RUNS"); do
+    calendar_once "$WORK/calendar"
+    printf 'c' >&2
+  done
+  echo >&2
+else
+  echo "no $LATENCY_TOOL (libxcb-xtest0-dev, scripts/deps.sh): the calendar is left out" >&2
+fi
 
 median() { # column $1 of file $2
   awk -v c="$1" '{print $c}' "$2" | sort -n | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2] + v[NR/2+1]) / 2}'
@@ -91,3 +180,12 @@ for spec in "1 start to map (ms)" "2 resident at 2 s (kB)" "3 proportional at 2 
   x=$(median "$column" "$WORK/xclock")
   printf '%-24s %12s %12s %8s\n' "$name" "$a" "$x" "$(awk -v a="$a" -v x="$x" 'BEGIN {printf "%.2f", x ? a / x : 0}')"
 done
+a=$(median 1 "$WORK/almanac-idle")
+x=$(median 1 "$WORK/xclock-idle")
+printf '%-24s %12s %12s %8s\n' "idle wakeups per second" "$a" "$x" "$(awk -v a="$a" -v x="$x" 'BEGIN {printf "%.2f", x ? a / x : 0}')"
+printf '  (median of %s idle runs of %s s)\n' "$IDLE_RUNS" "$IDLE_SECONDS"
+if [ -s "$WORK/calendar" ]; then
+  echo
+  printf '%-24s %12s %12s %8s\n' "median of $RUNS runs" first again goal
+  printf '%-24s %12s %12s %8s\n' "key to calendar (ms)" "$(median 1 "$WORK/calendar")" "$(median 2 "$WORK/calendar")" "< 8"
+fi

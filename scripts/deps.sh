@@ -10,7 +10,7 @@ packages=(
   fonts-dejavu-core fonts-liberation2 fonts-opensymbol fonts-urw-base35
   librsvg2-bin clang libclang-rt-14-dev
   libsdl2-dev
-  libxcb1-dev libxcb-shm0-dev libxkbcommon-dev libxkbcommon-x11-dev
+  libxcb1-dev libxcb-shm0-dev libxkbcommon-dev libxkbcommon-x11-dev libxcb-xtest0-dev
   libfluidsynth-dev timgm6mb-soundfont
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libimagequant-dev libpng-dev libjpeg-dev libgif-dev ffmpeg feh

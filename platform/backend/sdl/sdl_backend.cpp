@@ -7,7 +7,7 @@
 // descriptors are watched by a thread of their own (descriptor_watcher.h) that
 // wakes SDL's wait with the same user event as Wake().
 #include "backend/sdl/sdl_backend.h"
-
+#include "backend/display_lost.h"
 #include "backend/sdl/sdl_keys.h"
 #include "descriptor_watcher.h"
 #include "gdi/surface.h"
@@ -796,29 +796,8 @@ void SdlBackend::WaitForEvents(std::optional<std::chrono::milliseconds> timeout,
 void SdlBackend::WaitWithoutDisplay(std::optional<std::chrono::milliseconds> timeout, std::vector<InputEvent>& out,
     const std::vector<WatchedDescriptor>& watched)
 {
-    if (!m_lossReported) {
-        m_lossReported = true;
-        InputEvent lost;
-        lost.type = InputEvent::Type::DisplayLost;
-        out.push_back(lost);
-        return;
-    }
-    std::vector<pollfd> fds;
-    for (const WatchedDescriptor& w : watched) {
-        auto events = static_cast<short>((w.read ? POLLIN : 0) | (w.write ? POLLOUT : 0));
-        fds.push_back({w.fd, events, 0});
-    }
-    if (m_lostWake >= 0)
-        fds.push_back({m_lostWake, POLLIN, 0});
-    int wait = timeout ? static_cast<int>(std::clamp<long long>(timeout->count(), 0, INT_MAX)) : -1;
-    if (fds.empty() && wait < 0)
-        wait = 1000; // nothing could ever wake it: look again now and then
-    int ready = poll(fds.data(), fds.size(), wait);
-    if (ready > 0 && m_lostWake >= 0 && fds.back().revents) {
-        eventfd_t count = 0;
-        static_cast<void>(eventfd_read(m_lostWake, &count));
+    if (SleepWithoutDisplay(m_lossReported, m_lostWake, timeout, out, watched))
         m_wakePending = false;
-    }
 }
 
 // --- The rest --------------------------------------------------------------------

@@ -9,8 +9,8 @@
 // eventfd for Wake() and the loop's descriptors together.
 #include "backend/x11/x11_backend.h"
 
+#include "backend/display_lost.h"
 #include "backend/sdl/sdl_beep.h"
-#include "backend/x11/x11_keys.h"
 #include "gdi/surface.h"
 #include "kernel/codepage.h"
 #include "kernel/icon.h"
@@ -28,8 +28,6 @@
 #include <unistd.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
-#include <xkbcommon/xkbcommon-compose.h>
-#include <xkbcommon/xkbcommon-keysyms.h>
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 
@@ -235,6 +233,8 @@ bool X11Backend::Init(std::string& error)
         return false;
     }
     m_beeper = std::make_unique<SdlBeeper>();
+    m_translator = std::make_unique<X11Translator>(static_cast<X11TranslationHost&>(*this),
+        X11TranslationSettings{m_scale, m_root, m_atoms[WmProtocols], m_atoms[WmDeleteWindow]});
     return true;
 }
 
@@ -255,16 +255,7 @@ X11Backend::~X11Backend()
             FreeImage(n.image);
     }
     m_beeper.reset();
-    if (m_compose)
-        xkb_compose_state_unref(m_compose);
-    if (m_composeTable)
-        xkb_compose_table_unref(m_composeTable);
-    if (m_keyState)
-        xkb_state_unref(m_keyState);
-    if (m_keymap)
-        xkb_keymap_unref(m_keymap);
-    if (m_xkb)
-        xkb_context_unref(m_xkb);
+    m_translator.reset();
     if (m_conn)
         xcb_disconnect(m_conn);
     if (m_wake >= 0)
@@ -770,294 +761,77 @@ void X11Backend::Flush()
 
 // --- Input -----------------------------------------------------------------------
 
-bool X11Backend::EnsureKeyboard()
+X11WindowState* X11Backend::FindWindow(std::uint32_t id)
 {
-    if (m_keyState)
-        return true;
-    if (m_keyboardFailed)
-        return false;
-    if (!m_xkb)
-        m_xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    return FindNative(id);
+}
+
+xkb_keymap* X11Backend::ReadKeymap(xkb_context* context)
+{
     std::uint16_t major = 0;
     std::uint16_t minor = 0;
-    if (!m_xkb
-        || !xkb_x11_setup_xkb_extension(m_conn, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+    if (!xkb_x11_setup_xkb_extension(m_conn, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
             XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, &major, &minor, nullptr, nullptr)) {
         std::fprintf(stderr, "x11: the display has no keyboard extension; keys are not read\n");
-        m_keyboardFailed = true;
-        return false;
+        return nullptr;
     }
-    m_keyboardDevice = xkb_x11_get_core_keyboard_device_id(m_conn);
-    if (m_keyboardDevice >= 0)
-        m_keymap = xkb_x11_keymap_new_from_device(m_xkb, m_conn, m_keyboardDevice, XKB_KEYMAP_COMPILE_NO_FLAGS);
-    if (m_keymap)
-        m_keyState = xkb_state_new(m_keymap);
-    if (!m_keyState) {
+    xkb_keymap* keymap = nullptr;
+    std::int32_t device = xkb_x11_get_core_keyboard_device_id(m_conn);
+    if (device >= 0)
+        keymap = xkb_x11_keymap_new_from_device(context, m_conn, device, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    if (!keymap)
         std::fprintf(stderr, "x11: the keyboard map cannot be read; keys are not read\n");
-        m_keyboardFailed = true;
+    return keymap;
+}
+
+xkb_compose_table* X11Backend::ReadComposeTable(xkb_context* context)
+{
+    return ComposeTableOfLocale(context);
+}
+
+bool X11Backend::FocusArrived(X11WindowState& window)
+{
+    m_focused = window.id;
+    if (window.popup)
+        return false;
+    if (auto it = std::find(m_raised.begin(), m_raised.end(), window.id); it != m_raised.end()) {
+        m_raised.erase(it);
         return false;
     }
+    auto top =
+        std::find_if(m_windows.begin(), m_windows.end(), [](const Native& w) { return !w.popup && !w.minimized; });
+    if (top != m_windows.end() && top->id == window.id)
+        return false; // the layer's own front window: nothing changes
+    // The desktop has raised it natively; whatever the layer stacks next is set in full.
+    m_restackNeeded = true;
     return true;
 }
 
-void X11Backend::Text(std::uint32_t keycode, std::uint32_t keysym, std::vector<InputEvent>& out)
+void X11Backend::FocusLeft(std::uint32_t id)
 {
-    bool dead = (keysym >= XKB_KEY_dead_grave && keysym <= XKB_KEY_dead_greek) || keysym == XKB_KEY_Multi_key;
-    std::uint32_t direct = xkb_state_key_get_utf32(m_keyState, keycode);
-    bool printable = direct >= 0x20 && direct != 0x7F;
-    if (!printable && !dead && !m_compose)
-        return;
-    if (!m_composeTried) {
-        m_composeTried = true;
-        const char* locale = std::getenv("LC_ALL");
-        if (!locale || !*locale)
-            locale = std::getenv("LC_CTYPE");
-        if (!locale || !*locale)
-            locale = std::getenv("LANG");
-        if (!locale || !*locale)
-            locale = "C";
-        m_composeTable = xkb_compose_table_new_from_locale(m_xkb, locale, XKB_COMPOSE_COMPILE_NO_FLAGS);
-        if (m_composeTable)
-            m_compose = xkb_compose_state_new(m_composeTable, XKB_COMPOSE_STATE_NO_FLAGS);
-    }
-    std::string utf8;
-    if (m_compose && xkb_compose_state_feed(m_compose, keysym) == XKB_COMPOSE_FEED_ACCEPTED) {
-        switch (xkb_compose_state_get_status(m_compose)) {
-        case XKB_COMPOSE_COMPOSING: return;
-        case XKB_COMPOSE_CANCELLED: xkb_compose_state_reset(m_compose); return;
-        case XKB_COMPOSE_COMPOSED: {
-            char buffer[64];
-            int length = xkb_compose_state_get_utf8(m_compose, buffer, sizeof buffer);
-            xkb_compose_state_reset(m_compose);
-            if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer)
-                return;
-            utf8.assign(buffer, static_cast<std::size_t>(length));
-            break;
-        }
-        case XKB_COMPOSE_NOTHING: break;
-        }
-    }
-    if (utf8.empty()) {
-        if (!printable)
-            return;
-        AppendUtf8(utf8, direct);
-    }
-    AnsiConversion ansi = Utf8ToAnsi(utf8);
-    if (!ansi.ok) {
-        // The program's text is Windows-1252; a character beyond it cannot be
-        // typed at all, and the platform says so with its beep.
-        Beep();
-        return;
-    }
-    for (char c : ansi.text) {
-        InputEvent in;
-        in.type = InputEvent::Type::Char;
-        in.ch = static_cast<BYTE>(c);
-        out.push_back(in);
-    }
+    if (m_focused == id)
+        m_focused = 0;
 }
 
-void X11Backend::TranslateKey(const void* e, bool down, std::vector<InputEvent>& out)
+void X11Backend::Clicked(X11WindowState&)
 {
-    // Press and release events share one layout.
-    const auto* k = static_cast<const xcb_key_press_event_t*>(e);
-    if (!EnsureKeyboard())
-        return;
-    // The modifiers as the server saw them: our own count of presses would miss
-    // the keys let go while another program had the keyboard.
-    std::uint32_t state = k->state;
-    constexpr std::uint32_t locks = XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2;
-    xkb_state_update_mask(m_keyState, state & ~locks, 0, state & locks, 0, 0, (state >> 13) & 3);
-    xkb_layout_index_t layout = xkb_state_key_get_layout(m_keyState, k->detail);
-    const xkb_keysym_t* syms = nullptr;
-    int count =
-        xkb_keymap_key_get_syms_by_level(m_keymap, k->detail, layout == XKB_LAYOUT_INVALID ? 0 : layout, 0, &syms);
-    xkb_keysym_t base = count > 0 ? syms[0] : XKB_KEY_NoSymbol;
-    if (base == XKB_KEY_Alt_L || base == XKB_KEY_Meta_L)
-        m_leftAlt = down;
-    else if (base == XKB_KEY_Alt_R || base == XKB_KEY_ISO_Level3_Shift)
-        m_rightAlt = down;
-    // Alt let go while another window had the keyboard.
-    if (!(state & XCB_MOD_MASK_1) && base != XKB_KEY_Alt_L && base != XKB_KEY_Meta_L)
-        m_leftAlt = false;
-    HeldModifiers held{m_leftAlt, m_rightAlt, (state & XCB_MOD_MASK_CONTROL) != 0};
-    if (auto key = VirtualKeyFromKeysym(base)) {
-        InputEvent in;
-        in.type = down ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;
-        in.key = *key;
-        in.alt = AltHeld(held);
-        in.shift = (state & XCB_MOD_MASK_SHIFT) != 0;
-        out.push_back(in);
-    }
-    if (down && TextWanted(held))
-        Text(k->detail, xkb_state_key_get_one_sym(m_keyState, k->detail), out);
+    m_restackNeeded = true; // a click may have raised the window natively
 }
 
-void X11Backend::Translate(const void* event, std::vector<InputEvent>& out)
+void X11Backend::Exposed(X11WindowState& window, const RECT& area)
 {
-    const auto* e = static_cast<const xcb_generic_event_t*>(event);
-    const auto type = static_cast<std::uint8_t>(e->response_type & 0x7F);
-    const bool synthetic = (e->response_type & 0x80) != 0;
-    InputEvent in;
-    switch (type) {
-    case 0: {
-        // X reports an error some time after the request that caused it: one about
-        // a window that has just closed (a menu, a dialog) is old news.
-        const auto* error = reinterpret_cast<const xcb_generic_error_t*>(e);
-        if (error->error_code != XCB_WINDOW && error->error_code != XCB_DRAWABLE && error->error_code != XCB_MATCH)
-            std::fprintf(stderr, "x11: the display refused a request (error %u, request %u.%u)\n", error->error_code,
-                error->major_code, error->minor_code);
-        break;
-    }
-    case XCB_KEY_PRESS: TranslateKey(e, true, out); break;
-    case XCB_KEY_RELEASE: TranslateKey(e, false, out); break;
-    case XCB_BUTTON_PRESS:
-    case XCB_BUTTON_RELEASE: {
-        const auto* b = reinterpret_cast<const xcb_button_press_event_t*>(e);
-        if (!FindNative(b->event) || (b->detail != 1 && b->detail != 3))
-            break;
-        m_restackNeeded = true; // a click may have raised the window natively
-        bool down = type == XCB_BUTTON_PRESS;
-        in.type = down ? InputEvent::Type::MouseDown : InputEvent::Type::MouseUp;
-        in.button = b->detail == 1 ? 1 : 2;
-        // Root coordinates: right even while the layer drags this very window.
-        in.screen = {ToLayer(b->root_x), ToLayer(b->root_y)};
-        if (down)
-            m_clicks = m_clickCounter.Press(b->detail, b->time, {b->root_x, b->root_y});
-        in.clicks = PlatformClicks(m_clicks);
-        out.push_back(in);
-        break;
-    }
-    case XCB_MOTION_NOTIFY: {
-        const auto* m = reinterpret_cast<const xcb_motion_notify_event_t*>(e);
-        if (!FindNative(m->event))
-            break;
-        in.type = InputEvent::Type::MouseMove;
-        in.screen = {ToLayer(m->root_x), ToLayer(m->root_y)};
-        // Only the latest place matters, as with the platform's own mouse moves.
-        if (!out.empty() && out.back().type == InputEvent::Type::MouseMove)
-            out.back() = in;
-        else
-            out.push_back(in);
-        break;
-    }
-    case XCB_FOCUS_IN: {
-        const auto* f = reinterpret_cast<const xcb_focus_in_event_t*>(e);
-        if (f->mode == XCB_NOTIFY_MODE_GRAB || f->mode == XCB_NOTIFY_MODE_UNGRAB
-            || f->detail == XCB_NOTIFY_DETAIL_POINTER)
-            break;
-        Native* n = FindNative(f->event);
-        if (!n)
-            break;
-        m_focused = n->id;
-        if (n->popup)
-            break;
-        if (auto it = std::find(m_raised.begin(), m_raised.end(), n->id); it != m_raised.end()) {
-            m_raised.erase(it);
-            break;
-        }
-        auto top =
-            std::find_if(m_windows.begin(), m_windows.end(), [](const Native& w) { return !w.popup && !w.minimized; });
-        if (top != m_windows.end() && top->id == n->id)
-            break; // the layer's own front window: nothing changes
-        in.type = InputEvent::Type::Activate;
-        in.window = n->window;
-        out.push_back(in);
-        // The desktop has raised it natively; whatever the layer stacks next is set in full.
-        m_restackNeeded = true;
-        break;
-    }
-    case XCB_FOCUS_OUT: {
-        const auto* f = reinterpret_cast<const xcb_focus_out_event_t*>(e);
-        if (f->mode != XCB_NOTIFY_MODE_GRAB && f->detail != XCB_NOTIFY_DETAIL_POINTER && m_focused == f->event)
-            m_focused = 0;
-        break;
-    }
-    case XCB_REPARENT_NOTIFY: {
-        const auto* r = reinterpret_cast<const xcb_reparent_notify_event_t*>(e);
-        if (Native* n = FindNative(r->window))
-            n->reparented = r->parent != m_root;
-        break;
-    }
-    case XCB_CONFIGURE_NOTIFY: {
-        const auto* c = reinterpret_cast<const xcb_configure_notify_event_t*>(e);
-        Native* n = FindNative(c->window);
-        // Inside a frame only the window manager's own reports give the place on the screen.
-        if (!n || (n->reparented && !synthetic))
-            break;
-        POINT at{c->x, c->y};
-        auto own = std::find(n->ownMoves.begin(), n->ownMoves.end(), at);
-        if (own != n->ownMoves.end()) {
-            n->ownMoves.erase(n->ownMoves.begin(), own + 1);
-            break;
-        }
-        in.type = InputEvent::Type::Moved;
-        in.window = n->window;
-        in.screen = {ToLayer(at.x), ToLayer(at.y)};
-        if (in.screen.x != n->rect.left || in.screen.y != n->rect.top) {
-            out.push_back(in);
-            // The native window is there already: when the layer agrees, nothing need move.
-            n->rect = Offset(n->rect, in.screen.x - n->rect.left, in.screen.y - n->rect.top);
-        }
-        break;
-    }
-    case XCB_UNMAP_NOTIFY: {
-        // We unmap nothing ourselves: the window manager has iconified it.
-        const auto* u = reinterpret_cast<const xcb_unmap_notify_event_t*>(e);
-        Native* n = FindNative(u->window);
-        if (n && !n->minimized && !n->popup) {
-            in.type = InputEvent::Type::Minimize;
-            in.window = n->window;
-            out.push_back(in);
-        }
-        break;
-    }
-    case XCB_MAP_NOTIFY: {
-        // Our own restores report back too; only a window the layer thinks minimised is news.
-        const auto* m = reinterpret_cast<const xcb_map_notify_event_t*>(e);
-        Native* n = FindNative(m->window);
-        if (n && n->minimized) {
-            in.type = InputEvent::Type::Restore;
-            in.window = n->window;
-            out.push_back(in);
-        }
-        break;
-    }
-    case XCB_EXPOSE: {
-        // Uncovered: the picture is still in the image and only needs sending again.
-        const auto* x = reinterpret_cast<const xcb_expose_event_t*>(e);
-        Native* n = FindNative(x->window);
-        if (!n)
-            break;
-        if (n->image.pixels)
-            n->pending.push_back({x->x, x->y, x->x + x->width, x->y + x->height});
-        else
-            n->wholePending = true;
-        MarkPending();
-        break;
-    }
-    case XCB_CLIENT_MESSAGE: {
-        const auto* c = reinterpret_cast<const xcb_client_message_event_t*>(e);
-        Native* n = FindNative(c->window);
-        if (n && !n->popup && c->type == m_atoms[WmProtocols] && c->data.data32[0] == m_atoms[WmDeleteWindow]) {
-            in.type = InputEvent::Type::CloseRequest;
-            in.window = n->window;
-            out.push_back(in);
-        }
-        break;
-    }
-    case XCB_MAPPING_NOTIFY: {
-        // Another keyboard map (a layout switch, a tool that types): read again at the next key.
-        if (m_keyState) {
-            xkb_state_unref(m_keyState);
-            xkb_keymap_unref(m_keymap);
-            m_keyState = nullptr;
-            m_keymap = nullptr;
-        }
-        break;
-    }
-    default: break;
-    }
+    // Uncovered: the picture is still in the image and only needs sending again.
+    auto& n = static_cast<Native&>(window);
+    if (n.image.pixels)
+        n.pending.push_back(area);
+    else
+        n.wholePending = true;
+    MarkPending();
+}
+
+void X11Backend::Refused(std::uint8_t error, std::uint8_t major, std::uint16_t minor)
+{
+    std::fprintf(stderr, "x11: the display refused a request (error %u, request %u.%u)\n", error, major, minor);
 }
 
 // --- Waiting ---------------------------------------------------------------------
@@ -1069,18 +843,13 @@ bool X11Backend::Drain(std::vector<InputEvent>& out)
     while (xcb_generic_event_t* e = next ? next : xcb_poll_for_event(m_conn)) {
         next = nullptr;
         if ((e->response_type & 0x7F) == XCB_KEY_RELEASE) {
-            // A held key repeats as a release and a press at the same moment; on the
-            // platform it repeats as presses alone, so such a release is dropped.
             next = xcb_poll_for_queued_event(m_conn);
-            const auto* up = reinterpret_cast<const xcb_key_release_event_t*>(e);
-            const auto* again = reinterpret_cast<const xcb_key_press_event_t*>(next);
-            if (next && (next->response_type & 0x7F) == XCB_KEY_PRESS && again->detail == up->detail
-                && again->time == up->time) {
+            if (X11Translator::IsRepeatRelease(e, next)) {
                 std::free(e);
                 continue;
             }
         }
-        Translate(e, out);
+        m_translator->Translate(e, out);
         std::free(e);
     }
     return out.size() > before;
@@ -1138,25 +907,7 @@ void X11Backend::WaitForEvents(std::optional<std::chrono::milliseconds> timeout,
 void X11Backend::WaitWithoutDisplay(std::optional<std::chrono::milliseconds> timeout, std::vector<InputEvent>& out,
     const std::vector<WatchedDescriptor>& watched)
 {
-    if (!m_lossReported) {
-        m_lossReported = true;
-        InputEvent lost;
-        lost.type = InputEvent::Type::DisplayLost;
-        out.push_back(lost);
-        return;
-    }
-    std::vector<pollfd> fds;
-    for (const WatchedDescriptor& w : watched) {
-        auto events = static_cast<short>((w.read ? POLLIN : 0) | (w.write ? POLLOUT : 0));
-        fds.push_back({w.fd, events, 0});
-    }
-    fds.push_back({m_wake, POLLIN, 0});
-    int wait = timeout ? static_cast<int>(std::clamp<long long>(timeout->count(), 0, INT_MAX)) : -1;
-    int ready = poll(fds.data(), fds.size(), wait);
-    if (ready > 0 && fds.back().revents) {
-        eventfd_t count = 0;
-        static_cast<void>(eventfd_read(m_wake, &count));
-    }
+    SleepWithoutDisplay(m_lossReported, m_wake, timeout, out, watched);
 }
 
 // --- The rest --------------------------------------------------------------------

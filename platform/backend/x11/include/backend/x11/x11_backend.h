@@ -3,7 +3,7 @@
 #pragma once
 
 #include "backend/backend.h"
-#include "backend/x11/x11_keys.h"
+#include "backend/x11/x11_translate.h"
 
 #include <array>
 #include <atomic>
@@ -16,11 +16,6 @@
 #include <vector>
 
 struct xcb_connection_t;
-struct xkb_context;
-struct xkb_keymap;
-struct xkb_state;
-struct xkb_compose_table;
-struct xkb_compose_state;
 
 namespace w16 {
 
@@ -34,7 +29,7 @@ struct X11Settings {
 // W16_SCALE and W16_EXIT_AFTER_FIRST_PRESENT, read as the SDL back end reads them.
 X11Settings X11SettingsFromEnvironment();
 
-class X11Backend final : public Backend {
+class X11Backend final : public Backend, private X11TranslationHost {
 public:
     // nullptr and a reason when the display cannot be opened or shows no colours we can paint.
     static std::unique_ptr<X11Backend> Create(const X11Settings& settings, std::string& error);
@@ -64,20 +59,14 @@ private:
         std::uint32_t segment = 0; // 0: not shared
         std::vector<std::uint32_t> own;
     };
-    struct Native {
-        WORD window = 0;
-        std::uint32_t id = 0;
-        RECT rect{};
-        bool popup = false;
-        bool minimized = false;
-        bool reparented = false; // inside a window manager's frame: its reports are relative to it
+    // The window, popup, minimized, reparented, rect and ownMoves are what the translation of events reads too.
+    struct Native : X11WindowState {
         std::string title;
         const IconImage* icon = nullptr;
         std::shared_ptr<Surface> surface;
         Image image;
         std::vector<RECT> pending; // native pixels to send
         bool wholePending = false;
-        std::deque<POINT> ownMoves;
     };
 
     explicit X11Backend(const X11Settings& settings);
@@ -103,10 +92,16 @@ private:
     void Flush();
     void MarkPending();
 
-    bool EnsureKeyboard();
-    void Translate(const void* event, std::vector<InputEvent>& out);
-    void TranslateKey(const void* event, bool down, std::vector<InputEvent>& out);
-    void Text(std::uint32_t keycode, std::uint32_t keysym, std::vector<InputEvent>& out);
+    // What the translation of events asks of the connection and the window list.
+    X11WindowState* FindWindow(std::uint32_t id) override;
+    xkb_keymap* ReadKeymap(xkb_context* context) override;
+    xkb_compose_table* ReadComposeTable(xkb_context* context) override;
+    bool FocusArrived(X11WindowState& window) override;
+    void FocusLeft(std::uint32_t id) override;
+    void Clicked(X11WindowState& window) override;
+    void Exposed(X11WindowState& window, const RECT& area) override;
+    void Refused(std::uint8_t error, std::uint8_t major, std::uint16_t minor) override;
+
     bool Drain(std::vector<InputEvent>& out);
     void WaitWithoutDisplay(std::optional<std::chrono::milliseconds> timeout, std::vector<InputEvent>& out,
         const std::vector<WatchedDescriptor>& watched);
@@ -133,22 +128,8 @@ private:
     std::optional<std::chrono::steady_clock::time_point> m_pendingSince;
     bool m_flushed = false;
 
-    // Mouse: the platform's clicks are counted here, as SDL counts them.
-    ClickCounter m_clickCounter;
-    int m_clicks = 0; // of the last press, for its release
-
-    // Keyboard: read at the first key, again when the server's map changes.
-    xkb_context* m_xkb = nullptr;
-    xkb_keymap* m_keymap = nullptr;
-    xkb_state* m_keyState = nullptr;
-    std::int32_t m_keyboardDevice = -1;
-    bool m_keyboardFailed = false;
-    bool m_leftAlt = false;
-    bool m_rightAlt = false;
-    // Dead keys and compose sequences: the tables are large, so read at the first typed character.
-    xkb_compose_table* m_composeTable = nullptr;
-    xkb_compose_state* m_compose = nullptr;
-    bool m_composeTried = false;
+    // Keys, buttons and the desktop's doings into the layer's input.
+    std::unique_ptr<X11Translator> m_translator;
 
     std::array<std::uint32_t, 3> m_cursors{};
     std::uint32_t m_cursorFont = 0;
