@@ -248,6 +248,12 @@ TEST(X11Translate, Keys)
         EXPECT_EQ(host.beeps, c.beeps) << c.name;
         EXPECT_EQ(host.composeReads, c.composeReads) << c.name;
     }
+    // A user's own compose file may start a sequence on any key: read at the first letter.
+    Host host("us", "");
+    X11Translator translator(host, {1, Root, WmProtocols, WmDeleteWindow, true});
+    std::vector<InputEvent> out;
+    translator.Translate(Key(true, KeyA, 0).data(), out);
+    EXPECT_EQ(host.composeReads, 1);
 }
 
 TEST(X11Translate, RepeatRelease)

@@ -234,7 +234,7 @@ bool X11Backend::Init(std::string& error)
     }
     m_beeper = std::make_unique<SdlBeeper>();
     m_translator = std::make_unique<X11Translator>(static_cast<X11TranslationHost&>(*this),
-        X11TranslationSettings{m_scale, m_root, m_atoms[WmProtocols], m_atoms[WmDeleteWindow]});
+        X11TranslationSettings{m_scale, m_root, m_atoms[WmProtocols], m_atoms[WmDeleteWindow], UserComposeFileExists()});
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <xcb/xcb.h>
 #include <xkbcommon/xkbcommon-compose.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
@@ -33,6 +34,18 @@ xkb_compose_table* ComposeTableOfLocale(xkb_context* context)
     if (!locale || !*locale)
         locale = "C";
     return xkb_compose_table_new_from_locale(context, locale, XKB_COMPOSE_COMPILE_NO_FLAGS);
+}
+
+bool UserComposeFileExists()
+{
+    // The places xkbcommon looks before the locale's table, in its order.
+    const auto exists = [](const std::string& path) { return access(path.c_str(), R_OK) == 0; };
+    if (const char* file = std::getenv("XCOMPOSEFILE"); file && *file)
+        return true;
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config && exists(std::string(config) + "/XCompose"))
+        return true;
+    const char* home = std::getenv("HOME");
+    return home && *home && exists(std::string(home) + "/.XCompose");
 }
 
 X11Translator::X11Translator(X11TranslationHost& host, const X11TranslationSettings& settings)
@@ -94,10 +107,10 @@ void X11Translator::Text(std::uint32_t keycode, std::uint32_t keysym, std::vecto
     bool printable = direct >= 0x20 && direct != 0x7F;
     if (!printable && !dead && !m_compose)
         return;
-    // Every sequence of the compose tables that gives a character of the code
-    // page starts with a dead key or Compose; until one is pressed, a letter is
-    // typed as it is, and the large table is not read (a menu's key stays fast).
-    if (!m_composeTried && dead) {
+    // Every sequence of the system's compose tables that gives a character of the
+    // code page starts with a dead key or Compose; until one is pressed, a letter
+    // is typed as it is, and the large table is not read (a menu's key stays fast).
+    if (!m_composeTried && (dead || (printable && m_settings.userCompose))) {
         m_composeTried = true;
         m_composeTable = m_host.ReadComposeTable(m_xkb);
         if (m_composeTable)

@@ -59,6 +59,9 @@ struct X11TranslationSettings {
     std::uint32_t root = 0;
     std::uint32_t wmProtocols = 0;
     std::uint32_t wmDeleteWindow = 0;
+    // The user has compose sequences of their own, which may start on any key:
+    // the tables are then read at the first typed character, not the first dead key.
+    bool userCompose = false;
 };
 
 class X11Translator {
@@ -108,5 +111,8 @@ private:
 
 // The compose table of the user's locale (LC_ALL, LC_CTYPE, LANG), or nullptr.
 xkb_compose_table* ComposeTableOfLocale(xkb_context* context);
+// Whether the user has a compose file of their own (XCOMPOSEFILE, XCompose in
+// the configuration directory, ~/.XCompose).
+bool UserComposeFileExists();
 
 } // namespace w16
