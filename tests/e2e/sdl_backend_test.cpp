@@ -1,6 +1,7 @@
 // The SDL back end without a display: SDL's offscreen driver stands in for the
 // desktop, events are put into SDL's queue as the desktop would make them, and the
 // window surfaces are read back.
+#include "backend/beeper.h"
 #include "backend/sdl/sdl_backend.h"
 
 #include "backend/sdl/sdl_keys.h"

@@ -9,7 +9,8 @@
 // eventfd for Wake() and the loop's descriptors together.
 #include "backend/x11/x11_backend.h"
 
-#include "backend/sdl/sdl_beep.h"
+#include "backend/audio_output.h"
+#include "backend/beeper.h"
 #include "backend/x11/x11_keys.h"
 #include "gdi/surface.h"
 #include "kernel/codepage.h"
@@ -234,7 +235,8 @@ bool X11Backend::Init(std::string& error)
         error = std::string("no eventfd: ") + std::strerror(errno);
         return false;
     }
-    m_beeper = std::make_unique<SdlBeeper>();
+    // The sound device is the SDL module's, opened on the first beep.
+    m_beeper = std::make_unique<Beeper>(MakeDeviceAudioOutput);
     return true;
 }
 

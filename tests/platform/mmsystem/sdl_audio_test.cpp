@@ -4,7 +4,7 @@
 #include "backend/sdl/sdl_audio.h"
 
 #include "backend/headless/headless_backend.h"
-#include "backend/sdl/sdl_beep.h"
+#include "backend/beeper.h"
 #include "kernel/clock.h"
 #include "mmsystem/audio.h"
 #include "mmsystem/mmsystem.h"
@@ -55,7 +55,7 @@ TEST(SdlAudio, AMachineWithoutASoundCardHearsNothingAndReadsNothing)
     {
         SdlAudioOutput output;
         opened = output.Open();
-        SdlBeeper beeper;
+        Beeper beeper(MakeSdlAudioOutput);
         beeper.Beep();
         beeper.Close();
     }
