@@ -6,9 +6,9 @@
 #include "backend/sdl_module.h"
 
 #include <climits>
-#include <cstdlib>
 #include <dlfcn.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -32,29 +32,33 @@ std::string ExecutableDirectory()
     return file.substr(0, file.rfind('/'));
 }
 
-bool Within(const std::string& directory, const char* root)
+// A file from a directory named at build time is taken only when it is the
+// user's own (or root's) and no one else may change it or its directory: on
+// another machine that path may be anyone's.
+bool Guarded(const std::string& file)
 {
-    char* real = realpath(root, nullptr);
-    if (!real)
-        return false;
-    std::string top = real;
-    std::free(real);
-    return directory == top || (directory.size() > top.size() && directory.compare(0, top.size(), top) == 0 &&
-                                   directory[top.size()] == '/');
+    for (const std::string& path : {file, file.substr(0, file.rfind('/'))}) {
+        struct stat status{};
+        if (stat(path.c_str(), &status) != 0)
+            return false;
+        if ((status.st_uid != geteuid() && status.st_uid != 0) || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+            return false;
+    }
+    return true;
 }
 
-// Only a program of this build tree looks into the build tree: an installed
-// program must not load code from a directory named at build time that may
-// belong to anyone on the machine where it runs.
+// Beside the program (a relocated copy with its module), then where the package
+// installs it, then where this build made it: the tests' copies of a program
+// outside the build tree, and programs run from the build tree, find it there.
 std::vector<std::string> Candidates()
 {
     std::vector<std::string> files;
     std::string directory = ExecutableDirectory();
-    if (directory.empty())
-        return files;
-    files.push_back(directory + "/" + SdlModuleFileName);
-    files.push_back(directory + "/" W16_SDL_MODULE_FROM_BINDIR "/" + SdlModuleFileName);
-    if (Within(directory, W16_BUILD_TREE))
+    if (!directory.empty()) {
+        files.push_back(directory + "/" + SdlModuleFileName);
+        files.push_back(directory + "/" W16_SDL_MODULE_FROM_BINDIR "/" + SdlModuleFileName);
+    }
+    if (Guarded(W16_SDL_MODULE_IN_BUILD_TREE))
         files.emplace_back(W16_SDL_MODULE_IN_BUILD_TREE);
     return files;
 }

@@ -29,10 +29,9 @@ W16SdlMakeAudioOutput w16_sdl_make_audio_output;
 
 namespace w16 {
 
-// The module's file name, and where it is looked for, in order: beside the running
-// program; in the installed library directory relative to the program's; and, for
-// a program inside the build tree (the tests' copies included), where the build
-// put it.
+// The module's file name. It is looked for, in order: beside the running program;
+// in the installed library directory relative to the program's (../lib/keldowan);
+// where the build made it, when that file and its directory are the user's own.
 inline constexpr char SdlModuleFileName[] = "libw16_sdl.so";
 
 } // namespace w16
