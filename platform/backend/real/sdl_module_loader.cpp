@@ -38,7 +38,7 @@ std::string ExecutableDirectory()
 bool Guarded(const std::string& file)
 {
     for (const std::string& path : {file, file.substr(0, file.rfind('/'))}) {
-        struct stat status{};
+        struct stat status {};
         if (stat(path.c_str(), &status) != 0)
             return false;
         if ((status.st_uid != geteuid() && status.st_uid != 0) || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0)

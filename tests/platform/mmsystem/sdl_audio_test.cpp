@@ -3,8 +3,8 @@
 // the audio thread, with the end of a wave reaching its window as MM_MCINOTIFY.
 #include "backend/sdl/sdl_audio.h"
 
-#include "backend/headless/headless_backend.h"
 #include "backend/beeper.h"
+#include "backend/headless/headless_backend.h"
 #include "kernel/clock.h"
 #include "mmsystem/audio.h"
 #include "mmsystem/mmsystem.h"
