@@ -3,6 +3,7 @@
 // window surfaces are read back.
 #include "backend/sdl/sdl_backend.h"
 
+#include "backend/beeper.h"
 #include "backend/sdl/sdl_keys.h"
 #include "gdi/surface.h"
 #include "kernel/keys.h"
@@ -85,6 +86,50 @@ TEST(SdlBeep, ToneRampsInAndOut)
     EXPECT_EQ(tone.front(), 0);
     EXPECT_EQ(tone.back(), 0);
     EXPECT_GT(*std::max_element(tone.begin(), tone.end()), 3000);
+}
+
+// An output that records what the beeper asks of it, and plays nothing.
+class RecordingOutput final : public AudioOutput {
+public:
+    explicit RecordingOutput(int* starts) : m_starts(starts) {}
+    bool Open() override { return true; }
+    int Rate() const override { return 8000; }
+    unsigned Start(std::shared_ptr<SampleSource>, std::function<void()>) override
+    {
+        return static_cast<unsigned>(++*m_starts);
+    }
+    void Stop(unsigned) override {}
+    std::uint64_t PlayedFrames(unsigned) const override { return 0; }
+
+private:
+    int* m_starts;
+};
+
+// The device, and with it the SDL module, is asked for at the first beep and once only;
+// without one the beep is quiet; a beep in the first half of the last one is not stacked.
+TEST(SdlBeep, TheDeviceIsAskedForAtTheFirstBeepOnly)
+{
+    int made = 0;
+    int starts = 0;
+    Beeper beeper([&] {
+        ++made;
+        return std::make_unique<RecordingOutput>(&starts);
+    });
+    EXPECT_EQ(made, 0);
+    beeper.Beep();
+    beeper.Beep();
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(starts, 1);
+
+    int asked = 0;
+    Beeper silent([&] {
+        ++asked;
+        return std::unique_ptr<AudioOutput>();
+    });
+    silent.Beep();
+    silent.Beep();
+    silent.Close();
+    EXPECT_EQ(asked, 1);
 }
 
 class SdlOffscreen : public ::testing::Test {

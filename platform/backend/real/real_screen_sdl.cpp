@@ -1,7 +1,8 @@
-// The real screen of a build with SDL2 and XCB: an SdlBackend or an X11Backend on the X display.
-#include "backend/sdl/sdl_backend.h"
+// The real screen of a build with SDL2 and XCB: an X11Backend on the X display, or
+// an SdlBackend from the SDL module.
 #include "backend/x11/x11_backend.h"
 #include "real_screen.h"
+#include "sdl_module_loader.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -18,7 +19,7 @@ std::unique_ptr<Backend> MakeRealScreenBackend(RealScreen which)
     if (which == RealScreen::X11) {
         if (auto backend = X11Backend::Create(X11SettingsFromEnvironment(), error))
             return backend;
-    } else if (auto backend = SdlBackend::Create(SdlSettingsFromEnvironment(), error)) {
+    } else if (auto backend = MakeSdlBackendThroughModule(error)) {
         return backend;
     }
     std::fprintf(stderr,

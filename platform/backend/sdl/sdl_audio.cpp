@@ -214,7 +214,7 @@ void SdlAudioOutput::CloseWhenIdle(std::stop_token stop)
 
 namespace {
 
-// What MakeDeviceAudioOutput hands out: a handle on the shared device, so that
+// What MakeSdlAudioOutput hands out: a handle on the shared device, so that
 // MMSYSTEM owns its output while the beep plays through the same one.
 class SharedDevice final : public AudioOutput {
 public:
@@ -236,7 +236,7 @@ SdlAudioOutput& SharedSdlAudioOutput()
     return *output;
 }
 
-std::unique_ptr<AudioOutput> MakeDeviceAudioOutput()
+std::unique_ptr<AudioOutput> MakeSdlAudioOutput()
 {
     return std::make_unique<SharedDevice>();
 }

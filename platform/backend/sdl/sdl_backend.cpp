@@ -7,7 +7,9 @@
 // descriptors are watched by a thread of their own (descriptor_watcher.h) that
 // wakes SDL's wait with the same user event as Wake().
 #include "backend/sdl/sdl_backend.h"
+
 #include "backend/display_lost.h"
+#include "backend/sdl/sdl_audio.h"
 #include "backend/sdl/sdl_keys.h"
 #include "descriptor_watcher.h"
 #include "gdi/surface.h"
@@ -107,7 +109,7 @@ bool SdlBackend::Init(std::string& error)
     }
     // Key chords arrive as keys; the typed characters arrive as text.
     SDL_StartTextInput();
-    m_beeper = std::make_unique<SdlBeeper>();
+    m_beeper = std::make_unique<Beeper>(MakeSdlAudioOutput);
     return true;
 }
 

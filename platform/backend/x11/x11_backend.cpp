@@ -9,8 +9,9 @@
 // eventfd for Wake() and the loop's descriptors together.
 #include "backend/x11/x11_backend.h"
 
+#include "backend/audio_output.h"
+#include "backend/beeper.h"
 #include "backend/display_lost.h"
-#include "backend/sdl/sdl_beep.h"
 #include "gdi/surface.h"
 #include "kernel/codepage.h"
 #include "kernel/icon.h"
@@ -232,7 +233,8 @@ bool X11Backend::Init(std::string& error)
         error = std::string("no eventfd: ") + std::strerror(errno);
         return false;
     }
-    m_beeper = std::make_unique<SdlBeeper>();
+    // The sound device is the SDL module's, opened on the first beep.
+    m_beeper = std::make_unique<Beeper>(MakeDeviceAudioOutput);
     m_translator = std::make_unique<X11Translator>(static_cast<X11TranslationHost&>(*this),
         X11TranslationSettings{m_scale, m_root, m_atoms[WmProtocols], m_atoms[WmDeleteWindow], UserComposeFileExists()});
     return true;

@@ -3,8 +3,8 @@
 // the audio thread, with the end of a wave reaching its window as MM_MCINOTIFY.
 #include "backend/sdl/sdl_audio.h"
 
+#include "backend/beeper.h"
 #include "backend/headless/headless_backend.h"
-#include "backend/sdl/sdl_beep.h"
 #include "kernel/clock.h"
 #include "mmsystem/audio.h"
 #include "mmsystem/mmsystem.h"
@@ -55,7 +55,7 @@ TEST(SdlAudio, AMachineWithoutASoundCardHearsNothingAndReadsNothing)
     {
         SdlAudioOutput output;
         opened = output.Open();
-        SdlBeeper beeper;
+        Beeper beeper(MakeSdlAudioOutput);
         beeper.Beep();
         beeper.Close();
     }

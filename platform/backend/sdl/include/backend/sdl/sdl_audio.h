@@ -26,6 +26,9 @@ bool InitQuietSdlAudio();
 class SdlAudioOutput;
 SdlAudioOutput& SharedSdlAudioOutput();
 
+// A handle on the shared device, as the SDL module hands it to MakeDeviceAudioOutput.
+std::unique_ptr<AudioOutput> MakeSdlAudioOutput();
+
 // Opens the first device on first use and closes it again once nothing has
 // played for a while: an open device keeps a thread feeding silence.
 class SdlAudioOutput final : public AudioOutput {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "backend/backend.h"
-#include "backend/sdl/sdl_beep.h"
+#include "backend/beeper.h"
 
 #include <SDL.h>
 
@@ -126,7 +126,7 @@ private:
     std::optional<std::chrono::steady_clock::time_point> m_pendingSince;
     bool m_flushed = false;
     std::array<std::unique_ptr<SDL_Cursor, CursorDeleter>, 3> m_cursors;
-    std::unique_ptr<SdlBeeper> m_beeper;
+    std::unique_ptr<Beeper> m_beeper;
     // Made at the first wait with descriptors to watch: SDL sleeps only on its display.
     std::unique_ptr<DescriptorWatcher> m_watcher;
     bool m_watcherFailed = false;

@@ -19,7 +19,7 @@ struct xcb_connection_t;
 
 namespace w16 {
 
-class SdlBeeper;
+class Beeper;
 
 struct X11Settings {
     int scale = 0; // 1 to 4; 0: from the display's density
@@ -135,7 +135,7 @@ private:
     std::uint32_t m_cursorFont = 0;
     std::uint32_t m_gc = 0; // for image requests, made at the first
     CursorShape m_cursor = CursorShape::Arrow;
-    std::unique_ptr<SdlBeeper> m_beeper;
+    std::unique_ptr<Beeper> m_beeper;
     int m_wake = -1; // an eventfd the wait polls beside the connection
     bool m_lost = false;
     bool m_lossReported = false;

@@ -1,7 +1,5 @@
 // The beep through the sound device.
-#include "backend/sdl/sdl_beep.h"
-
-#include "backend/sdl/sdl_audio.h"
+#include "backend/beeper.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,15 +52,20 @@ private:
 
 } // namespace
 
-SdlBeeper::~SdlBeeper()
+Beeper::Beeper(std::function<std::unique_ptr<AudioOutput>()> makeDevice) : m_makeDevice(std::move(makeDevice)) {}
+
+Beeper::~Beeper()
 {
     Close();
 }
 
-void SdlBeeper::Beep()
+void Beeper::Beep()
 {
-    SdlAudioOutput& output = SharedSdlAudioOutput();
-    if (!output.Open())
+    if (m_makeDevice) {
+        m_output = m_makeDevice();
+        m_makeDevice = nullptr;
+    }
+    if (!m_output || !m_output->Open())
         return;
     // Beeps that come faster than they play are not stacked up behind each other:
     // one in its first half is enough.
@@ -71,7 +74,7 @@ void SdlBeeper::Beep()
         return;
     auto done = std::make_shared<std::atomic<bool>>(false);
     unsigned stream =
-        output.Start(std::make_shared<ToneSource>(BeepTone(output.Rate())), [done] { done->store(true); });
+        m_output->Start(std::make_shared<ToneSource>(BeepTone(m_output->Rate())), [done] { done->store(true); });
     if (!stream)
         return;
     m_stream = stream;
@@ -79,10 +82,10 @@ void SdlBeeper::Beep()
     m_started = now;
 }
 
-void SdlBeeper::Close()
+void Beeper::Close()
 {
     if (m_stream && !m_done->load())
-        SharedSdlAudioOutput().Stop(m_stream);
+        m_output->Stop(m_stream);
     m_stream = 0;
 }
 

@@ -1,0 +1,124 @@
+// Finds libw16_sdl.so and opens it the first time the SDL back end or the sound
+// device is wanted; until then no SDL library is mapped into the process.
+#include "sdl_module_loader.h"
+
+#include "backend/audio_output.h"
+#include "backend/sdl_module.h"
+
+#include <climits>
+#include <dlfcn.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace w16 {
+
+namespace {
+
+struct SdlModule {
+    W16SdlMakeBackend* makeBackend = nullptr;
+    W16SdlMakeAudioOutput* makeAudioOutput = nullptr;
+    std::string error; // why it is not open
+};
+
+std::string ExecutableDirectory()
+{
+    char path[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+    if (length <= 0 || length >= static_cast<ssize_t>(sizeof path))
+        return {};
+    std::string file(path, static_cast<std::size_t>(length));
+    return file.substr(0, file.rfind('/'));
+}
+
+// A file from a directory named at build time is taken only when it is the
+// user's own (or root's) and no one else may change it or its directory: on
+// another machine that path may be anyone's.
+bool Guarded(const std::string& file)
+{
+    for (const std::string& path : {file, file.substr(0, file.rfind('/'))}) {
+        struct stat status {};
+        if (stat(path.c_str(), &status) != 0)
+            return false;
+        if ((status.st_uid != geteuid() && status.st_uid != 0) || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Beside the program (a relocated copy with its module), then where the package
+// installs it, then where this build made it: the tests' copies of a program
+// outside the build tree, and programs run from the build tree, find it there.
+std::vector<std::string> Candidates()
+{
+    std::vector<std::string> files;
+    std::string directory = ExecutableDirectory();
+    if (!directory.empty()) {
+        files.push_back(directory + "/" + SdlModuleFileName);
+        files.push_back(directory + "/" W16_SDL_MODULE_FROM_BINDIR "/" + SdlModuleFileName);
+    }
+    if (Guarded(W16_SDL_MODULE_IN_BUILD_TREE))
+        files.emplace_back(W16_SDL_MODULE_IN_BUILD_TREE);
+    return files;
+}
+
+SdlModule Open()
+{
+    SdlModule module;
+    std::vector<std::string> files = Candidates();
+    for (const std::string& file : files) {
+        if (access(file.c_str(), F_OK) != 0)
+            continue;
+        // Every symbol bound now: a module that does not fit the program fails
+        // here, with the symbol's name, rather than at its first call.
+        void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            const char* reason = dlerror();
+            module.error = reason ? reason : file + " could not be opened";
+            return module;
+        }
+        auto makeBackend = reinterpret_cast<W16SdlMakeBackend*>(dlsym(handle, "w16_sdl_make_backend"));
+        auto makeAudioOutput = reinterpret_cast<W16SdlMakeAudioOutput*>(dlsym(handle, "w16_sdl_make_audio_output"));
+        if (!makeBackend || !makeAudioOutput) {
+            module.error = file + " is not the SDL module of this program";
+            return module;
+        }
+        // Never closed: SDL's threads and the shared sound device live until the process ends.
+        module.makeBackend = makeBackend;
+        module.makeAudioOutput = makeAudioOutput;
+        return module;
+    }
+    module.error = std::string("no ") + SdlModuleFileName + " beside the program or in its library directory";
+    return module;
+}
+
+const SdlModule& TheSdlModule()
+{
+    static const SdlModule module = Open();
+    return module;
+}
+
+} // namespace
+
+std::unique_ptr<Backend> MakeSdlBackendThroughModule(std::string& error)
+{
+    const SdlModule& module = TheSdlModule();
+    if (!module.makeBackend) {
+        error = module.error;
+        return nullptr;
+    }
+    return std::unique_ptr<Backend>(module.makeBackend(&error));
+}
+
+// Without the module (SDL2 not installed, say) there is no sound card, as on a
+// machine without one: nothing is printed.
+std::unique_ptr<AudioOutput> MakeDeviceAudioOutput()
+{
+    const SdlModule& module = TheSdlModule();
+    if (!module.makeAudioOutput)
+        return nullptr;
+    return std::unique_ptr<AudioOutput>(module.makeAudioOutput());
+}
+
+} // namespace w16

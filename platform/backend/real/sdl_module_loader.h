@@ -1,0 +1,15 @@
+// Opening the SDL module (backend/sdl_module.h) once, on first need.
+#pragma once
+
+#include "backend/backend.h"
+
+#include <memory>
+#include <string>
+
+namespace w16 {
+
+// The SDL back end through the module, or nullptr and why: the module's own
+// reason (no display…) or why the module could not be opened.
+std::unique_ptr<Backend> MakeSdlBackendThroughModule(std::string& error);
+
+} // namespace w16
