@@ -119,9 +119,11 @@ TEST(FontStartChild, DrawSample)
     const char* out = std::getenv(kChildOut);
     if (!mode || !out)
         GTEST_SKIP() << "run by FontStart.FirstDrawingAfterTheEarlyStartIsTheSameAsWithout";
-    if (std::strcmp(mode, "early") == 0)
+    if (std::strcmp(mode, "late") != 0)
         StartFontEngine();
-    std::ofstream(out, std::ios::binary) << DrawSample();
+    // A program may end before it uses a font, even before the start is done.
+    if (std::strcmp(mode, "unused") != 0)
+        std::ofstream(out, std::ios::binary) << DrawSample();
 }
 
 TEST(FontStart, FirstDrawingAfterTheEarlyStartIsTheSameAsWithout)
@@ -131,6 +133,12 @@ TEST(FontStart, FirstDrawingAfterTheEarlyStartIsTheSameAsWithout)
     ASSERT_FALSE(late.empty());
     EXPECT_NE(late.find('k'), std::string::npos) << "the sample has ink";
     EXPECT_TRUE(early == late) << "the drawings differ";
+}
+
+TEST(FontStart, AProgramThatNeverUsesFontsEndsCleanly)
+{
+    // The child's own exit status says it: a crash, or a leak report where leaks are checked.
+    EXPECT_TRUE(DrawInChild("unused").empty());
 }
 
 TEST(FontFiles, OnlyTheFacesDrawnWithAreOpened)
