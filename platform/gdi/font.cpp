@@ -24,7 +24,7 @@ RealizedFont* RealizedOf(HDC hdc, const LOGFONT** logical = nullptr)
     FontObject& font = dc->Font();
     if (logical)
         *logical = &font.logfont;
-    return font.realized.get();
+    return font.Realized();
 }
 
 // The metrics of a realization as the logical font that uses it reports them.
@@ -60,11 +60,14 @@ int Report(const InstalledFace& face, FONTENUMPROC callback, LPARAM data)
     CopyName(lf.lfFaceName, face.family);
 
     TEXTMETRIC tm;
-    if (std::shared_ptr<RealizedFont> realized = RealizeFontFor(lf)) {
-        tm = MetricsFor(*realized, lf);
+    // Measured from the enumerated face's own file, opened for the moment only:
+    // a program that lists the faces draws with one or two of them at most.
+    if (std::unique_ptr<RealizedFont> measured = MeasureInstalledFace(face, lf.lfHeight)) {
+        tm = MetricsFor(*measured, lf);
         lf.lfHeight = tm.tmHeight;
         lf.lfWidth = tm.tmAveCharWidth;
         lf.lfPitchAndFamily = static_cast<BYTE>(lf.lfPitchAndFamily | (tm.tmPitchAndFamily & 0xF0));
+        lf.lfCharSet = tm.tmCharSet;
     }
     tm.tmCharSet = lf.lfCharSet;
     return callback(&lf, &tm, face.scalable ? TRUETYPE_FONTTYPE : RASTER_FONTTYPE, data);
@@ -105,10 +108,16 @@ HFONT CreateFontIndirect(const LOGFONT* font)
         return nullptr;
     LOGFONT lf = *font;
     lf.lfFaceName[LF_FACESIZE - 1] = '\0';
-    std::shared_ptr<RealizedFont> realized = RealizeFontFor(lf);
-    if (!realized)
-        return nullptr;
-    return HFONT{AllocateHandle(std::make_unique<FontObject>(lf, std::move(realized)))};
+    return HFONT{AllocateHandle(std::make_unique<FontObject>(lf))};
+}
+
+RealizedFont* FontObject::Realized()
+{
+    if (!m_realizeTried) {
+        m_realizeTried = true;
+        m_realized = RealizeFontFor(logfont);
+    }
+    return m_realized.get();
 }
 
 BOOL GetTextMetrics(HDC hdc, TEXTMETRIC* metrics)

@@ -1,8 +1,9 @@
 // Faces through fontconfig and FreeType: matching, sizing, rasterising and caching.
 //
-// Sections: the engine; matching a logical font; sizing; glyphs; enumeration.
+// Sections: the engine and its start; matching a logical font; sizing; glyphs; enumeration.
 #include "font_engine.h"
 
+#include "gdi/font_start.h"
 #include "kernel/codepage.h"
 
 #include <fontconfig/fontconfig.h>
@@ -18,8 +19,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <iterator>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <strings.h>
 
 namespace w16 {
@@ -38,18 +44,78 @@ struct Engine {
     std::map<std::string, std::shared_ptr<RealizedFont>> byFileAndSize;
 };
 
+// Reading fontconfig's configuration and caches costs milliseconds that a
+// program need not wait for at start: StartFontEngine begins it on a worker
+// thread while the display opens, and the first use waits for the result. The
+// engine passes to the using thread through the future, so nothing of it is
+// shared while the worker builds it.
+struct EngineStart {
+    std::mutex mutex;
+    std::shared_future<Engine*> engine;
+    std::thread worker;
+};
+
+EngineStart& TheStart()
+{
+    static auto* start = new EngineStart;
+    return *start;
+}
+
+Engine* MakeEngine()
+{
+    auto* e = new Engine;
+    e->ready = FcInit() && FT_Init_FreeType(&e->library) == 0;
+    return e;
+}
+
+// A program may end before the worker has; it is waited for, so that nothing
+// of fontconfig's is still being built while the process ends. Fontconfig's own
+// caches are released only by FcFini; nothing of ours holds fontconfig data, so
+// they can go at exit and leave leak checks clean.
+void FinishEngineAtExit()
+{
+    EngineStart& start = TheStart();
+    std::thread worker;
+    std::shared_future<Engine*> engine;
+    {
+        std::lock_guard lock(start.mutex);
+        worker = std::move(start.worker);
+        engine = start.engine;
+    }
+    if (worker.joinable())
+        worker.join();
+    if (engine.valid() && engine.get()->ready)
+        FcFini();
+}
+
+// Called with the start's mutex held, once.
+void BeginEngine(EngineStart& start, bool onWorker)
+{
+    auto promise = std::make_shared<std::promise<Engine*>>();
+    start.engine = promise->get_future().share();
+    std::atexit(FinishEngineAtExit);
+    if (onWorker) {
+        try {
+            start.worker = std::thread([promise] { promise->set_value(MakeEngine()); });
+            return;
+        } catch (const std::system_error&) {
+            // No thread to be had: the engine is made where it is first needed.
+        }
+    }
+    promise->set_value(MakeEngine());
+}
+
 Engine& TheEngine()
 {
-    static Engine* engine = [] {
-        auto* e = new Engine;
-        e->ready = FcInit() && FT_Init_FreeType(&e->library) == 0;
-        // Fontconfig's own caches are released only by FcFini; nothing of ours
-        // holds fontconfig data, so they can go at exit and leave leak checks clean.
-        if (e->ready)
-            std::atexit([] { FcFini(); });
-        return e;
-    }();
-    return *engine;
+    EngineStart& start = TheStart();
+    std::shared_future<Engine*> engine;
+    {
+        std::lock_guard lock(start.mutex);
+        if (!start.engine.valid())
+            BeginEngine(start, false);
+        engine = start.engine;
+    }
+    return *engine.get();
 }
 
 const FcChar8* Fc(const char* s)
@@ -125,23 +191,9 @@ bool LooksLikeSymbolFace(FT_Face face)
     return latin * 2 < letters;
 }
 
-// Whether the face in the file is a symbol face, asked of each face file once.
-bool IsSymbolFaceFile(const std::string& file, int index)
-{
-    static std::map<std::string, bool> known;
-    std::string key = file + '|' + std::to_string(index);
-    if (auto it = known.find(key); it != known.end())
-        return it->second;
-    bool symbol = false;
-    FT_Face face = nullptr;
-    if (!file.empty() && FT_New_Face(TheEngine().library, file.c_str(), index, &face) == 0) {
-        symbol = LooksLikeSymbolFace(face);
-        FT_Done_Face(face);
-    }
-    known.emplace(key, symbol);
-    return symbol;
-}
-
+// Whether fontconfig's view of a face covers the Latin letters. It can be wrong
+// the other way (see LooksLikeSymbolFace), which only the face file tells; that
+// is asked when the face is opened for measuring or drawing, not while listing.
 bool CoversLatin(FcPattern* pattern)
 {
     FcCharSet* chars = nullptr;
@@ -150,12 +202,7 @@ bool CoversLatin(FcPattern* pattern)
             if (!FcCharSetHasChar(chars, c))
                 return false;
     }
-    FcChar8* file = nullptr;
-    int index = 0;
-    if (FcPatternGetString(pattern, FC_FILE, 0, &file) != FcResultMatch)
-        return true;
-    FcPatternGetInteger(pattern, FC_INDEX, 0, &index);
-    return !IsSymbolFaceFile(Str(file), index);
+    return true;
 }
 
 bool IsFixedPitch(FcPattern* pattern)
@@ -173,6 +220,14 @@ const char* GenericFamily(const LOGFONT& lf)
     if ((lf.lfPitchAndFamily & 0xF0) == FF_ROMAN)
         return "serif";
     return "sans-serif";
+}
+
+BYTE FamilyBits(const std::string& family, bool fixedPitch)
+{
+    std::string lowered = Lowered(family);
+    return fixedPitch                                                                             ? FF_MODERN
+        : lowered.find("serif") != std::string::npos && lowered.find("sans") == std::string::npos ? FF_ROMAN
+                                                                                                  : FF_SWISS;
 }
 
 std::optional<FaceChoice> Match(const LOGFONT& lf)
@@ -209,10 +264,7 @@ std::optional<FaceChoice> Match(const LOGFONT& lf)
     choice.slanted = lf.lfItalic && matchedSlant == FC_SLANT_ROMAN;
     choice.latin = CoversLatin(match);
     choice.fixedPitch = IsFixedPitch(match);
-    std::string lowered = Lowered(choice.family);
-    choice.familyBits = choice.fixedPitch                                                         ? FF_MODERN
-        : lowered.find("serif") != std::string::npos && lowered.find("sans") == std::string::npos ? FF_ROMAN
-                                                                                                  : FF_SWISS;
+    choice.familyBits = FamilyBits(choice.family, choice.fixedPitch);
     FcPatternDestroy(match);
     if (choice.file.empty())
         return std::nullopt;
@@ -236,6 +288,12 @@ RealizedFont::RealizedFont(FT_FaceRec_* face, const FaceChoice& choice, int heig
     if (!m_choice.fixedPitch && FT_IS_FIXED_WIDTH(face)) {
         m_choice.fixedPitch = true;
         m_choice.familyBits = FF_MODERN;
+    }
+    if (m_choice.latin) {
+        // The judgement moves the face to its Unicode map; drawing keeps the map it had.
+        FT_CharMap charmap = face->charmap;
+        m_choice.latin = !LooksLikeSymbolFace(face);
+        FT_Set_Charmap(face, charmap);
     }
     Size(height, width);
 }
@@ -438,7 +496,33 @@ std::shared_ptr<RealizedFont> RealizeFontFor(const LOGFONT& lf)
     return realized;
 }
 
+void StartFontEngine()
+{
+    EngineStart& start = TheStart();
+    std::lock_guard lock(start.mutex);
+    if (!start.engine.valid())
+        BeginEngine(start, true);
+}
+
 // ---- Enumeration ---------------------------------------------------------
+
+std::unique_ptr<RealizedFont> MeasureInstalledFace(const InstalledFace& installed, int height)
+{
+    Engine& engine = TheEngine();
+    if (!engine.ready || installed.file.empty())
+        return nullptr;
+    FT_Face ftFace = nullptr;
+    if (FT_New_Face(engine.library, installed.file.c_str(), installed.index, &ftFace) != 0)
+        return nullptr;
+    FaceChoice choice;
+    choice.file = installed.file;
+    choice.index = installed.index;
+    choice.family = installed.family;
+    choice.latin = installed.latin;
+    choice.fixedPitch = installed.fixedPitch;
+    choice.familyBits = FamilyBits(installed.family, installed.fixedPitch);
+    return std::make_unique<RealizedFont>(ftFace, choice, height, 0);
+}
 
 static std::vector<InstalledFace> ListFontconfigFaces(const char* family)
 {
@@ -463,6 +547,10 @@ static std::vector<InstalledFace> ListFontconfigFaces(const char* family)
         FcPatternGetBool(font, FC_SCALABLE, 0, &scalable);
         entry.scalable = scalable;
         entry.latin = CoversLatin(font);
+        FcChar8* file = nullptr;
+        if (FcPatternGetString(font, FC_FILE, 0, &file) == FcResultMatch)
+            entry.file = Str(file);
+        FcPatternGetInteger(font, FC_INDEX, 0, &entry.index);
         entry.fixedPitch = IsFixedPitch(font);
         int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
         FcPatternGetInteger(font, FC_WEIGHT, 0, &weight);

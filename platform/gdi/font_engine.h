@@ -85,7 +85,15 @@ struct InstalledFace {
     bool fixedPitch = false;
     int weight = FW_NORMAL;
     bool italic = false;
+    std::string file;
+    int index = 0;
 };
+
+// A face as enumeration lists it (`latin` as fontconfig sees it), opened from its
+// own file for measuring at `height`, and closed again when the caller lets it go;
+// nullptr when the file cannot be opened. Its metrics' character set is the face
+// file's own judgement.
+std::unique_ptr<RealizedFont> MeasureInstalledFace(const InstalledFace& face, int height);
 
 // Every face of every family (a face with several family names appears under each),
 // or those of one family.

@@ -60,11 +60,17 @@ public:
 class FontObject final : public GdiObject {
 public:
     static constexpr HandleKind kKind = HandleKind::Font;
-    FontObject(const LOGFONT& lf, std::shared_ptr<RealizedFont> r)
-        : GdiObject(kKind), logfont(lf), realized(std::move(r))
-    {}
+    explicit FontObject(const LOGFONT& lf) : GdiObject(kKind), logfont(lf) {}
     LOGFONT logfont;
-    std::shared_ptr<RealizedFont> realized;
+
+    // The face is matched and opened when the font is first measured or drawn
+    // with, so a font that a program makes and never uses opens no face file and
+    // making one never waits for the font engine's start. Null when no face loads.
+    RealizedFont* Realized();
+
+private:
+    bool m_realizeTried = false;
+    std::shared_ptr<RealizedFont> m_realized;
 };
 
 // The 1 x 1 bitmap that a new memory DC holds until the program selects its own.

@@ -96,9 +96,8 @@ std::unique_ptr<GdiObject> MakeStockObject(int object)
     case SYSTEM_FONT:
     case DEVICE_DEFAULT_FONT:
     case SYSTEM_FIXED_FONT: {
-        LOGFONT lf = StockFontDescription(object);
         // Kept even when no face loads, so that a DC always has a font selected.
-        return std::make_unique<FontObject>(lf, RealizeFontFor(lf));
+        return std::make_unique<FontObject>(StockFontDescription(object));
     }
     case DEFAULT_PALETTE: return std::make_unique<PaletteObject>(DefaultPaletteEntries());
     default: return nullptr;

@@ -225,7 +225,7 @@ BOOL TextOut(HDC hdc, int x, int y, const char* text, int count)
     DeviceContext* dc = Lookup<DeviceContext>(hdc);
     if (!dc || !text || count < 0)
         return FALSE;
-    RealizedFont* font = dc->Font().realized.get();
+    RealizedFont* font = dc->Font().Realized();
     if (!font)
         return FALSE;
     std::string_view s(text, static_cast<std::size_t>(count));
@@ -262,7 +262,7 @@ BOOL GetTextExtentPoint(HDC hdc, const char* text, int count, SIZE* size)
     DeviceContext* dc = Lookup<DeviceContext>(hdc);
     if (!dc || !size || count < 0 || (!text && count > 0))
         return FALSE;
-    RealizedFont* font = dc->Font().realized.get();
+    RealizedFont* font = dc->Font().Realized();
     if (!font)
         return FALSE;
     *size = {font->Width(std::string_view(text ? text : "", static_cast<std::size_t>(count))),
@@ -283,7 +283,7 @@ int DrawText(HDC hdc, const char* text, int count, RECT* rect, UINT format)
     DeviceContext* dc = Lookup<DeviceContext>(hdc);
     if (!dc || !rect || !text)
         return 0;
-    RealizedFont* font = dc->Font().realized.get();
+    RealizedFont* font = dc->Font().Realized();
     if (!font)
         return 0;
     const TEXTMETRIC& tm = font->Metrics();

@@ -2,6 +2,7 @@
 #include "user/program.h"
 
 #include "backend/backend.h"
+#include "gdi/font_start.h"
 #include "kernel/appended_resources.h"
 #include "kernel/started_program.h"
 #include "user/sent_messages.h"
@@ -16,6 +17,7 @@ int RunWindowsProgram(int argc, char** argv, std::span<const ResourceEntry> reso
 {
     // Taken first, before any thread of ours starts: it edits the environment.
     int show = TakeStartShow(static_cast<int>(SW_SHOWNORMAL));
+    StartFontEngine();
     HINSTANCE instance = RegisterInstance(resources);
     // A prepared copy of the program carries resources of its own at the end of its file.
     AddAppendedResources(instance);

@@ -100,7 +100,8 @@ struct TEXTMETRIC {
 };
 
 // lfHeight > 0: the character cell in pixels; < 0: the em height; 0: a 16-pixel cell.
-// A null handle only when no face at all can be loaded.
+// The face is opened when the font is first measured or drawn with; a font whose
+// face cannot be loaded then measures and draws nothing. Null only for a null LOGFONT.
 HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic, BYTE underline,
     BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision, BYTE quality, BYTE pitchAndFamily,
     const char* faceName);
