@@ -83,6 +83,10 @@ public:
     // The full list of top-level windows, topmost first, after any change of
     // membership, place, visibility or stacking.
     virtual void TopLevelsChanged(const std::vector<TopLevelView>& windows) = 0;
+    // The picture of a top-level window, `width` × `height`, made whenever the
+    // window manager makes or resizes one: a back end may lend memory the display
+    // reads as it stands (a shared-memory image). The default owns its pixels.
+    virtual std::shared_ptr<Surface> MakeWindowSurface(int width, int height);
     // Part of a window's picture has been redrawn (window coordinates).
     virtual void Present(WORD window, const RECT& dirty) = 0;
     // Waits for input until `timeout` passes (nullopt: no limit) and appends what
