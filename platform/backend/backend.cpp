@@ -4,7 +4,6 @@
 
 #include "backend/headless/headless_backend.h"
 #include "gdi/dc.h"
-#include "gdi/surface.h"
 #include "gdi/surface_dc.h"
 #include "real/real_screen.h"
 
@@ -16,11 +15,6 @@
 #include <string>
 
 namespace w16 {
-
-std::shared_ptr<Surface> Backend::MakeWindowSurface(int width, int height)
-{
-    return std::make_shared<Surface>(width, height);
-}
 
 namespace {
 

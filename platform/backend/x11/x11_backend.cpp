@@ -11,6 +11,7 @@
 
 #include "backend/sdl/sdl_beep.h"
 #include "backend/x11/x11_keys.h"
+#include "backend/x11/x11_stacking.h"
 #include "gdi/surface.h"
 #include "kernel/codepage.h"
 #include "kernel/icon.h"
@@ -452,9 +453,13 @@ std::optional<X11Backend::Native> X11Backend::Make(const TopLevelView& view)
     n.id = TakeSpareWindow(n.popup, n.ownUnmaps);
     if (n.id) {
         // A closed window of the same kind, unmapped: only what differs is set again.
-        std::uint32_t values[] = {static_cast<std::uint32_t>(at.x), static_cast<std::uint32_t>(at.y), U16(w), U16(h)};
+        // Mapping does not raise it, as making a window would; it is raised here.
+        std::uint32_t values[] = {
+            static_cast<std::uint32_t>(at.x), static_cast<std::uint32_t>(at.y), U16(w), U16(h), XCB_STACK_MODE_ABOVE};
         xcb_configure_window(m_conn, n.id,
-            XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+            XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT
+                | XCB_CONFIG_WINDOW_STACK_MODE,
+            values);
         if (cursor)
             xcb_change_window_attributes(m_conn, n.id, XCB_CW_CURSOR, &cursor);
         SetTitle(n);
@@ -604,6 +609,20 @@ void X11Backend::Close(Native& n)
     // A minimised one may be the window manager's icon still; it goes.
     if (!n.minimized) {
         xcb_unmap_window(m_conn, n.id);
+        // Nobody looking for a window by its name (a test, a tool) finds the closed one.
+        xcb_delete_property(m_conn, n.id, m_atoms[NetWmName]);
+        xcb_delete_property(m_conn, n.id, m_atoms[WmName]);
+        if (m_windowManager && !n.popup) {
+            // Withdrawn, so that the window manager lets go of it and treats its
+            // next mapping as a new window's.
+            xcb_unmap_notify_event_t e{};
+            e.response_type = XCB_UNMAP_NOTIFY;
+            e.event = m_root;
+            e.window = n.id;
+            xcb_send_event(m_conn, 0, m_root,
+                XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                reinterpret_cast<const char*>(&e));
+        }
         m_spareWindows.push_back({n.id, n.popup, n.ownUnmaps + 1});
         if (m_spareWindows.size() > 2) {
             xcb_destroy_window(m_conn, m_spareWindows.front().id);
@@ -704,26 +723,19 @@ void X11Backend::Restack()
     m_restackNeeded = false;
     if (!needed || m_windows.size() < 2)
         return;
-    // Each window goes just above the one beneath it, skipping those already
-    // right: no window is raised that need not be. After the desktop's own
-    // restacking nothing is known, and every window is set.
-    m_raised.clear();
-    std::vector<std::uint32_t> stack = expected; // as the server has it, topmost first
-    auto above = [&](std::uint32_t id) {
-        auto it = std::find(stack.begin(), stack.end(), id);
-        return it == stack.begin() ? 0u : *(it - 1);
-    };
-    const Native* below = nullptr;
-    for (auto it = m_windows.rbegin(); it != m_windows.rend(); ++it) {
-        if (it->minimized)
-            continue;
-        if (below && (full || above(below->id) != it->id)) {
-            std::uint32_t values[] = {below->id, XCB_STACK_MODE_ABOVE};
-            xcb_configure_window(m_conn, it->id, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
-            std::erase(stack, it->id);
-            stack.insert(std::find(stack.begin(), stack.end(), below->id), it->id);
+    // Minimised windows are the desktop's to place.
+    auto shown = [&](const std::vector<std::uint32_t>& ids) {
+        std::vector<std::uint32_t> out;
+        for (std::uint32_t id : ids) {
+            if (const Native* n = FindNative(id); n && !n->minimized)
+                out.push_back(id);
         }
-        below = &*it;
+        return out;
+    };
+    m_raised.clear();
+    for (const StackRequest& r : PlanRestack(shown(expected), shown(order), full)) {
+        std::uint32_t values[] = {r.sibling, XCB_STACK_MODE_ABOVE};
+        xcb_configure_window(m_conn, r.window, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
     }
     // A window manager may refuse a sibling it has framed; asking it to activate
     // the front window raises that one at least, and its focus report is ours.
