@@ -640,10 +640,17 @@ void X11Backend::TopLevelsChanged(const std::vector<TopLevelView>& windows)
     std::vector<Native> next;
     // What is gone from the list closes first, so that a window made in the same
     // change may take its native window.
+    bool focusGone = false;
     for (Native& n : m_windows) {
         bool kept = std::any_of(windows.begin(), windows.end(),
             [&](const TopLevelView& v) { return v.window == n.window && v.visible && v.surface; });
         if (!kept) {
+            if (n.id == m_focused) {
+                // The server takes the keyboard from an unmapped window: whatever
+                // takes this native window next must be given it again.
+                focusGone = true;
+                m_focused = 0;
+            }
             Close(n);
             n.id = 0;
         }
@@ -676,7 +683,7 @@ void X11Backend::TopLevelsChanged(const std::vector<TopLevelView>& windows)
         xcb_set_input_focus(m_conn, XCB_INPUT_FOCUS_PARENT, made, XCB_CURRENT_TIME);
         m_focused = made;
     }
-    bool focusGone = m_focused && !FindNative(m_focused);
+    focusGone = (focusGone || (m_focused && !FindNative(m_focused))) && !(made && m_focused == made);
     Restack();
     if (focusGone) {
         // The window with the keyboard has closed (a dialog, a menu): the keyboard
