@@ -240,8 +240,14 @@ static void ResizeSurface(Window* w)
 {
     int width = std::max(1, w->rect.right - w->rect.left);
     int height = std::max(1, w->rect.bottom - w->rect.top);
-    if (!w->surface || w->surface->Width() != width || w->surface->Height() != height)
-        w->surface = std::make_shared<Surface>(width, height);
+    if (w->surface && w->surface->Width() == width && w->surface->Height() == height)
+        return;
+    // The back end may hand out memory the display reads straight; the corner both
+    // sizes share keeps its picture until the window repaints.
+    std::shared_ptr<Surface> made = ActiveBackend().MakeWindowSurface(width, height);
+    if (w->surface)
+        made->CopyCorner(*w->surface);
+    w->surface = std::move(made);
 }
 
 HWND CreateWindow(const char* className, const char* windowName, DWORD style, int x, int y, int width, int height,

@@ -12,6 +12,7 @@
 #include "backend/audio_output.h"
 #include "backend/beeper.h"
 #include "backend/display_lost.h"
+#include "backend/x11/x11_stacking.h"
 #include "gdi/surface.h"
 #include "kernel/codepage.h"
 #include "kernel/icon.h"
@@ -127,10 +128,61 @@ bool LocalDisplay()
 
 } // namespace
 
+// Shared by the back end and every segment it lends to a surface: the window
+// manager may keep a surface after its native window has closed, and after the
+// back end itself has gone, and must then touch no display.
+struct X11Backend::SegmentLink {
+    struct Segment {
+        std::uint32_t id = 0;
+        void* map = nullptr;
+        std::size_t bytes = 0;
+    };
+    // The segments of closed windows kept for the next that fits: a dialog opened
+    // again, a menu, come back at the size they had.
+    static constexpr std::size_t kSpare = 2;
+
+    xcb_connection_t* conn = nullptr; // null once the back end has gone or the display is lost
+    std::vector<Segment> spare;
+    std::vector<const Segment*> lent;
+
+    void Free(const Segment& segment) const
+    {
+        // The server reads the segment until it has the detach, after every image
+        // request sent before it; our own mapping is ours alone and may go at once.
+        if (conn)
+            xcb_shm_detach(conn, segment.id);
+        munmap(segment.map, segment.bytes);
+    }
+
+    void Return(const Segment* segment)
+    {
+        std::erase(lent, segment);
+        if (!conn) {
+            Free(*segment);
+            return;
+        }
+        spare.push_back(*segment);
+        if (spare.size() > kSpare) {
+            auto smallest = std::min_element(spare.begin(), spare.end(),
+                [](const Segment& a, const Segment& b) { return a.bytes < b.bytes; });
+            Free(*smallest);
+            spare.erase(smallest);
+        }
+    }
+
+    void FreeSpare()
+    {
+        for (const Segment& segment : spare)
+            Free(segment);
+        spare.clear();
+    }
+};
+
 // --- Start and end ---------------------------------------------------------------
 
 X11Backend::X11Backend(const X11Settings& settings)
-    : m_scale(settings.scale), m_exitAfterFirstFrame(settings.exitAfterFirstFrame)
+    : m_scale(settings.scale), m_exitAfterFirstFrame(settings.exitAfterFirstFrame),
+      m_link(std::make_shared<SegmentLink>())
 {}
 
 std::unique_ptr<X11Backend> X11Backend::Create(const X11Settings& settings, std::string& error)
@@ -237,6 +289,7 @@ bool X11Backend::Init(std::string& error)
     m_beeper = std::make_unique<Beeper>(MakeDeviceAudioOutput);
     m_translator = std::make_unique<X11Translator>(static_cast<X11TranslationHost&>(*this),
         X11TranslationSettings{m_scale, m_root, m_atoms[WmProtocols], m_atoms[WmDeleteWindow], UserComposeFileExists()});
+    m_link->conn = m_conn;
     return true;
 }
 
@@ -246,6 +299,10 @@ X11Backend::~X11Backend()
         for (Native& n : m_windows)
             Close(n);
         m_windows.clear();
+        for (const SpareWindow& spare : m_spareWindows)
+            xcb_destroy_window(m_conn, spare.id);
+        m_spareWindows.clear();
+        m_link->FreeSpare();
         for (std::uint32_t cursor : m_cursors) {
             if (cursor)
                 xcb_free_cursor(m_conn, cursor);
@@ -255,7 +312,11 @@ X11Backend::~X11Backend()
         // Nothing goes to a display that is not there; our own memory goes with the process.
         for (Native& n : m_windows)
             FreeImage(n.image);
+        m_link->conn = nullptr;
+        m_link->FreeSpare();
     }
+    // Surfaces the window manager still holds free their memory without the display.
+    m_link->conn = nullptr;
     m_beeper.reset();
     m_translator.reset();
     if (m_conn)
@@ -276,8 +337,10 @@ void X11Backend::Shutdown()
 
 bool X11Backend::Lost()
 {
-    if (!m_lost && xcb_connection_has_error(m_conn))
+    if (!m_lost && xcb_connection_has_error(m_conn)) {
         m_lost = true;
+        m_link->conn = nullptr;
+    }
     return m_lost;
 }
 
@@ -376,11 +439,39 @@ std::optional<X11Backend::Native> X11Backend::Make(const TopLevelView& view)
     n.surface = view.surface;
     n.minimized = view.minimized;
     n.wholePending = true;
-    n.id = xcb_generate_id(m_conn);
     POINT at = NativePlace({view.rect.left, view.rect.top});
     int w = std::max(1, Width(view.rect)) * m_scale;
     int h = std::max(1, Height(view.rect)) * m_scale;
     std::uint32_t cursor = m_cursors[static_cast<std::size_t>(m_cursor)];
+    n.id = TakeSpareWindow(n.popup, n.ownUnmaps);
+    if (n.id) {
+        // A closed window of the same kind, unmapped: only what differs is set again.
+        // Mapping does not raise it, as making a window would; it is raised here.
+        std::uint32_t values[] = {
+            static_cast<std::uint32_t>(at.x), static_cast<std::uint32_t>(at.y), U16(w), U16(h), XCB_STACK_MODE_ABOVE};
+        xcb_configure_window(m_conn, n.id,
+            XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT
+                | XCB_CONFIG_WINDOW_STACK_MODE,
+            values);
+        if (cursor)
+            xcb_change_window_attributes(m_conn, n.id, XCB_CW_CURSOR, &cursor);
+        SetTitle(n);
+        if (n.icon)
+            SetIcon(n);
+        else
+            xcb_delete_property(m_conn, n.id, m_atoms[NetWmIcon]);
+        std::uint32_t hints[18] = {};
+        hints[0] = 1 | 4; // USPosition | PPosition
+        hints[1] = static_cast<std::uint32_t>(at.x);
+        hints[2] = static_cast<std::uint32_t>(at.y);
+        xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, n.id, XA_WmNormalHints, XA_WmSizeHints, 32, 18, hints);
+        n.ownMoves.push_back(at);
+        xcb_map_window(m_conn, n.id);
+        if (n.minimized)
+            Iconify(n);
+        return n;
+    }
+    n.id = xcb_generate_id(m_conn);
     std::uint32_t mask = XCB_CW_BACK_PIXMAP | XCB_CW_BIT_GRAVITY | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK
         | (cursor ? static_cast<std::uint32_t>(XCB_CW_CURSOR) : 0u);
     std::uint32_t values[] = {XCB_BACK_PIXMAP_NONE, XCB_GRAVITY_NORTH_WEST, n.popup ? 1u : 0u,
@@ -413,15 +504,23 @@ std::optional<X11Backend::Native> X11Backend::Make(const TopLevelView& view)
             &m_atoms[NetWmStateSkipTaskbar]);
     n.ownMoves.push_back(at);
     xcb_map_window(m_conn, n.id);
-    if (n.minimized) {
+    if (n.minimized)
         Iconify(n);
-    } else if (!m_windowManager) {
-        // Without a window manager nobody gives a new window the keyboard, and a
-        // dialog or a menu must take it; SDL does the same, so both behave alike.
-        xcb_set_input_focus(m_conn, XCB_INPUT_FOCUS_PARENT, n.id, XCB_CURRENT_TIME);
-    }
     return n;
 }
+
+std::uint32_t X11Backend::TakeSpareWindow(bool popup, int& ownUnmaps)
+{
+    auto it = std::find_if(
+        m_spareWindows.begin(), m_spareWindows.end(), [&](const SpareWindow& w) { return w.popup == popup; });
+    if (it == m_spareWindows.end())
+        return 0;
+    std::uint32_t id = it->id;
+    ownUnmaps = it->ownUnmaps;
+    m_spareWindows.erase(it);
+    return id;
+}
+
 
 void X11Backend::Iconify(const Native& n)
 {
@@ -497,6 +596,33 @@ void X11Backend::Update(Native& n, const TopLevelView& view)
 void X11Backend::Close(Native& n)
 {
     FreeImage(n.image);
+    n.surface.reset();
+    // Dialogs and menus open and close again and again: a few closed windows stay,
+    // unmapped, for the next of their kind, and spare the server a window's making.
+    // A minimised one may be the window manager's icon still; it goes.
+    if (!n.minimized) {
+        xcb_unmap_window(m_conn, n.id);
+        // Nobody looking for a window by its name (a test, a tool) finds the closed one.
+        xcb_delete_property(m_conn, n.id, m_atoms[NetWmName]);
+        xcb_delete_property(m_conn, n.id, m_atoms[WmName]);
+        if (m_windowManager && !n.popup) {
+            // Withdrawn, so that the window manager lets go of it and treats its
+            // next mapping as a new window's.
+            xcb_unmap_notify_event_t e{};
+            e.response_type = XCB_UNMAP_NOTIFY;
+            e.event = m_root;
+            e.window = n.id;
+            xcb_send_event(m_conn, 0, m_root,
+                XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                reinterpret_cast<const char*>(&e));
+        }
+        m_spareWindows.push_back({n.id, n.popup, n.ownUnmaps + 1});
+        if (m_spareWindows.size() > 2) {
+            xcb_destroy_window(m_conn, m_spareWindows.front().id);
+            m_spareWindows.erase(m_spareWindows.begin());
+        }
+        return;
+    }
     xcb_destroy_window(m_conn, n.id);
 }
 
@@ -505,29 +631,52 @@ void X11Backend::TopLevelsChanged(const std::vector<TopLevelView>& windows)
     if (Lost())
         return;
     std::vector<Native> next;
+    // What is gone from the list closes first, so that a window made in the same
+    // change may take its native window.
+    bool focusGone = false;
+    for (Native& n : m_windows) {
+        bool kept = std::any_of(windows.begin(), windows.end(),
+            [&](const TopLevelView& v) { return v.window == n.window && v.visible && v.surface; });
+        if (!kept) {
+            if (n.id == m_focused) {
+                // The server takes the keyboard from an unmapped window: whatever
+                // takes this native window next must be given it again.
+                focusGone = true;
+                m_focused = 0;
+            }
+            Close(n);
+            n.id = 0;
+        }
+    }
+    std::erase_if(m_windows, [](const Native& n) { return n.id == 0; });
     // Bottom first: a new window is mapped above all others, so making them in this
     // order stacks the new ones right without raising anything.
+    std::uint32_t made = 0;
     for (auto view = windows.rbegin(); view != windows.rend(); ++view) {
         if (!view->visible || !view->surface)
             continue;
         if (Native* known = Find(view->window)) {
             Native n = std::move(*known);
-            known->id = 0;
+            known->window = 0;
             Update(n, *view);
             next.push_back(std::move(n));
-        } else if (auto made = Make(*view)) {
-            next.push_back(std::move(*made));
+        } else if (auto fresh = Make(*view)) {
+            if (!fresh->minimized)
+                made = fresh->id;
+            next.push_back(std::move(*fresh));
             MarkPending();
         }
     }
     std::reverse(next.begin(), next.end());
-    // What is left behind is gone from the list: its native windows close here.
-    for (Native& n : m_windows) {
-        if (n.id)
-            Close(n);
-    }
     m_windows = std::move(next);
-    bool focusGone = m_focused && !FindNative(m_focused);
+    if (made && !m_windowManager && made != m_focused) {
+        // Without a window manager nobody gives a new window the keyboard, and a
+        // dialog or a menu must take it; SDL does the same, so both behave alike.
+        // Only the last made, the topmost, is given it: one request, not one a window.
+        xcb_set_input_focus(m_conn, XCB_INPUT_FOCUS_PARENT, made, XCB_CURRENT_TIME);
+        m_focused = made;
+    }
+    focusGone = (focusGone || (m_focused && !FindNative(m_focused))) && !(made && m_focused == made);
     Restack();
     if (focusGone) {
         // The window with the keyboard has closed (a dialog, a menu): the keyboard
@@ -568,30 +717,37 @@ void X11Backend::Restack()
         if (std::find(order.begin(), order.end(), id) != order.end())
             expected.push_back(id);
     }
-    bool needed = m_restackNeeded || expected != order;
+    bool full = m_restackNeeded;
+    bool needed = full || expected != order;
     m_order = order;
     m_restackNeeded = false;
     if (!needed || m_windows.size() < 2)
         return;
-    // Each window goes just above the one beneath it, skipping those already
-    // right: no window is raised that need not be.
-    m_raised.clear();
-    const Native* below = nullptr;
-    for (auto it = m_windows.rbegin(); it != m_windows.rend(); ++it) {
-        if (it->minimized)
-            continue;
-        if (below) {
-            std::uint32_t values[] = {below->id, XCB_STACK_MODE_ABOVE};
-            xcb_configure_window(m_conn, it->id, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+    // Minimised windows are the desktop's to place.
+    auto shown = [&](const std::vector<std::uint32_t>& ids) {
+        std::vector<std::uint32_t> out;
+        for (std::uint32_t id : ids) {
+            if (const Native* n = FindNative(id); n && !n->minimized)
+                out.push_back(id);
         }
-        below = &*it;
+        return out;
+    };
+    m_raised.clear();
+    for (const StackRequest& r : PlanRestack(shown(expected), shown(order), full)) {
+        std::uint32_t values[] = {r.sibling, XCB_STACK_MODE_ABOVE};
+        xcb_configure_window(m_conn, r.window, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
     }
     // A window manager may refuse a sibling it has framed; asking it to activate
     // the front window raises that one at least, and its focus report is ours.
+    // Only when the front window is another: activation moves the keyboard too.
     if (m_windowManager) {
         auto top =
             std::find_if(m_windows.begin(), m_windows.end(), [](const Native& w) { return !w.popup && !w.minimized; });
-        if (top != m_windows.end()) {
+        auto front = std::find_if(expected.begin(), expected.end(), [&](std::uint32_t id) {
+            const Native* n = FindNative(id);
+            return n && !n->popup && !n->minimized;
+        });
+        if (top != m_windows.end() && (full || front == expected.end() || *front != top->id)) {
             Activate(*top);
             m_raised.push_back(top->id);
         }
@@ -650,6 +806,65 @@ bool X11Backend::EnsureImage(Native& n)
     return true;
 }
 
+std::shared_ptr<Surface> X11Backend::MakeWindowSurface(int width, int height)
+{
+    // Scaled windows are copied into an image of their native size anyway.
+    if (m_scale != 1 || !m_shm || Lost() || width <= 0 || height <= 0)
+        return Backend::MakeWindowSurface(width, height);
+    const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    SegmentLink::Segment segment;
+    // A spare segment serves if it is not much larger than the need: a small
+    // dialog must not keep a screenful of memory alive.
+    auto fits = [&](const SegmentLink::Segment& s) { return s.bytes >= bytes && s.bytes / 2 <= bytes; };
+    auto spare = std::find_if(m_link->spare.begin(), m_link->spare.end(), fits);
+    for (auto it = spare; it != m_link->spare.end(); ++it) {
+        if (fits(*it) && it->bytes < spare->bytes)
+            spare = it;
+    }
+    if (spare != m_link->spare.end()) {
+        segment = *spare;
+        m_link->spare.erase(spare);
+    } else {
+        int fd = memfd_create("w16-window", MFD_CLOEXEC);
+        if (fd < 0)
+            return Backend::MakeWindowSurface(width, height);
+        void* map = MAP_FAILED;
+        if (ftruncate(fd, static_cast<off_t>(bytes)) == 0)
+            map = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (map == MAP_FAILED) {
+            close(fd);
+            return Backend::MakeWindowSurface(width, height);
+        }
+        segment.id = xcb_generate_id(m_conn);
+        // The server takes the descriptor; ours closes with the request.
+        xcb_shm_attach_fd(m_conn, segment.id, fd, 0);
+        segment.map = map;
+        segment.bytes = bytes;
+    }
+    auto* held = new SegmentLink::Segment(segment);
+    m_link->lent.push_back(held);
+    std::shared_ptr<SegmentLink::Segment> owner(held, [link = m_link](SegmentLink::Segment* s) {
+        link->Return(s);
+        delete s;
+    });
+    return std::make_shared<Surface>(
+        width, height, static_cast<Pixel*>(segment.map), static_cast<std::size_t>(width), std::move(owner));
+}
+
+std::uint32_t X11Backend::LentSegment(const Native& n) const
+{
+    if (!n.surface || !n.surface->Lender())
+        return 0;
+    const void* lender = n.surface->Lender().get();
+    auto it = std::find(m_link->lent.begin(), m_link->lent.end(), lender);
+    return it == m_link->lent.end() ? 0 : (*it)->id;
+}
+
+bool X11Backend::Direct(const Native& n) const
+{
+    return m_scale == 1 && n.surface && (!m_shm || LentSegment(n));
+}
+
 void X11Backend::CopyToImage(Native& n, RECT area)
 {
     if (!n.surface || !EnsureImage(n))
@@ -680,16 +895,26 @@ void X11Backend::CopyToImage(Native& n, RECT area)
     MarkPending();
 }
 
-void X11Backend::Send(Native& n, const RECT& r)
+void X11Backend::Send(Native& n, RECT r)
 {
-    if (!HasArea(r) || !n.image.pixels)
+    const bool direct = Direct(n);
+    if (direct)
+        r = Intersection(r, n.surface->Bounds());
+    if (!HasArea(r) || (!direct && !n.image.pixels))
         return;
     // Image requests need a graphics context; one with the defaults serves every window.
     if (!m_gc) {
         m_gc = xcb_generate_id(m_conn);
         xcb_create_gc(m_conn, m_gc, m_root, 0, nullptr);
     }
-    if (n.image.segment) {
+    if (std::uint32_t segment = direct ? LentSegment(n) : 0) {
+        const Surface& from = *n.surface;
+        xcb_shm_put_image(m_conn, n.id, m_gc, U16(static_cast<int>(from.Stride())), U16(from.Height()), U16(r.left),
+            U16(r.top), U16(Width(r)), U16(Height(r)), S16(r.left), S16(r.top), 24, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
+            segment, 0);
+        return;
+    }
+    if (!direct && n.image.segment) {
         xcb_shm_put_image(m_conn, n.id, m_gc, U16(n.image.width), U16(n.image.height), U16(r.left), U16(r.top),
             U16(Width(r)), U16(Height(r)), S16(r.left), S16(r.top), 24, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, n.image.segment,
             0);
@@ -703,8 +928,9 @@ void X11Backend::Send(Native& n, const RECT& r)
         int rows = static_cast<int>(std::min<std::uint32_t>(rowsPerRequest, static_cast<std::uint32_t>(r.bottom - y)));
         chunk.clear();
         for (int row = y; row < y + rows; ++row) {
-            const std::uint32_t* line =
-                n.image.pixels + static_cast<std::size_t>(row) * static_cast<std::size_t>(n.image.width);
+            const std::uint32_t* line = direct
+                ? n.surface->Row(row).data()
+                : n.image.pixels + static_cast<std::size_t>(row) * static_cast<std::size_t>(n.image.width);
             chunk.insert(chunk.end(), line + r.left, line + r.right);
         }
         xcb_put_image(m_conn, XCB_IMAGE_FORMAT_Z_PIXMAP, n.id, m_gc, U16(Width(r)), U16(rows), S16(r.left), S16(y), 0,
@@ -720,6 +946,15 @@ void X11Backend::Present(WORD window, const RECT& dirty)
     Native* n = Find(window);
     if (!n || n->wholePending)
         return; // Flush sends the whole picture anyway
+    if (Direct(*n)) {
+        // The server reads the surface itself: only the place is noted.
+        RECT area = Intersection(dirty, n->surface->Bounds());
+        if (HasArea(area)) {
+            n->pending.push_back(area);
+            MarkPending();
+        }
+        return;
+    }
     CopyToImage(*n, dirty);
 }
 
@@ -731,7 +966,9 @@ void X11Backend::Flush()
         if (n.wholePending) {
             n.wholePending = false;
             n.pending.clear();
-            if (n.surface)
+            if (n.surface && Direct(n))
+                n.pending.push_back(n.surface->Bounds());
+            else if (n.surface)
                 CopyToImage(n, n.surface->Bounds());
         }
         if (n.pending.empty())
@@ -815,6 +1052,22 @@ void X11Backend::FocusLeft(std::uint32_t id)
         m_focused = 0;
 }
 
+bool X11Backend::OwnUnmap(std::uint32_t id)
+{
+    if (Native* n = FindNative(id); n && n->ownUnmaps > 0) {
+        // Of its time as a spare window, before this use of it.
+        --n->ownUnmaps;
+        return true;
+    }
+    auto spare = std::find_if(
+        m_spareWindows.begin(), m_spareWindows.end(), [&](const SpareWindow& w) { return w.id == id; });
+    if (spare != m_spareWindows.end() && spare->ownUnmaps > 0) {
+        --spare->ownUnmaps;
+        return true;
+    }
+    return false;
+}
+
 void X11Backend::Clicked(X11WindowState&)
 {
     m_restackNeeded = true; // a click may have raised the window natively
@@ -824,7 +1077,7 @@ void X11Backend::Exposed(X11WindowState& window, const RECT& area)
 {
     // Uncovered: the picture is still in the image and only needs sending again.
     auto& n = static_cast<Native&>(window);
-    if (n.image.pixels)
+    if (n.image.pixels || Direct(n))
         n.pending.push_back(area);
     else
         n.wholePending = true;

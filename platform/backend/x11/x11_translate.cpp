@@ -298,8 +298,11 @@ void X11Translator::Translate(const void* event, std::vector<InputEvent>& out)
         break;
     }
     case XCB_UNMAP_NOTIFY: {
-        // We unmap nothing ourselves: the window manager has iconified it.
+        // Unless the back end unmapped it to keep it for later, the window
+        // manager has iconified it.
         const auto* u = static_cast<const xcb_unmap_notify_event_t*>(event);
+        if (m_host.OwnUnmap(u->window))
+            break;
         X11WindowState* n = m_host.FindWindow(u->window);
         if (n && !n->minimized && !n->popup) {
             in.type = InputEvent::Type::Minimize;

@@ -8,6 +8,7 @@
 // InputEvents in screen coordinates.
 #pragma once
 
+#include "gdi/surface.h"
 #include "kernel/keys.h"
 #include "kernel/types.h"
 
@@ -19,7 +20,6 @@
 
 namespace w16 {
 
-class Surface;
 struct IconImage;
 
 struct InputEvent {
@@ -83,6 +83,13 @@ public:
     // The full list of top-level windows, topmost first, after any change of
     // membership, place, visibility or stacking.
     virtual void TopLevelsChanged(const std::vector<TopLevelView>& windows) = 0;
+    // The picture of a top-level window, `width` × `height`, made whenever the
+    // window manager makes or resizes one: a back end may lend memory the display
+    // reads as it stands (a shared-memory image). The default owns its pixels.
+    virtual std::shared_ptr<Surface> MakeWindowSurface(int width, int height)
+    {
+        return std::make_shared<Surface>(width, height);
+    }
     // Part of a window's picture has been redrawn (window coordinates).
     virtual void Present(WORD window, const RECT& dirty) = 0;
     // Waits for input until `timeout` passes (nullopt: no limit) and appends what

@@ -4,6 +4,10 @@
 // COLORREF keeps the platform's 0x00BBGGRR, so the two convert at the edge.
 // The window manager keeps one Surface per top-level window and the memory
 // bitmaps of the GDI are Surfaces as well.
+//
+// A surface owns its pixels, or paints into memory a display back end lent it
+// (a top-level window's shared-memory image), whose rows may be longer than
+// the surface is wide; the lender's owner object goes when the surface does.
 #pragma once
 
 #include "kernel/types.h"
@@ -54,6 +58,17 @@ public:
 
     Surface(int width, int height, Pixel fill = kWhite);
     Surface(int width, int height, Unfilled);
+    // Over `pixels`, rows `stride` pixels apart (stride >= width); `owner` keeps
+    // the memory alive and frees it when the surface no longer needs it.
+    Surface(int width, int height, Pixel* pixels, std::size_t stride, std::shared_ptr<void> owner,
+        Pixel fill = kWhite);
+
+    // A copy owns its pixels, whatever the original paints into.
+    Surface(const Surface& other);
+    Surface& operator=(const Surface& other);
+    Surface(Surface&& other) noexcept;
+    Surface& operator=(Surface&& other) noexcept;
+    ~Surface() = default;
 
     int Width() const { return m_width; }
     int Height() const { return m_height; }
@@ -62,20 +77,32 @@ public:
 
     std::span<Pixel> Row(int y);
     std::span<const Pixel> Row(int y) const;
+    // Pixels from one row's start to the next's.
+    std::size_t Stride() const { return m_stride; }
+    // What keeps lent memory alive; null for a surface that owns its pixels.
+    const std::shared_ptr<void>& Lender() const { return m_lender; }
     Pixel At(int x, int y) const;
     void Put(int x, int y, Pixel p);
 
     // Fills whatever of `area` lies on the surface.
     void Fill(const RECT& area, Pixel p);
 
-    // New size; the overlapping top-left corner keeps its pixels, the rest is `fill`.
+    // New size; the overlapping top-left corner keeps its pixels, the rest is
+    // `fill`. The new pixels are the surface's own, even if the old were lent.
     void Resize(int width, int height, Pixel fill = kWhite);
+    // Copies the overlapping top-left corner of `from`.
+    void CopyCorner(const Surface& from);
 
-    friend bool operator==(const Surface&, const Surface&) = default;
+    friend bool operator==(const Surface& a, const Surface& b);
 
 private:
+    void CopyPixels(const Surface& other);
+
     int m_width;
     int m_height;
+    std::size_t m_stride;
+    Pixel* m_data = nullptr;
+    std::shared_ptr<void> m_lender;
     // Leaves a new element's value alone unless one is given, so that the
     // buffer is written once, by whoever makes the surface.
     template <class T>

@@ -40,6 +40,7 @@ public:
     SIZE ScreenSize() const override;
     RECT WorkArea() const override;
     void TopLevelsChanged(const std::vector<TopLevelView>& windows) override;
+    std::shared_ptr<Surface> MakeWindowSurface(int width, int height) override;
     void Present(WORD window, const RECT& dirty) override;
     void WaitForEvents(std::optional<std::chrono::milliseconds> timeout, std::vector<InputEvent>& out,
         const std::vector<WatchedDescriptor>& watched) override;
@@ -49,8 +50,10 @@ public:
     void Shutdown() override;
 
 private:
-    // A window's pixels as the server reads them: a shared-memory segment, or
-    // memory of our own sent with plain image requests.
+    struct SegmentLink;
+    // A window's pixels as the server reads them when they cannot be the layer's
+    // own (a scale above 1): a shared-memory segment, or memory of our own sent
+    // with plain image requests.
     struct Image {
         int width = 0;
         int height = 0;
@@ -67,6 +70,13 @@ private:
         Image image;
         std::vector<RECT> pending; // native pixels to send
         bool wholePending = false;
+        int ownUnmaps = 0; // unmapped by us while closed, the reports still to come
+    };
+    // A closed window kept unmapped for the next one of its kind.
+    struct SpareWindow {
+        std::uint32_t id = 0;
+        bool popup = false;
+        int ownUnmaps = 0;
     };
 
     explicit X11Backend(const X11Settings& settings);
@@ -78,6 +88,7 @@ private:
     std::optional<Native> Make(const TopLevelView& view);
     void Update(Native& n, const TopLevelView& view);
     void Close(Native& n);
+    std::uint32_t TakeSpareWindow(bool popup, int& ownUnmaps);
     void Restack();
     void SetTitle(const Native& n);
     void SetIcon(const Native& n);
@@ -88,7 +99,11 @@ private:
     bool EnsureImage(Native& n);
     void FreeImage(Image& image);
     void CopyToImage(Native& n, RECT area);
-    void Send(Native& n, const RECT& r);
+    // The segment the window's surface paints into, when the server reads it as it stands.
+    std::uint32_t LentSegment(const Native& n) const;
+    // Whether the server is sent the surface's own pixels, no copy between.
+    bool Direct(const Native& n) const;
+    void Send(Native& n, RECT r);
     void Flush();
     void MarkPending();
 
@@ -99,6 +114,7 @@ private:
     bool FocusArrived(X11WindowState& window) override;
     void FocusLeft(std::uint32_t id) override;
     void Clicked(X11WindowState& window) override;
+    bool OwnUnmap(std::uint32_t id) override;
     void Exposed(X11WindowState& window, const RECT& area) override;
     void Refused(std::uint8_t error, std::uint8_t major, std::uint16_t minor) override;
 
@@ -121,6 +137,8 @@ private:
     std::uint32_t m_maxRequestBytes = 0;
     std::vector<std::uint32_t> m_atoms;
     std::vector<Native> m_windows;       // topmost first
+    std::vector<SpareWindow> m_spareWindows;
+    std::shared_ptr<SegmentLink> m_link; // shared with the segments lent to surfaces
     std::vector<std::uint32_t> m_order;  // native stacking last set, topmost first
     bool m_restackNeeded = false;        // the desktop may have restacked on its own
     std::vector<std::uint32_t> m_raised; // raised by us, their focus reports still to come

@@ -45,6 +45,9 @@ public:
     virtual bool FocusArrived(X11WindowState& window) = 0;
     virtual void FocusLeft(std::uint32_t id) = 0;
     // A button went down or up in the window: the desktop may have raised it.
+    // Whether an unmap report of this native window is one the back end caused
+    // (a closed window kept for reuse); such a report is used up by asking.
+    virtual bool OwnUnmap(std::uint32_t /*id*/) { return false; }
     virtual void Clicked(X11WindowState& window) = 0;
     // Part of the window was uncovered (native pixels).
     virtual void Exposed(X11WindowState& window, const RECT& area) = 0;
