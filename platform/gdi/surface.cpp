@@ -3,8 +3,56 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
+#include <new>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace w16 {
+
+namespace {
+
+constexpr std::size_t HugePage = std::size_t{2} << 20;
+
+std::size_t PageRounded(std::size_t bytes)
+{
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    return (bytes + page - 1) / page * page;
+}
+
+} // namespace
+
+// A window or a decoded picture of some megabytes is written whole as soon as it
+// is made: in pages of 4 KB that is a fault every 4 KB, which costs more than the
+// writing. Such a block starts on a 2 MB boundary and is offered to the kernel's
+// transparent huge pages, so that (where the system allows them on request) a
+// few faults serve it. It ends where it ends: a huge page is used only inside it,
+// so nothing beyond the pixels becomes resident.
+void* AllocatePixelMemory(std::size_t bytes)
+{
+    if (bytes < HugePage)
+        return ::operator new(bytes);
+    const std::size_t length = PageRounded(bytes);
+    void* mapped = mmap(nullptr, length + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto base = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t start = (base + HugePage - 1) / HugePage * HugePage;
+    if (start > base)
+        munmap(mapped, start - base);
+    if (const std::uintptr_t end = base + length + HugePage; end > start + length)
+        munmap(reinterpret_cast<void*>(start + length), end - (start + length));
+    madvise(reinterpret_cast<void*>(start), length, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(start);
+}
+
+void FreePixelMemory(void* memory, std::size_t bytes) noexcept
+{
+    if (bytes < HugePage)
+        ::operator delete(memory);
+    else
+        munmap(memory, PageRounded(bytes));
+}
 
 Surface::Surface(int width, int height, Pixel fill)
     : m_width(width), m_height(height), m_stride(static_cast<std::size_t>(width)),

@@ -783,7 +783,9 @@ bool X11Backend::EnsureImage(Native& n)
     if (m_shm) {
         int fd = memfd_create("w16-window", MFD_CLOEXEC);
         if (fd >= 0 && ftruncate(fd, static_cast<off_t>(bytes)) == 0) {
-            void* map = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+            // Written whole at the first present: its pages are made in one call, not
+            // one fault each.
+            void* map = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
             if (map != MAP_FAILED) {
                 n.image.segment = xcb_generate_id(m_conn);
                 // The server takes the descriptor; ours closes with the request.
@@ -830,7 +832,9 @@ std::shared_ptr<Surface> X11Backend::MakeWindowSurface(int width, int height)
             return Backend::MakeWindowSurface(width, height);
         void* map = MAP_FAILED;
         if (ftruncate(fd, static_cast<off_t>(bytes)) == 0)
-            map = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+            // A new window is filled whole at once: its pages are made in one call,
+            // not one fault each.
+            map = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
         if (map == MAP_FAILED) {
             close(fd);
             return Backend::MakeWindowSurface(width, height);

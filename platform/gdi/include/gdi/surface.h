@@ -12,6 +12,7 @@
 
 #include "kernel/types.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -48,6 +49,11 @@ constexpr RECT Offset(const RECT& r, int dx, int dy)
 {
     return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
 }
+
+// Memory for a surface's pixels: large blocks are set up for the kernel's
+// huge pages (see surface.cpp); freed with the size they were asked for.
+void* AllocatePixelMemory(std::size_t bytes);
+void FreePixelMemory(void* memory, std::size_t bytes) noexcept;
 
 class Surface {
 public:
@@ -116,6 +122,8 @@ private:
         template <class U>
         UnfilledAllocator(const UnfilledAllocator<U>&) noexcept
         {}
+        T* allocate(std::size_t n) { return static_cast<T*>(AllocatePixelMemory(n * sizeof(T))); }
+        void deallocate(T* p, std::size_t n) noexcept { FreePixelMemory(p, n * sizeof(T)); }
         template <class U>
         void construct(U* p) noexcept
         {
