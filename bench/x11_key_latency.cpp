@@ -15,9 +15,6 @@
 // The screen is read with GetImage on the new window, so the server must have
 // no compositor (Xvfb). Between reads the program sleeps 0.1 ms: the number is
 // at most that much late, and the reads cost the measured program little.
-#include <xcb/xcb.h>
-#include <xcb/xtest.h>
-
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +24,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 namespace {
 

@@ -24,9 +24,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <strings.h>
 #include <system_error>
 #include <thread>
-#include <strings.h>
 
 namespace w16 {
 

@@ -24,7 +24,8 @@ constexpr WORD MenuWindow = 11;
 
 class Host final : public X11TranslationHost {
 public:
-    explicit Host(std::string layout, std::string variant = {}) : m_layout(std::move(layout)), m_variant(std::move(variant))
+    explicit Host(std::string layout, std::string variant = {})
+        : m_layout(std::move(layout)), m_variant(std::move(variant))
     {
         X11WindowState main;
         main.window = MainWindow;
@@ -152,7 +153,8 @@ std::string Describe(const InputEvent& e)
         return std::string(e.type == T::MouseDown ? "down" : "up") + " b" + std::to_string(e.button) + " "
             + std::to_string(e.screen.x) + "," + std::to_string(e.screen.y) + " x" + std::to_string(e.clicks);
     case T::Moved:
-        return "moved w" + std::to_string(e.window) + " " + std::to_string(e.screen.x) + "," + std::to_string(e.screen.y);
+        return "moved w" + std::to_string(e.window) + " " + std::to_string(e.screen.x) + ","
+            + std::to_string(e.screen.y);
     case T::CloseRequest: return "close w" + std::to_string(e.window);
     case T::KeyDown:
     case T::KeyUp:
@@ -175,14 +177,16 @@ TEST(X11Translate, WindowsAndMouse)
                 Button(true, 1, MainId, 204, 103, 1300), Button(false, 1, MainId, 204, 103, 1350)},
             {"down b1 100,50 x1", "up b1 100,50 x1", "down b1 102,51 x2", "up b1 102,51 x2"}},
         {"a third press starts again; the right button is button 2",
-            {Button(true, 1, MainId, 10, 10, 0), Button(true, 1, MainId, 10, 10, 10), Button(true, 1, MainId, 10, 10, 20),
-                Button(true, 3, MainId, 10, 10, 30), Button(true, 2, MainId, 10, 10, 40)},
+            {Button(true, 1, MainId, 10, 10, 0), Button(true, 1, MainId, 10, 10, 10),
+                Button(true, 1, MainId, 10, 10, 20), Button(true, 3, MainId, 10, 10, 30),
+                Button(true, 2, MainId, 10, 10, 40)},
             {"down b1 5,5 x1", "down b1 5,5 x2", "down b1 5,5 x1", "down b2 5,5 x1"}},
         {"a point left of the screen stays outside it", {Button(true, 1, MainId, -1, -3, 0)}, {"down b1 -1,-2 x1"}},
         {"the desktop moves the window", {Configure(MainId, 301, 200)}, {"moved w10 150,100"}},
         {"a move to where the window is already is no news", {Configure(MainId, 100, 80)}, {}},
         {"inside a frame only the window manager's own report counts",
-            {Reparent(MainId, 0x77), Configure(MainId, 4, 20), Configure(MainId, 300, 200, true)}, {"moved w10 150,100"}},
+            {Reparent(MainId, 0x77), Configure(MainId, 4, 20), Configure(MainId, 300, 200, true)},
+            {"moved w10 150,100"}},
         {"the desktop asks to close", {Delete(MainId)}, {"close w10"}},
         {"a menu is never asked to close", {Delete(MenuId)}, {}},
         {"events of windows not ours are ignored",

@@ -288,7 +288,8 @@ bool X11Backend::Init(std::string& error)
     // The sound device is the SDL module's, opened on the first beep.
     m_beeper = std::make_unique<Beeper>(MakeDeviceAudioOutput);
     m_translator = std::make_unique<X11Translator>(static_cast<X11TranslationHost&>(*this),
-        X11TranslationSettings{m_scale, m_root, m_atoms[WmProtocols], m_atoms[WmDeleteWindow], UserComposeFileExists()});
+        X11TranslationSettings{m_scale, m_root, m_atoms[WmProtocols], m_atoms[WmDeleteWindow],
+            UserComposeFileExists()});
     m_link->conn = m_conn;
     return true;
 }
@@ -447,8 +448,8 @@ std::optional<X11Backend::Native> X11Backend::Make(const TopLevelView& view)
     if (n.id) {
         // A closed window of the same kind, unmapped: only what differs is set again.
         // Mapping does not raise it, as making a window would; it is raised here.
-        std::uint32_t values[] = {
-            static_cast<std::uint32_t>(at.x), static_cast<std::uint32_t>(at.y), U16(w), U16(h), XCB_STACK_MODE_ABOVE};
+        std::uint32_t values[] = {static_cast<std::uint32_t>(at.x), static_cast<std::uint32_t>(at.y), U16(w), U16(h),
+            XCB_STACK_MODE_ABOVE};
         xcb_configure_window(m_conn, n.id,
             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT
                 | XCB_CONFIG_WINDOW_STACK_MODE,
@@ -511,8 +512,8 @@ std::optional<X11Backend::Native> X11Backend::Make(const TopLevelView& view)
 
 std::uint32_t X11Backend::TakeSpareWindow(bool popup, int& ownUnmaps)
 {
-    auto it = std::find_if(
-        m_spareWindows.begin(), m_spareWindows.end(), [&](const SpareWindow& w) { return w.popup == popup; });
+    auto it = std::find_if(m_spareWindows.begin(), m_spareWindows.end(),
+        [&](const SpareWindow& w) { return w.popup == popup; });
     if (it == m_spareWindows.end())
         return 0;
     std::uint32_t id = it->id;
@@ -520,7 +521,6 @@ std::uint32_t X11Backend::TakeSpareWindow(bool popup, int& ownUnmaps)
     m_spareWindows.erase(it);
     return id;
 }
-
 
 void X11Backend::Iconify(const Native& n)
 {
@@ -612,8 +612,7 @@ void X11Backend::Close(Native& n)
             e.response_type = XCB_UNMAP_NOTIFY;
             e.event = m_root;
             e.window = n.id;
-            xcb_send_event(m_conn, 0, m_root,
-                XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+            xcb_send_event(m_conn, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                 reinterpret_cast<const char*>(&e));
         }
         m_spareWindows.push_back({n.id, n.popup, n.ownUnmaps + 1});
@@ -851,8 +850,8 @@ std::shared_ptr<Surface> X11Backend::MakeWindowSurface(int width, int height)
         link->Return(s);
         delete s;
     });
-    return std::make_shared<Surface>(
-        width, height, static_cast<Pixel*>(segment.map), static_cast<std::size_t>(width), std::move(owner));
+    return std::make_shared<Surface>(width, height, static_cast<Pixel*>(segment.map), static_cast<std::size_t>(width),
+        std::move(owner));
 }
 
 std::uint32_t X11Backend::LentSegment(const Native& n) const
@@ -1063,8 +1062,8 @@ bool X11Backend::OwnUnmap(std::uint32_t id)
         --n->ownUnmaps;
         return true;
     }
-    auto spare = std::find_if(
-        m_spareWindows.begin(), m_spareWindows.end(), [&](const SpareWindow& w) { return w.id == id; });
+    auto spare =
+        std::find_if(m_spareWindows.begin(), m_spareWindows.end(), [&](const SpareWindow& w) { return w.id == id; });
     if (spare != m_spareWindows.end() && spare->ownUnmaps > 0) {
         --spare->ownUnmaps;
         return true;

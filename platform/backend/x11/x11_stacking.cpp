@@ -5,8 +5,8 @@
 
 namespace w16 {
 
-std::vector<StackRequest> PlanRestack(
-    std::vector<std::uint32_t> current, const std::vector<std::uint32_t>& target, bool unknown)
+std::vector<StackRequest> PlanRestack(std::vector<std::uint32_t> current, const std::vector<std::uint32_t>& target,
+    bool unknown)
 {
     std::vector<StackRequest> requests;
     // Bottom up: once a window sits right above the one beneath it, the pair stays

@@ -42,7 +42,8 @@ bool UserComposeFileExists()
     const auto exists = [](const std::string& path) { return access(path.c_str(), R_OK) == 0; };
     if (const char* file = std::getenv("XCOMPOSEFILE"); file && *file)
         return true;
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config && exists(std::string(config) + "/XCompose"))
+    if (const char* config = std::getenv("XDG_CONFIG_HOME");
+        config && *config && exists(std::string(config) + "/XCompose"))
         return true;
     const char* home = std::getenv("HOME");
     return home && *home && exists(std::string(home) + "/.XCompose");

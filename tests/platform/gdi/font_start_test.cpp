@@ -3,6 +3,7 @@
 // A binary of its own: the engine starts once per process, so a drawing with
 // and one without the early start are made by two runs of this binary.
 #include "gdi/font_start.h"
+
 #include "gdi_test_support.h"
 
 #include <gtest/gtest.h>

@@ -66,8 +66,7 @@ public:
     Surface(int width, int height, Unfilled);
     // Over `pixels`, rows `stride` pixels apart (stride >= width); `owner` keeps
     // the memory alive and frees it when the surface no longer needs it.
-    Surface(int width, int height, Pixel* pixels, std::size_t stride, std::shared_ptr<void> owner,
-        Pixel fill = kWhite);
+    Surface(int width, int height, Pixel* pixels, std::size_t stride, std::shared_ptr<void> owner, Pixel fill = kWhite);
 
     // A copy owns its pixels, whatever the original paints into.
     Surface(const Surface& other);

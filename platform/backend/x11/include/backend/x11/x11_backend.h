@@ -136,7 +136,7 @@ private:
     bool m_windowManager = false;
     std::uint32_t m_maxRequestBytes = 0;
     std::vector<std::uint32_t> m_atoms;
-    std::vector<Native> m_windows;       // topmost first
+    std::vector<Native> m_windows; // topmost first
     std::vector<SpareWindow> m_spareWindows;
     std::shared_ptr<SegmentLink> m_link; // shared with the segments lent to surfaces
     std::vector<std::uint32_t> m_order;  // native stacking last set, topmost first

@@ -18,7 +18,7 @@ struct StackRequest {
 // above the one beneath it in `target`, unless it is there already: the windows
 // already stacked right are not raised. `unknown`: the desktop may have
 // restacked on its own, and every window is set.
-std::vector<StackRequest> PlanRestack(
-    std::vector<std::uint32_t> current, const std::vector<std::uint32_t>& target, bool unknown);
+std::vector<StackRequest> PlanRestack(std::vector<std::uint32_t> current, const std::vector<std::uint32_t>& target,
+    bool unknown);
 
 } // namespace w16
