@@ -30,7 +30,8 @@ namespace w16 {
     X(fluid_synth_get_active_voice_count)
 
 struct FluidSynthCalls {
-#define W16_FLUIDSYNTH_MEMBER(name) decltype(&::name) name = nullptr;
+    // A member's name cannot stand in parentheses.
+#define W16_FLUIDSYNTH_MEMBER(name) decltype(&::name) name = nullptr; // NOLINT(bugprone-macro-parentheses)
     W16_FLUIDSYNTH_CALLS(W16_FLUIDSYNTH_MEMBER)
 #undef W16_FLUIDSYNTH_MEMBER
 };
