@@ -3,9 +3,10 @@
 // holds then. For comparing picture viewers by what the user sees, whatever
 // toolkit they draw with.
 //
-//   paint_timer [--then RRGGBB] RRGGBB COMMAND [ARGUMENTS...]
+//   paint_timer [--map | --then RRGGBB] RRGGBB COMMAND [ARGUMENTS...]
 //
-// Prints "MILLISECONDS RSS_KB PEAK_RSS_KB" on one line. With --then, the
+// Prints "MILLISECONDS RSS_KB PEAK_RSS_KB" on one line; with --map, then also
+// the milliseconds to the first window's being mapped. With --then, the
 // program is a viewer that hands over to another when its window closes: the
 // line ends with the milliseconds from that window's going to the second
 // colour's showing in a new window, and the second window is waited for until
@@ -61,6 +62,7 @@ struct XScreenWatch {
     std::set<Window> mapped;
     Window gone = 0; // set when this window is unmapped or destroyed
     Clock::time_point goneAt{};
+    Clock::time_point firstMapped{}; // when the server first told of a window mapped
 
     void Drain()
     {
@@ -70,6 +72,8 @@ struct XScreenWatch {
             Window window = 0;
             if (event.type == MapNotify) {
                 mapped.insert(event.xmap.window);
+                if (firstMapped == Clock::time_point{})
+                    firstMapped = Clock::now();
                 continue;
             }
             if (event.type == UnmapNotify)
@@ -115,12 +119,16 @@ int main(int argc, char** argv)
 {
     int first = 1;
     std::optional<unsigned long> then;
-    if (argc > 2 && std::string(argv[1]) == "--then") {
+    bool reportMap = false;
+    if (argc > 1 && std::string(argv[1]) == "--map") {
+        reportMap = true;
+        first = 2;
+    } else if (argc > 2 && std::string(argv[1]) == "--then") {
         then = std::strtoul(argv[2], nullptr, 16);
         first = 3;
     }
     if (argc < first + 2) {
-        std::fprintf(stderr, "usage: paint_timer [--then RRGGBB] RRGGBB COMMAND [ARGUMENTS...]\n");
+        std::fprintf(stderr, "usage: paint_timer [--map | --then RRGGBB] RRGGBB COMMAND [ARGUMENTS...]\n");
         return 2;
     }
     const unsigned long want = std::strtoul(argv[first], nullptr, 16);
@@ -158,7 +166,11 @@ int main(int argc, char** argv)
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
         XCloseDisplay(screen.display);
-        std::printf("%.1f %ld %ld\n", paintMs, rss, peak);
+        if (reportMap)
+            std::printf("%.1f %ld %ld %.1f\n", paintMs, rss, peak,
+                std::chrono::duration<double, std::milli>(screen.firstMapped - start).count());
+        else
+            std::printf("%.1f %ld %ld\n", paintMs, rss, peak);
         return 0;
     }
     Window second = 0;

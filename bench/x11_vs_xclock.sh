@@ -16,6 +16,14 @@
 # The map is seen by asking the server every few milliseconds (xwininfo), which
 # costs both sides alike; the numbers are for comparing, not absolute.
 #
+# First complete frame: paint_timer (bench/paint_timer.cpp, BENCH_PAINT_TIMER)
+# starts the program and reads the centre of its window from the server until
+# the finished picture's colour shows there: the almanac's background green
+# (its first present carries the whole frame at once), and the black of
+# xclock's hands, which meet at the centre of its face. It also tells when the
+# server reported the first window mapped, a finer measure of the map than the
+# polling above.
+#
 # Idle: the almanac shows its main screen, whose clock ticks every second, and
 # xclock runs with -update 1. From 2 s after the map, the context switches of
 # all the process's threads (voluntary and involuntary, /proc/PID/task/*/status)
@@ -142,6 +150,7 @@ calendar_once() {
   echo "$first $again" >>"$out"
 }
 
+FRAME_TOOL=${BENCH_PAINT_TIMER:-$(dirname "$PROGRAM")/../../bench/paint_timer}
 IDLE_RUNS=${IDLE_RUNS:-3}
 IDLE_SECONDS=${IDLE_SECONDS:-10}
 LATENCY_TOOL=${BENCH_KEY_LATENCY:-$(dirname "$PROGRAM")/../../bench/x11_key_latency}
@@ -152,6 +161,17 @@ for i in $(seq "$RUNS"); do
   printf '.' >&2
 done
 echo >&2
+if [ -x "$FRAME_TOOL" ]; then
+  for i in $(seq "$RUNS"); do
+    "$FRAME_TOOL" --map 008000 env W16_BACKEND="${BENCH_BACKEND:-x11}" W16_SCALE=1 "$PROGRAM" /NOTIMEOUT \
+      >>"$WORK/almanac-frame"
+    "$FRAME_TOOL" --map 000000 xclock >>"$WORK/xclock-frame" 2>/dev/null
+    printf 'f' >&2
+  done
+  echo >&2
+else
+  echo "no $FRAME_TOOL: the first complete frame is left out" >&2
+fi
 for i in $(seq "$IDLE_RUNS"); do
   idle_once "The Keldowan" "$WORK/almanac-idle" env W16_BACKEND="${BENCH_BACKEND:-x11}" "$PROGRAM" /NOTIMEOUT
   idle_once xclock "$WORK/xclock-idle" xclock -update 1
@@ -180,6 +200,14 @@ for spec in "1 start to map (ms)" "2 resident at 2 s (kB)" "3 proportional at 2 
   x=$(median "$column" "$WORK/xclock")
   printf '%-24s %12s %12s %8s\n' "$name" "$a" "$x" "$(awk -v a="$a" -v x="$x" 'BEGIN {printf "%.2f", x ? a / x : 0}')"
 done
+if [ -s "$WORK/almanac-frame" ]; then
+  a=$(median 1 "$WORK/almanac-frame")
+  x=$(median 1 "$WORK/xclock-frame")
+  printf '%-24s %12s %12s %8s\n' "start to complete frame" "$a" "$x" "$(awk -v a="$a" -v x="$x" 'BEGIN {printf "%.2f", x ? a / x : 0}')"
+  a=$(median 4 "$WORK/almanac-frame")
+  x=$(median 4 "$WORK/xclock-frame")
+  printf '%-24s %12s %12s %8s\n' "  of which to map" "$a" "$x" "$(awk -v a="$a" -v x="$x" 'BEGIN {printf "%.2f", x ? a / x : 0}')"
+fi
 a=$(median 1 "$WORK/almanac-idle")
 x=$(median 1 "$WORK/xclock-idle")
 printf '%-24s %12s %12s %8s\n' "idle wakeups per second" "$a" "$x" "$(awk -v a="$a" -v x="$x" 'BEGIN {printf "%.2f", x ? a / x : 0}')"
