@@ -29,6 +29,17 @@ kill "$PROGRAM_PID"
 wait "$PROGRAM_PID" 2>/dev/null || true
 PROGRAM_PID=
 
+# With sound turned off, the beep opens nothing either.
+e2e_start_program env W16_AUDIO=none "$DEMO"
+e2e_find_window "Platform demo"
+xdotool mousemove $((WIN_X + 67)) $((WIN_Y + 337)) click 1
+sleep 1
+e2e_still_running "after the beep with sound off"
+grep -qE "$SOUND_LIBRARIES" "/proc/$PROGRAM_PID/maps" && e2e_fail "the demo opened the sound libraries with W16_AUDIO=none"
+kill "$PROGRAM_PID"
+wait "$PROGRAM_PID" 2>/dev/null || true
+PROGRAM_PID=
+
 # SDL's dummy sound device: the beep plays into it whether or not the machine has a sound card.
 e2e_start_program env SDL_AUDIODRIVER=dummy "$DEMO"
 e2e_find_window "Platform demo"

@@ -6,8 +6,10 @@
 #include "backend/sdl_module.h"
 
 #include <climits>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -112,9 +114,12 @@ std::unique_ptr<Backend> MakeSdlBackendThroughModule(std::string& error)
 }
 
 // Without the module (SDL2 not installed, say) there is no sound card, as on a
-// machine without one: nothing is printed.
+// machine without one: nothing is printed. With W16_AUDIO=none nothing sounds,
+// the back ends' beep included, and the module is not opened.
 std::unique_ptr<AudioOutput> MakeDeviceAudioOutput()
 {
+    if (const char* choice = std::getenv("W16_AUDIO"); choice && std::string_view(choice) == "none")
+        return nullptr;
     const SdlModule& module = TheSdlModule();
     if (!module.makeAudioOutput)
         return nullptr;
