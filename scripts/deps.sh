@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need, if any is missing.
 # Sourced or run by the other scripts; uses sudo when not run as root.
+#   scripts/deps.sh          installs what is missing
+#   scripts/deps.sh --list   prints the list, one package a line (scripts/check-deps reads it)
 set -euo pipefail
 
 packages=(
-  g++ cmake ninja-build pkg-config
+  g++ cmake ninja-build pkg-config git
   libgtest-dev libbenchmark-dev
-  libfreetype-dev libfontconfig-dev zlib1g-dev
-  fonts-dejavu-core fonts-liberation2 fonts-opensymbol fonts-urw-base35
+  libfreetype-dev libfontconfig-dev zlib1g-dev fontconfig
+  fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-opensymbol fonts-urw-base35
   librsvg2-bin clang libclang-rt-14-dev
   libsdl2-dev
   libxcb1-dev libxcb-shm0-dev libxkbcommon-dev libxkbcommon-x11-dev libxcb-xtest0-dev
@@ -15,11 +17,16 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libimagequant-dev libpng-dev libjpeg-dev libgif-dev ffmpeg feh
   libmspack-dev mscompress
-  xvfb xdotool x11-utils x11-apps imagemagick
+  xvfb xdotool x11-utils x11-xserver-utils x11-apps imagemagick
   clang-format-14 clang-tidy-14
-  dpkg-dev file desktop-file-utils xdg-utils
+  dpkg-dev file desktop-file-utils xdg-utils lintian appstream man-db
   python3
 )
+
+if [ "${1:-}" = --list ]; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -34,6 +41,13 @@ fi
 echo "Installing: ${missing[*]}"
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    # A minimal system or a container often has no sudo: say what root has to run.
+    echo "scripts/deps.sh: these Debian packages are missing and only root can install them; as root, run:" >&2
+    echo "  apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
+    echo "then run this command again." >&2
+    exit 1
+  fi
   sudo=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
