@@ -36,7 +36,8 @@ bool StartXvfb()
     if (XvfbPid == 0) {
         close(pipeFds[0]);
         std::string fd = std::to_string(pipeFds[1]);
-        std::freopen("/dev/null", "w", stderr);
+        if (!std::freopen("/dev/null", "w", stderr))
+            _exit(127);
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset",
             static_cast<char*>(nullptr));
         _exit(127);
@@ -73,7 +74,8 @@ pid_t StartDemo(bool exitAfterFirstFrame)
         setenv("W16_BACKEND", "sdl", 1);
         if (exitAfterFirstFrame)
             setenv("W16_EXIT_AFTER_FIRST_PRESENT", "1", 1);
-        std::freopen("/dev/null", "w", stderr);
+        if (!std::freopen("/dev/null", "w", stderr))
+            _exit(127);
         execl(W16DEMO_PATH, "w16demo", static_cast<char*>(nullptr));
         _exit(127);
     }

@@ -330,7 +330,8 @@ std::FILE* ProgramFileBeginReplace(const char* path)
         if (exists) {
             // The umask does not apply to a file that had its bits already.
             static_cast<void>(fchmod(fd, mode));
-            static_cast<void>(fchown(fd, static_cast<uid_t>(-1), old.st_gid));
+            // A group the user is not in cannot be kept; the file is then in the user's own.
+            [[maybe_unused]] int grouped = fchown(fd, static_cast<uid_t>(-1), old.st_gid);
         }
         std::FILE* file = fdopen(fd, "w");
         if (!file) {

@@ -275,8 +275,7 @@ TEST_F(SettingsFile, AFileTheUserCannotReadOrWriteIsLeftAlone)
     // Root: as nobody, in a child of its own.
     EXPECT_EXIT(
         {
-            static_cast<void>(chown(dir.c_str(), 65534, 65534));
-            if (setgid(65534) != 0 || setuid(65534) != 0)
+            if (chown(dir.c_str(), 65534, 65534) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
                 std::exit(2);
             std::exit(check() ? 0 : 1);
         },

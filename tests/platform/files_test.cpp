@@ -122,7 +122,7 @@ TEST_F(ProgramPaths, FilesOpenReplaceAndRemove)
     f = ProgramFileOpen("C:\\APPS\\TOOL\\A.INI", "ra");
     ASSERT_NE(f, nullptr);
     char line[16] = {};
-    std::fgets(line, sizeof line, f);
+    EXPECT_NE(std::fgets(line, sizeof line, f), nullptr);
     std::fclose(f);
     EXPECT_STREQ(line, "two\r\n");
     EXPECT_FALSE(fs::exists(root / "home" / "Apps" / "Tool" / "b.ini"));

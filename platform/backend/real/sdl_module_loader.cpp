@@ -34,9 +34,9 @@ std::string ExecutableDirectory()
     return file.substr(0, file.rfind('/'));
 }
 
-// A file from a directory named at build time is taken only when it is the
-// user's own (or root's) and no one else may change it or its directory: on
-// another machine that path may be anyone's.
+// A file from a search directory is taken only when it is the user's own (or
+// root's) and no one else may change it or its directory: a build tree or a
+// library path may lie anywhere, and be anyone's.
 bool Guarded(const std::string& file)
 {
     for (const std::string& path : {file, file.substr(0, file.rfind('/'))}) {
@@ -49,9 +49,32 @@ bool Guarded(const std::string& file)
     return true;
 }
 
-// Beside the program (a relocated copy with its module), then where the package
-// installs it, then where this build made it: the tests' copies of a program
-// outside the build tree, and programs run from the build tree, find it there.
+// The directories the dynamic linker would search for a library of the program's:
+// LD_LIBRARY_PATH, the program's own run path and the system's. A program in the
+// build tree carries the module's build directory as its run path; installing it
+// removes that, so no installed file names a build directory.
+std::vector<std::string> LibrarySearchPath()
+{
+    std::vector<std::string> directories;
+    void* program = dlopen(nullptr, RTLD_LAZY | RTLD_NOLOAD);
+    Dl_serinfo size {};
+    if (!program || dlinfo(program, RTLD_DI_SERINFOSIZE, &size) != 0)
+        return directories;
+    std::vector<Dl_serinfo> storage((size.dls_size + sizeof(Dl_serinfo) - 1) / sizeof(Dl_serinfo));
+    Dl_serinfo* info = storage.data();
+    *info = size;
+    if (dlinfo(program, RTLD_DI_SERINFO, info) == 0)
+        for (unsigned i = 0; i < info->dls_cnt; ++i)
+            directories.emplace_back(info->dls_serpath[i].dls_name);
+    dlclose(program);
+    return directories;
+}
+
+// Beside the program (a relocated copy with its module); where the package
+// installs it, relative to the program and then as installed (a copy of an
+// installed program elsewhere, such as a prepared viewer); then along the
+// library search path, which is how programs in the build tree, and the tests'
+// copies of them outside it, find the module the build made.
 std::vector<std::string> Candidates()
 {
     std::vector<std::string> files;
@@ -60,8 +83,11 @@ std::vector<std::string> Candidates()
         files.push_back(directory + "/" + SdlModuleFileName);
         files.push_back(directory + "/" W16_SDL_MODULE_FROM_BINDIR "/" + SdlModuleFileName);
     }
-    if (Guarded(W16_SDL_MODULE_IN_BUILD_TREE))
-        files.emplace_back(W16_SDL_MODULE_IN_BUILD_TREE);
+    if (std::string file = W16_SDL_MODULE_INSTALLED_DIR "/" + std::string(SdlModuleFileName); Guarded(file))
+        files.push_back(file);
+    for (const std::string& searched : LibrarySearchPath())
+        if (std::string file = searched + "/" + SdlModuleFileName; Guarded(file))
+            files.push_back(file);
     return files;
 }
 
@@ -91,7 +117,7 @@ SdlModule Open()
         module.makeAudioOutput = makeAudioOutput;
         return module;
     }
-    module.error = std::string("no ") + SdlModuleFileName + " beside the program or in its library directory";
+    module.error = std::string("no ") + SdlModuleFileName + " beside the program, in its library directory or on its library path";
     return module;
 }
 

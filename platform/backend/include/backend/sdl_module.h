@@ -30,8 +30,10 @@ W16SdlMakeAudioOutput w16_sdl_make_audio_output;
 namespace w16 {
 
 // The module's file name. It is looked for, in order: beside the running program;
-// in the installed library directory relative to the program's (../lib/keldowan);
-// where the build made it, when that file and its directory are the user's own.
+// in the installed library directory relative to the program's, then where the
+// package installs it; along the program's library search path (a program in the
+// build tree carries the module's build directory there), when that file and its
+// directory are the user's own or root's.
 inline constexpr char SdlModuleFileName[] = "libw16_sdl.so";
 
 } // namespace w16
