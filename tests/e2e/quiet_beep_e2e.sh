@@ -20,7 +20,8 @@ X=$WIN_X
 Y=$WIN_Y
 xdotool mousemove $((X + 67)) $((Y + 337)) click 1
 sleep 0.3
-xdotool type --delay 50 "ł"
+# xdotool reads the text in the locale's encoding, and a new machine's locale may be plain C.
+LC_ALL=C.UTF-8 xdotool type --delay 50 "ł"
 sleep 0.3
 e2e_still_running "after the beeps"
 xdotool key Escape
