@@ -9,6 +9,7 @@
 #include "almanac/core/datepics.h"
 #include "almanac/core/tables.h"
 #include "almanac/core/todayview.h"
+#include "common/program_info.h"
 #include "kernel/codepage.h"
 
 #include <charconv>
@@ -33,6 +34,7 @@ const char HelpText[] =
     "  --ics YEAR           that year's observances as an iCalendar file (all-day events)\n"
     "  --json               print the chosen view as one JSON object (not with --ics)\n"
     "  --help               show this help and exit\n"
+    "  --version            show the version and exit\n"
     "\n"
     "Years run from 1583 to 4045. W16_LOCAL_TIME=YYYY-MM-DDTHH:MM sets the present moment.\n"
     "Exit status: 0 on success, 1 when the output cannot be written, 2 for a bad argument.\n";
@@ -48,6 +50,7 @@ struct Options {
     int year = 0;
     int month = 0; // 1..12
     bool help = false;
+    bool version = false;
 };
 
 bool ReadDigits(std::string_view text, std::size_t at, std::size_t width, int& out)
@@ -139,12 +142,15 @@ std::string ParseArguments(const std::vector<std::string>& args, Options& option
             if (i + 1 >= args.size())
                 return name + " needs a value";
             value = args[++i];
-        } else if (!takesValue && value && (name == "--help" || name == "--json")) {
+        } else if (!takesValue && value && (name == "--help" || name == "--version" || name == "--json")) {
             return name + " takes no value";
         }
         std::string problem;
         if (name == "--help") {
             options.help = true; // help wins over everything else
+            return {};
+        } else if (name == "--version") {
+            options.version = true; // as help does
             return {};
         } else if (name == "--json") {
             options.json = true;
@@ -291,6 +297,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
     if (options.help) {
         out << HelpText;
+    } else if (options.version) {
+        out << ProgramInfoVersionLine("keldowan-cli");
     } else {
         switch (options.view) {
         case View::Now: ShowNow(options, out, env); break;

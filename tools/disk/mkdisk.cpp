@@ -9,6 +9,7 @@
 // convention of such disks: "keldowa_" is "keldowan" compressed); other files
 // are copied as they are. The disk is written into a new folder beside DISK and
 // put in its place at the end, so a refused script leaves no half-made disk.
+#include "common/program_info.h"
 #include "installer/core/setup_script.h"
 #include "kernel/codepage.h"
 #include "lzexpand/szdd_compress.h"
@@ -27,6 +28,21 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+const char Usage[] =
+    "usage: w16mkdisk --from DIR --out DISK [--script FILE]\n"
+    "       w16mkdisk --help | --version\n"
+    "Builds a setup disk: the script, and every file its copy lines take from a: or b:,\n"
+    "those whose names end in '_' compressed in the SZDD form.\n"
+    "\n"
+    "  --from DIR       the folder that holds the files the script copies\n"
+    "  --out DISK       the disk's folder, made anew (whatever was there is replaced)\n"
+    "  --script FILE    the setup script to read and put on the disk as SETUP.SCR\n"
+    "                   (DIR/SETUP.SCR by default)\n"
+    "  --help           show this help and exit\n"
+    "  --version        show the version and exit\n"
+    "\n"
+    "Exit status: 0 when the disk is made, 1 when it is refused or cannot be written.\n";
 
 std::vector<std::string> Sources;
 
@@ -156,13 +172,10 @@ int main(int argc, char** argv)
     std::optional<fs::path> from, out, script;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if (arg == "--help") {
-            std::printf(
-                "usage: w16mkdisk --from DIR --out DISK [--script FILE]\n"
-                "Builds a setup disk: the script, and every file its copy lines take from a: or b:,\n"
-                "those whose names end in '_' compressed in the SZDD form.\n");
-            return 0;
-        }
+        if (arg == "--help")
+            return ProgramInfoWrite("w16mkdisk", Usage);
+        if (arg == "--version")
+            return ProgramInfoWrite("w16mkdisk", ProgramInfoVersionLine("w16mkdisk"));
         if (i + 1 >= argc)
             return Fail("\"" + arg + "\" wants a value; see --help");
         if (arg == "--from")
@@ -176,5 +189,9 @@ int main(int argc, char** argv)
     }
     if (!from || !out)
         return Fail("--from and --out are needed; see --help");
+    // Checked here, as the search for each copied file would stop the program with an exception.
+    std::error_code error;
+    if (!fs::is_directory(*from, error))
+        return Fail(from->string() + " is not a folder");
     return Build(*from, *out, script ? *script : *from / "SETUP.SCR");
 }

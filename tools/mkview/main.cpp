@@ -8,6 +8,7 @@
 // place, so a refused or failed run never leaves a half-made copy there.
 //
 // Sections: options; one copy; a sequence; main.
+#include "common/program_info.h"
 #include "picture.h"
 #include "record.h"
 #include "resource_block.h"
@@ -37,6 +38,7 @@ namespace {
 constexpr const char* Usage =
     "usage: w16mkview --viewer VIEWER --out FILE [settings] PICTURE\n"
     "       w16mkview --viewer VIEWER --sequence LIST --out-dir DIR [settings]\n"
+    "       w16mkview --help | --version\n"
     "\n"
     "Writes a copy of the picture viewer VIEWER that shows PICTURE (PNG, JPEG, GIF or\n"
     "BMP), with an icon made from it and the settings below in its picture record.\n"
@@ -53,6 +55,9 @@ constexpr const char* Usage =
     "  --maximised  --close-after-delay  --close-on-click  --play-at-start\n"
     "  --palette-background  --no-border  --centre-when-maximised\n"
     "                           the record's flags\n"
+    "  --absolute-paths         with --sequence: the records name absolute paths\n"
+    "  --help                   show this help and exit\n"
+    "  --version                show the version and exit\n"
     "\n"
     "With --sequence, LIST names one picture a line, optionally followed by its media\n"
     "file and by settings for that copy alone (a field with blanks in double quotes;\n"
@@ -367,10 +372,10 @@ int Run(int argc, char** argv)
     Options options;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg == "--help") {
-            std::fputs(Usage, stdout);
-            return 0;
-        }
+        if (arg == "--help")
+            return ProgramInfoWrite("w16mkview", Usage);
+        if (arg == "--version")
+            return ProgramInfoWrite("w16mkview", ProgramInfoVersionLine("w16mkview"));
         std::string refused = TakeSetting(args, i, options.copy);
         if (refused.empty())
             continue;
