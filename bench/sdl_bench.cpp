@@ -144,7 +144,7 @@ BENCHMARK(StartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->It
 void PresentWholeDialog(benchmark::State& state)
 {
     std::string error;
-    auto backend = SdlBackend::Create({static_cast<int>(state.range(0)), false}, error);
+    auto backend = SdlBackend::Create({static_cast<int>(state.range(0)), false, {}}, error);
     if (!backend) {
         state.SkipWithError(error.c_str());
         return;

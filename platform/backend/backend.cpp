@@ -12,7 +12,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <system_error>
+#include <utility>
 
 namespace w16 {
 
@@ -60,7 +64,43 @@ std::unique_ptr<Backend> MakeProcessHeadless()
     return backend;
 }
 
+std::optional<WindowClass>& ChosenWindowClass()
+{
+    static std::optional<WindowClass> chosen;
+    return chosen;
+}
+
 } // namespace
+
+WindowClass WindowClassForProgram(std::string_view argv0)
+{
+    std::string name(argv0.substr(argv0.rfind('/') + 1));
+    // A program may be started with no name at all (execve with an empty argv);
+    // the kernel still knows what file it runs.
+    if (name.empty()) {
+        std::error_code error;
+        name = std::filesystem::read_symlink("/proc/self/exe", error).filename().string();
+    }
+    WindowClass windowClass{name, name};
+    // ASCII only: the upper case of a byte of a multi-byte name would be no
+    // character at all, and file names are no code page's text.
+    if (!windowClass.name.empty() && windowClass.name[0] >= 'a' && windowClass.name[0] <= 'z')
+        windowClass.name[0] = static_cast<char>(windowClass.name[0] - 'a' + 'A');
+    return windowClass;
+}
+
+void SetProgramWindowClass(WindowClass windowClass)
+{
+    ChosenWindowClass() = std::move(windowClass);
+}
+
+const WindowClass& ProgramWindowClass()
+{
+    auto& chosen = ChosenWindowClass();
+    if (!chosen)
+        chosen = WindowClassForProgram(program_invocation_short_name);
+    return *chosen;
+}
 
 Backend& ActiveBackend()
 {

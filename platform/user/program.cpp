@@ -17,6 +17,8 @@ int RunWindowsProgram(int argc, char** argv, std::span<const ResourceEntry> reso
 {
     // Taken first, before any thread of ours starts: it edits the environment.
     int show = TakeStartShow(static_cast<int>(SW_SHOWNORMAL));
+    // Before anything can make the back end: its windows carry the class from their making.
+    SetProgramWindowClass(WindowClassForProgram(argc > 0 && argv[0] ? argv[0] : ""));
     StartFontEngine();
     HINSTANCE instance = RegisterInstance(resources);
     // A prepared copy of the program carries resources of its own at the end of its file.

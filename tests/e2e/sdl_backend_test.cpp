@@ -139,7 +139,7 @@ protected:
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         std::string error;
-        backend = SdlBackend::Create({2, false}, error);
+        backend = SdlBackend::Create({2, false, {}}, error);
         ASSERT_TRUE(backend) << error;
         surface = std::make_shared<Surface>(4, 3, 0x102030);
         surface->Put(1, 0, 0xFF0000);

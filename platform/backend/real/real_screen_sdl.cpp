@@ -17,9 +17,11 @@ std::unique_ptr<Backend> MakeRealScreenBackend(RealScreen which)
 {
     std::string error;
     if (which == RealScreen::X11) {
-        if (auto backend = X11Backend::Create(X11SettingsFromEnvironment(), error))
+        X11Settings settings = X11SettingsFromEnvironment();
+        settings.windowClass = ProgramWindowClass();
+        if (auto backend = X11Backend::Create(settings, error))
             return backend;
-    } else if (auto backend = MakeSdlBackendThroughModule(error)) {
+    } else if (auto backend = MakeSdlBackendThroughModule(ProgramWindowClass(), error)) {
         return backend;
     }
     std::fprintf(stderr,

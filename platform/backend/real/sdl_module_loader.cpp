@@ -57,7 +57,7 @@ std::vector<std::string> LibrarySearchPath()
 {
     std::vector<std::string> directories;
     void* program = dlopen(nullptr, RTLD_LAZY | RTLD_NOLOAD);
-    Dl_serinfo size {};
+    Dl_serinfo size{};
     if (!program || dlinfo(program, RTLD_DI_SERINFOSIZE, &size) != 0)
         return directories;
     std::vector<Dl_serinfo> storage((size.dls_size + sizeof(Dl_serinfo) - 1) / sizeof(Dl_serinfo));
@@ -117,7 +117,8 @@ SdlModule Open()
         module.makeAudioOutput = makeAudioOutput;
         return module;
     }
-    module.error = std::string("no ") + SdlModuleFileName + " beside the program, in its library directory or on its library path";
+    module.error =
+        std::string("no ") + SdlModuleFileName + " beside the program, in its library directory or on its library path";
     return module;
 }
 
@@ -129,14 +130,14 @@ const SdlModule& TheSdlModule()
 
 } // namespace
 
-std::unique_ptr<Backend> MakeSdlBackendThroughModule(std::string& error)
+std::unique_ptr<Backend> MakeSdlBackendThroughModule(const WindowClass& windowClass, std::string& error)
 {
     const SdlModule& module = TheSdlModule();
     if (!module.makeBackend) {
         error = module.error;
         return nullptr;
     }
-    return std::unique_ptr<Backend>(module.makeBackend(&error));
+    return std::unique_ptr<Backend>(module.makeBackend(&windowClass, &error));
 }
 
 // Without the module (SDL2 not installed, say) there is no sound card, as on a

@@ -17,6 +17,7 @@
 #include "kernel/icon.h"
 #include "kernel/keys.h"
 #include "x11_errors.h"
+#include "x11_names.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -54,12 +55,13 @@ SdlSettings SdlSettingsFromEnvironment()
 
 // --- Start and end ---------------------------------------------------------------
 
-SdlBackend::SdlBackend(int scale, bool exitAfterFirstFrame) : m_scale(scale), m_exitAfterFirstFrame(exitAfterFirstFrame)
+SdlBackend::SdlBackend(const SdlSettings& settings)
+    : m_scale(settings.scale), m_exitAfterFirstFrame(settings.exitAfterFirstFrame), m_windowClass(settings.windowClass)
 {}
 
 std::unique_ptr<SdlBackend> SdlBackend::Create(const SdlSettings& settings, std::string& error)
 {
-    std::unique_ptr<SdlBackend> backend{new SdlBackend(settings.scale, settings.exitAfterFirstFrame)};
+    std::unique_ptr<SdlBackend> backend{new SdlBackend(settings)};
     if (!backend->Init(error))
         return nullptr;
     return backend;
@@ -294,6 +296,13 @@ std::optional<SdlBackend::Native> SdlBackend::Make(const TopLevelView& view)
     n.minimized = view.minimized;
     n.wholePending = true;
     n.ownMoves.push_back(at);
+    // SDL names its windows' class once for the process, from its environment
+    // (SDL_VIDEO_X11_WMCLASS, which the programs this one starts would inherit)
+    // or the executable's name, and both halves alike: each window is named here
+    // instead, before it is shown, as the X11 back end names its own.
+    if (!m_windowClass.instance.empty())
+        NameWindowClass(n.sdl.get(), m_windowClass);
+    NameWindowTitle(n.sdl.get(), view.title);
     SDL_ShowWindow(n.sdl.get());
     if (n.minimized)
         SDL_MinimizeWindow(n.sdl.get());
@@ -319,6 +328,7 @@ void SdlBackend::Update(Native& n, const TopLevelView& view)
     if (view.title != n.title) {
         n.title = view.title;
         SDL_SetWindowTitle(n.sdl.get(), AnsiToUtf8(view.title).c_str());
+        NameWindowTitle(n.sdl.get(), view.title);
     }
     if (view.icon != n.icon) {
         n.icon = view.icon;

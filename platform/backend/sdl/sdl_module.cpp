@@ -6,9 +6,11 @@
 
 extern "C" {
 
-w16::Backend* w16_sdl_make_backend(std::string* error)
+w16::Backend* w16_sdl_make_backend(const w16::WindowClass* windowClass, std::string* error)
 {
-    return w16::SdlBackend::Create(w16::SdlSettingsFromEnvironment(), *error).release();
+    w16::SdlSettings settings = w16::SdlSettingsFromEnvironment();
+    settings.windowClass = *windowClass;
+    return w16::SdlBackend::Create(settings, *error).release();
 }
 
 w16::AudioOutput* w16_sdl_make_audio_output()

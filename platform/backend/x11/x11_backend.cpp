@@ -14,7 +14,6 @@
 #include "backend/display_lost.h"
 #include "backend/x11/x11_stacking.h"
 #include "gdi/surface.h"
-#include "kernel/codepage.h"
 #include "kernel/icon.h"
 
 #include <algorithm>
@@ -71,13 +70,14 @@ enum Atom : std::size_t {
     NetActiveWindow,
     NetWorkarea,
     NetSupportingWmCheck,
+    NetWmPid,
     AtomCount
 };
 
 constexpr const char* AtomNames[AtomCount] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_NAME",
     "_NET_WM_NAME", "UTF8_STRING", "_NET_WM_ICON", "_MOTIF_WM_HINTS", "_NET_WM_WINDOW_TYPE",
     "_NET_WM_WINDOW_TYPE_POPUP_MENU", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR",
-    "_NET_ACTIVE_WINDOW", "_NET_WORKAREA", "_NET_SUPPORTING_WM_CHECK"};
+    "_NET_ACTIVE_WINDOW", "_NET_WORKAREA", "_NET_SUPPORTING_WM_CHECK", "_NET_WM_PID"};
 
 constexpr std::uint32_t XA_Atom = 4;
 constexpr std::uint32_t XA_Cardinal = 6;
@@ -85,6 +85,7 @@ constexpr std::uint32_t XA_String = 31;
 constexpr std::uint32_t XA_WmNormalHints = 40;
 constexpr std::uint32_t XA_WmSizeHints = 41;
 constexpr std::uint32_t XA_WmClass = 67;
+constexpr std::uint32_t XA_WmClientMachine = 36;
 constexpr std::uint32_t XA_Window = 33;
 
 // Glyphs of the standard cursor font.
@@ -182,6 +183,7 @@ struct X11Backend::SegmentLink {
 
 X11Backend::X11Backend(const X11Settings& settings)
     : m_scale(settings.scale), m_exitAfterFirstFrame(settings.exitAfterFirstFrame),
+      m_program(MakeX11ProgramProperties(settings.windowClass, static_cast<std::uint32_t>(getpid()), X11HostName())),
       m_link(std::make_shared<SegmentLink>())
 {}
 
@@ -401,12 +403,25 @@ X11Backend::Native* X11Backend::FindNative(std::uint32_t id)
 
 void X11Backend::SetTitle(const Native& n)
 {
-    std::string utf8 = AnsiToUtf8(n.title);
-    auto length = static_cast<std::uint32_t>(utf8.size());
-    xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, n.id, m_atoms[NetWmName], m_atoms[Utf8String], 8, length,
-        utf8.data());
-    xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, n.id, m_atoms[WmName], m_atoms[Utf8String], 8, length,
-        utf8.data());
+    X11TitleProperties title = MakeX11TitleProperties(n.title);
+    xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, n.id, m_atoms[NetWmName], m_atoms[Utf8String], 8,
+        static_cast<std::uint32_t>(title.netWmName.size()), title.netWmName.data());
+    xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, n.id, m_atoms[WmName],
+        title.wmNameIsLatin1 ? XA_String : m_atoms[Utf8String], 8, static_cast<std::uint32_t>(title.wmName.size()),
+        title.wmName.data());
+}
+
+// Set once, when the native window is made: a kept window serves the same process again.
+void X11Backend::SetProgramProperties(const Native& n)
+{
+    xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, n.id, XA_WmClass, XA_String, 8,
+        static_cast<std::uint32_t>(m_program.wmClass.size()), m_program.wmClass.data());
+    if (m_program.clientMachine) {
+        const std::string& host = *m_program.clientMachine;
+        xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, n.id, XA_WmClientMachine, XA_String, 8,
+            static_cast<std::uint32_t>(host.size()), host.data());
+        xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, n.id, m_atoms[NetWmPid], XA_Cardinal, 32, 1, &m_program.pid);
+    }
 }
 
 void X11Backend::SetIcon(const Native& n)
@@ -486,8 +501,7 @@ std::optional<X11Backend::Native> X11Backend::Make(const TopLevelView& view)
     SetIcon(n);
     xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, n.id, m_atoms[WmProtocols], XA_Atom, 32, 1,
         &m_atoms[WmDeleteWindow]);
-    static constexpr char wmClass[] = "w16\0W16";
-    xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, n.id, XA_WmClass, XA_String, 8, sizeof wmClass, wmClass);
+    SetProgramProperties(n);
     // Our own frame is drawn by the layer: the window manager is asked for none.
     const std::uint32_t motif[5] = {2 /* decorations given */, 0, 0 /* none */, 0, 0};
     xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, n.id, m_atoms[MotifWmHints], m_atoms[MotifWmHints], 32, 5,

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace w16 {
@@ -108,6 +109,25 @@ public:
     // Called once when the program's message loops are over.
     virtual void Shutdown() {}
 };
+
+// What the desktop tells programs apart by: a window manager groups a program's
+// windows by it, and a dock or task bar finds the program's desktop entry
+// (StartupWMClass) and icon through it. X11 carries both in WM_CLASS.
+struct WindowClass {
+    std::string instance; // the program's file name: "keldowan", or "02-green" for a prepared viewer copy
+    std::string name;     // the instance with its first letter capitalised: "Keldowan", "02-green"
+};
+
+// The class of a program started as `argv0`: its last path component, and that
+// with an ASCII first letter made upper case (as GTK programs name theirs, so
+// desktop entries read alike). A program started without a name is named after
+// the file it runs.
+WindowClass WindowClassForProgram(std::string_view argv0);
+// The class the real screens give every window of this process. Set once at the
+// program's start, before the back end is made; until then it is the process's
+// own name's.
+void SetProgramWindowClass(WindowClass windowClass);
+const WindowClass& ProgramWindowClass();
 
 // The back end in force; created on first use from W16_BACKEND unless one was installed.
 Backend& ActiveBackend();

@@ -15,9 +15,10 @@
 
 extern "C" {
 
-// The SDL back end with the settings of the environment (W16_SCALE…), or nullptr
-// and the reason in *error. The caller owns the result.
-using W16SdlMakeBackend = w16::Backend*(std::string* error);
+// The SDL back end with the settings of the environment (W16_SCALE…) and the
+// program's window class, or nullptr and the reason in *error. The caller owns
+// the result.
+using W16SdlMakeBackend = w16::Backend*(const w16::WindowClass* windowClass, std::string* error);
 W16SdlMakeBackend w16_sdl_make_backend;
 
 // A handle on the process's one sound device through SDL's audio; it opens the

@@ -12,7 +12,9 @@ using WinMainProc = int (*)(HINSTANCE instance, HINSTANCE previous, const char* 
 // Registers the program's resources as its instance (with the ones appended to
 // a prepared copy's file ahead of them: kernel/appended_resources.h), joins the arguments into
 // the command line the program sees (the program's own name not included),
-// runs its WinMain and lets the back end finish (a last screenshot, say).
+// gives its windows on the desktop the window class of its file name (argv[0]'s
+// last part, so a prepared copy has its own), runs its WinMain and lets the back
+// end finish (a last screenshot, say).
 // WinMain's show state is the one WinExec handed over (SW_SHOWNORMAL when
 // started otherwise); the program's starter hears that it is ready the first
 // time GetMessage or PeekMessage finds nothing to return.

@@ -24,10 +24,11 @@ class DescriptorWatcher;
 struct SdlSettings {
     int scale = 0;                    // 1 to 4; 0 chooses from the display's density
     bool exitAfterFirstFrame = false; // for timing a program's start
+    WindowClass windowClass;          // every window's WM_CLASS on X; empty leaves SDL's own
 };
 
 // W16_SCALE and W16_EXIT_AFTER_FIRST_PRESENT; a malformed value is reported on
-// standard error and left at its default.
+// standard error and left at its default. The window class is the program's to give.
 SdlSettings SdlSettingsFromEnvironment();
 // The scale for a display of this density: 2 above about 170 dots per inch, else 1.
 int ScaleForDpi(float dpi);
@@ -84,7 +85,7 @@ private:
         bool wholePending = false;       // the native picture is stale as a whole
     };
 
-    SdlBackend(int scale, bool exitAfterFirstFrame);
+    explicit SdlBackend(const SdlSettings& settings);
     bool Init(std::string& error);
     void WatchForLostDisplay();
     bool Lost() const;
@@ -107,6 +108,7 @@ private:
 
     int m_scale;
     bool m_exitAfterFirstFrame;
+    WindowClass m_windowClass;
     bool m_sdlUp = false;
     POINT m_origin;                // display 0's top-left corner on the desktop
     std::vector<Native> m_windows; // topmost first

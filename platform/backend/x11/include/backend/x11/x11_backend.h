@@ -3,6 +3,7 @@
 #pragma once
 
 #include "backend/backend.h"
+#include "backend/x11/x11_properties.h"
 #include "backend/x11/x11_translate.h"
 
 #include <array>
@@ -24,9 +25,11 @@ class Beeper;
 struct X11Settings {
     int scale = 0; // 1 to 4; 0: from the display's density
     bool exitAfterFirstFrame = false;
+    WindowClass windowClass; // every window's WM_CLASS
 };
 
-// W16_SCALE and W16_EXIT_AFTER_FIRST_PRESENT, read as the SDL back end reads them.
+// W16_SCALE and W16_EXIT_AFTER_FIRST_PRESENT, read as the SDL back end reads
+// them; the window class is the program's to give.
 X11Settings X11SettingsFromEnvironment();
 
 class X11Backend final : public Backend, private X11TranslationHost {
@@ -91,6 +94,7 @@ private:
     std::uint32_t TakeSpareWindow(bool popup, int& ownUnmaps);
     void Restack();
     void SetTitle(const Native& n);
+    void SetProgramProperties(const Native& n);
     void SetIcon(const Native& n);
     void Iconify(const Native& n);
     void Activate(const Native& n);
@@ -127,6 +131,7 @@ private:
 
     int m_scale;
     bool m_exitAfterFirstFrame;
+    X11ProgramProperties m_program;
     xcb_connection_t* m_conn = nullptr;
     std::uint32_t m_root = 0;
     std::uint32_t m_visual = 0;

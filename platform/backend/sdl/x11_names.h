@@ -1,0 +1,24 @@
+// What the SDL back end's windows are called on X, set as the X11 back end sets
+// its own: SDL gives both halves of the window class one name, and hands
+// captions to the C library's locale, which in a program that never chose one
+// makes a wrong STRING of any letter beyond ASCII and leaves _NET_WM_NAME out.
+#pragma once
+
+#include "backend/backend.h"
+
+#include <string_view>
+
+struct SDL_Window;
+
+namespace w16 {
+
+// WM_CLASS of `window`'s X window. Call it before the window is first shown: a
+// window manager reads the class when the window is mapped, and not again.
+void NameWindowClass(SDL_Window* window, const WindowClass& windowClass);
+// _NET_WM_NAME and WM_NAME of a caption in Windows-1252. Call it after SDL has
+// set the title itself, which it does on each change.
+void NameWindowTitle(SDL_Window* window, std::string_view ansi);
+
+// Both do nothing when SDL is not on X.
+
+} // namespace w16
