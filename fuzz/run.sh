@@ -7,4 +7,5 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-30}
 "$root/scripts/build.sh" fuzz "-DW16_FUZZ_SECONDS=$seconds" --target fuzz_targets
 cd "$root"
-ctest --preset fuzz --output-on-failure
+# Each target fuzzes on one core, so they run side by side, one to a core.
+ctest --preset fuzz --output-on-failure --parallel "$(nproc)"
