@@ -3,42 +3,74 @@
 
 #include <cstdio>
 #include <cstring>
-
-static bool HasAny(const char* text, const char* characters)
-{
-    return std::strpbrk(text, characters) != nullptr;
-}
+#include <string>
 
 // Characters that end an unquoted argument, or the command, early.
 static const char ArgumentBreakers[] = ",()[]\"";
 
-static bool Fits(int written, std::size_t size)
+static bool IsBlank(char c)
 {
-    return written >= 0 && static_cast<std::size_t>(written) < size;
+    return c == ' ' || c == '\t';
 }
 
-static bool FormatGroupCommand(char* buffer, std::size_t size, const char* format, const char* groupName)
+// Program Manager trims the blanks around an unquoted argument and reads one of
+// these characters as the end of it; a "$" in the script can put blanks at
+// either end of a name, and nothing keeps these characters out of it.
+static bool NeedsQuotes(const char* text)
+{
+    std::size_t length = std::strlen(text);
+    if (length > 0 && (IsBlank(text[0]) || IsBlank(text[length - 1])))
+        return true;
+    return std::strpbrk(text, ArgumentBreakers) != nullptr;
+}
+
+// The text between double quotes, each quote in it doubled, as Program Manager
+// reads a quoted argument.
+static std::string Quoted(const char* text)
+{
+    std::string out = "\"";
+    for (const char* c = text; *c; ++c) {
+        if (*c == '"')
+            out += '"';
+        out += *c;
+    }
+    out += '"';
+    return out;
+}
+
+static std::string Argument(const char* text)
+{
+    return NeedsQuotes(text) ? Quoted(text) : std::string(text);
+}
+
+// The whole command or nothing: a command cut short at the buffer's end would
+// be another command.
+static bool Store(char* buffer, std::size_t size, const std::string& command)
+{
+    if (command.size() >= size)
+        return false;
+    std::memcpy(buffer, command.c_str(), command.size() + 1);
+    return true;
+}
+
+static bool FormatGroupCommand(char* buffer, std::size_t size, const char* verb, const char* groupName)
 {
     if (!buffer || size == 0)
         return false;
     buffer[0] = '\0';
-    if (!groupName || HasAny(groupName, ArgumentBreakers))
+    if (!groupName)
         return false;
-    if (!Fits(std::snprintf(buffer, size, format, groupName), size)) {
-        buffer[0] = '\0';
-        return false;
-    }
-    return true;
+    return Store(buffer, size, std::string("[") + verb + "(" + Argument(groupName) + ")]");
 }
 
 bool FormatDeleteGroup(char* buffer, std::size_t size, const char* groupName)
 {
-    return FormatGroupCommand(buffer, size, "[deletegroup(%s)]", groupName);
+    return FormatGroupCommand(buffer, size, "deletegroup", groupName);
 }
 
 bool FormatCreateGroup(char* buffer, std::size_t size, const char* groupName)
 {
-    return FormatGroupCommand(buffer, size, "[creategroup(%s)]", groupName);
+    return FormatGroupCommand(buffer, size, "creategroup", groupName);
 }
 
 bool FormatAddItem(char* buffer, std::size_t size, const char* commandLine, const char* title, const char* iconFile)
@@ -49,11 +81,7 @@ bool FormatAddItem(char* buffer, std::size_t size, const char* commandLine, cons
     if (!commandLine || !title)
         return false;
     const char* icon = iconFile && *iconFile ? iconFile : commandLine;
-    if (HasAny(commandLine, ArgumentBreakers) || HasAny(icon, ArgumentBreakers) || std::strchr(title, '"'))
-        return false;
-    if (!Fits(std::snprintf(buffer, size, "[additem(%s,\"%s\",%s,%d)]", commandLine, title, icon, 0), size)) {
-        buffer[0] = '\0';
-        return false;
-    }
-    return true;
+    // The title always stands between quotes; the icon index is always 0.
+    return Store(buffer, size,
+        "[additem(" + Argument(commandLine) + "," + Quoted(title) + "," + Argument(icon) + ",0)]");
 }

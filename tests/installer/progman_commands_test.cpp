@@ -21,14 +21,17 @@ TEST(ProgmanCommands, AsBuilt)
     EXPECT_STREQ(group, "[creategroup(Keldowan)]");
 }
 
-TEST(ProgmanCommands, RefusedRatherThanCutOrBentOutOfShape)
+TEST(ProgmanCommands, RefusedRatherThanCut)
 {
     char group[GroupCommandSize];
     EXPECT_TRUE(FormatCreateGroup(group, sizeof group, std::string(128, 'g').c_str())) << "128 characters fit";
     EXPECT_FALSE(FormatCreateGroup(group, sizeof group, std::string(129, 'g').c_str()));
     EXPECT_STREQ(group, "") << "nothing that could be sent is left behind";
-    for (const char* name : {"a,b", "Tools (extra)", "x)][deletegroup(Main", "say \"hi\""})
-        EXPECT_FALSE(FormatCreateGroup(group, sizeof group, name)) << name;
+    EXPECT_TRUE(FormatCreateGroup(group, sizeof group, ("(" + std::string(125, 'g')).c_str()))
+        << "126 characters and the quotes fit";
+    EXPECT_FALSE(FormatCreateGroup(group, sizeof group, ("(" + std::string(126, 'g')).c_str()))
+        << "the quotes take room in the buffer";
+    EXPECT_STREQ(group, "");
 
     char item[ItemCommandSize];
     // 199 characters in all fit; one more does not.
@@ -36,19 +39,53 @@ TEST(ProgmanCommands, RefusedRatherThanCutOrBentOutOfShape)
     EXPECT_TRUE(FormatAddItem(item, sizeof item, command.c_str(), "t", "i"));
     EXPECT_EQ(std::string(item).size(), 199u);
     EXPECT_FALSE(FormatAddItem(item, sizeof item, (command + "c").c_str(), "t", "i"));
-    struct Case {
+    EXPECT_STREQ(item, "");
+}
+
+// Every text arrives as it stood: what Program Manager would read as the end of
+// an argument, or trim from it, is sent quoted, with "" for each quote.
+TEST(ProgmanCommands, QuotedWhereTheTextWouldBendTheCommand)
+{
+    struct GroupCase {
+        const char* name;
+        const char* created;
+    } groups[] = {
+        {"Bad(Name)", R"x([creategroup("Bad(Name)")])x"},
+        {"a,b", R"x([creategroup("a,b")])x"},
+        {"x)][deletegroup(Main", R"x([creategroup("x)][deletegroup(Main")])x"},
+        {"say \"hi\"", R"x([creategroup("say ""hi""")])x"},
+        {"[x]", R"x([creategroup("[x]")])x"},
+        {" Tools ", R"x([creategroup(" Tools ")])x"},
+        {"My Tools", "[creategroup(My Tools)]"},
+        {"c:\\odd$name", "[creategroup(c:\\odd$name)]"},
+    };
+    char group[GroupCommandSize];
+    for (const GroupCase& c : groups) {
+        ASSERT_TRUE(FormatCreateGroup(group, sizeof group, c.name)) << c.name;
+        EXPECT_STREQ(group, c.created) << c.name;
+    }
+    ASSERT_TRUE(FormatDeleteGroup(group, sizeof group, "Bad(Name)"));
+    EXPECT_STREQ(group, R"x([deletegroup("Bad(Name)")])x");
+
+    struct ItemCase {
         const char* commandLine;
         const char* title;
         const char* icon;
-    } shapeBreakers[] = {
-        {"prog.exe", "a \"quoted\" title", ""},
-        {"prog.exe a,b", "t", ""},
-        {"prog.exe)][exitprogman(0", "t", ""},
-        {"prog.exe", "t", "icon.ico,3"},
+        const char* added;
+    } items[] = {
+        {"c:\\apps\\tool.exe", "a, \"b\" [c]", "",
+            R"x([additem(c:\apps\tool.exe,"a, ""b"" [c]",c:\apps\tool.exe,0)])x"},
+        {"prog.exe", "Brackets [and] (parens), commas", "",
+            R"x([additem(prog.exe,"Brackets [and] (parens), commas",prog.exe,0)])x"},
+        {"prog.exe a,b", "t", "", R"x([additem("prog.exe a,b","t","prog.exe a,b",0)])x"},
+        {"prog.exe)][exitprogman(0", "t", "i.ico", R"x([additem("prog.exe)][exitprogman(0","t",i.ico,0)])x"},
+        {"prog.exe", "t", "icon.ico,3", R"x([additem(prog.exe,"t","icon.ico,3",0)])x"},
+        {"c:\\my(x)\\p.exe /q", "\"", "", R"x([additem("c:\my(x)\p.exe /q","""","c:\my(x)\p.exe /q",0)])x"},
+        {"prog.exe ", "t", "", R"x([additem("prog.exe ","t","prog.exe ",0)])x"},
     };
-    for (const Case& c : shapeBreakers)
-        EXPECT_FALSE(FormatAddItem(item, sizeof item, c.commandLine, c.title, c.icon))
-            << c.commandLine << " " << c.title;
-    EXPECT_TRUE(FormatAddItem(item, sizeof item, "prog.exe", "Brackets [and] (parens), commas", ""))
-        << "the title sits between quotes, where these are plain text";
+    char item[ItemCommandSize];
+    for (const ItemCase& c : items) {
+        ASSERT_TRUE(FormatAddItem(item, sizeof item, c.commandLine, c.title, c.icon)) << c.commandLine;
+        EXPECT_STREQ(item, c.added) << c.commandLine;
+    }
 }

@@ -1,14 +1,17 @@
 // The installer's Program Manager conversation against real programs: our
-// progman, started when nobody answers, and a scripted peer that shows what
+// progman, started when nobody answers (also from a script's lines, with names
+// that the command language must quote), and a scripted peer that shows what
 // was sent, vanishes, or ends the conversation itself.
 #include "installer/ui/progman_link.h"
 
 #include "dde/dde.h"
+#include "installer/core/setup_script.h"
 #include "kernel/atom.h"
 #include "tests/platform/dde/peer_process.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -216,4 +219,49 @@ TEST_F(ProgmanLink, ProgramManagerIsStartedAndMakesTheMenu)
     CloseProgman();
     setenv("PATH", "/usr/bin:/bin", 1);
     EXPECT_TRUE(FilesUnder(data / "applications", ".desktop").empty()) << "the group was deleted and made anew";
+}
+
+// Script lines through the interpreter to our progman and its menu files: names
+// holding what ends an argument arrive whole, the item after such a group is
+// not lost, and "onerror" after the group speaks, as Program Manager was reached.
+TEST_F(ProgmanLink, AScriptsOddNamesArriveInProgramManagerAsTheyStood)
+{
+    static std::vector<std::string> shown;
+    shown.clear();
+    ScriptEffects saved = SetupScriptEffects;
+    SetupScriptEffects = {};
+    SetupScriptEffects.ShowMessage = [](HWND, const char* text) { shown.emplace_back(text); };
+    SetupScriptEffects.OpenProgmanGroup = OpenProgmanGroup;
+    SetupScriptEffects.AddProgmanItem = AddProgmanItem;
+    SetupScriptEffects.CloseProgman = CloseProgman;
+    std::FILE* script = std::tmpfile();
+    ASSERT_TRUE(script);
+    std::fputs(
+        "groupcreate Bad(Name)\r\n"
+        "onerror - reached\r\n"
+        "groupadd %1\\tool.exe a,$\"b\"$[c]\r\n"
+        "groupadd %1\\two.exe Two\r\n",
+        script);
+    std::rewind(script);
+    setenv("PATH", (std::string(PROGMAN_DIR) + ":/usr/bin:/bin").c_str(), 1);
+    {
+        Watchdog watchdog(60s);
+        RunSetupScriptFrom(script, HWND{}, "c:\\apps", "c:\\windows");
+    }
+    setenv("PATH", "/usr/bin:/bin", 1);
+    std::fclose(script);
+    SetupScriptEffects = saved;
+
+    EXPECT_EQ(shown, std::vector<std::string>{"reached"});
+    std::vector<std::string> names;
+    for (const char* extension : {".directory", ".desktop"}) {
+        for (const fs::path& file : FilesUnder(Root() / "data", extension)) {
+            std::string text = Slurp(file);
+            std::size_t at = text.find("\nName=");
+            if (at != std::string::npos)
+                names.push_back(text.substr(at + 6, text.find('\n', at + 6) - at - 6));
+        }
+    }
+    for (const char* expected : {"Bad(Name)", "a, \"b\" [c]", "Two"})
+        EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
 }
