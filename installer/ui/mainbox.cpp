@@ -13,6 +13,7 @@
 #include "installer/ui/quillix_ids.h"
 #include "kernel/files.h"
 #include "kernel/icon.h"
+#include "user/controls.h"
 
 #include <cstdio>
 #include <cstring>
@@ -140,9 +141,40 @@ static void CloseOrAsk(HWND box)
         EndInstaller();
 }
 
+// The first character of a destination that DOS paths cannot hold and the
+// script could not pass on whole, or -1. "%1" is put into a line before the line
+// is split into words, so a blank or a control character would end the word
+// there and a "$" would become a blank.
+static int FirstUnfitCharacter(const char* path)
+{
+    for (int at = 0; path[at]; ++at) {
+        auto c = static_cast<unsigned char>(path[at]);
+        if (c <= ' ' || c == '$')
+            return at;
+    }
+    return -1;
+}
+
+// Refused like any input the box cannot take: a beep, and the field as typed
+// with the focus in it and the offending character selected, for the user to
+// mend.
+static void RefuseDestination(HWND box, int at)
+{
+    MessageBeep(0);
+    HWND field = GetDlgItem(box, IdDestinationField);
+    SetFocus(field);
+    SendMessage(field, EM_SETSEL, 0, MAKELPARAM(at, at + 1));
+}
+
 static void OnOk(HWND box)
 {
-    GetDlgItemText(box, IdDestinationField, DestinationPath, DestinationPathSize);
+    char typed[DestinationPathSize];
+    GetDlgItemText(box, IdDestinationField, typed, DestinationPathSize);
+    if (int at = FirstUnfitCharacter(typed); at >= 0) {
+        RefuseDestination(box, at);
+        return;
+    }
+    std::strcpy(DestinationPath, typed);
     char workingPath[DestinationPathSize + 1];
     std::strcpy(workingPath, DestinationPath);
     std::size_t length = std::strlen(workingPath);
@@ -197,8 +229,12 @@ BOOL MainBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam)
             CloseOrAsk(box);
         return FALSE;
     case WM_SYSCOMMAND:
-        if ((wParam & 0xFFF0) == SC_CLOSE)
+        // Handled here, or the default closing would send its own Cancel and
+        // ask a second time after a No.
+        if ((wParam & 0xFFF0) == SC_CLOSE) {
             SendMessage(box, WM_COMMAND, IDCANCEL, 0);
+            return TRUE;
+        }
         return FALSE;
     default: return FALSE;
     }

@@ -1,5 +1,6 @@
 // The installer's start and its main box: the proposed destination, OK runs the
-// setup script, and the final message or question ends the installer.
+// setup script (a destination that a DOS path and the script cannot hold is
+// refused with a beep), and the final message or question ends the installer.
 #pragma once
 
 #include "user/user.h"

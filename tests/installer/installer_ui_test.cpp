@@ -1,6 +1,7 @@
 // The installer's flow through the headless driver: the proposal, OK with the
 // final message, Cancel answered No and Yes, the missing script and a second OK,
-// an empty destination, typed capitals, Close from the system menu; and its boxes.
+// an empty destination, typed capitals, Close from the system menu and Alt+F4
+// asking once, destinations the script cannot hold refused; and its boxes.
 #include "gdi/gdi.h"
 #include "installer/core/setup_script.h"
 #include "installer/ui/installer.h"
@@ -15,9 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -235,4 +238,116 @@ TEST_F(Installer, AProductNameOf107CharactersFitsTheFinalMessage)
         });
     });
     EXPECT_EQ(Run(), 0);
+}
+
+namespace {
+
+// What the installer shows each time it waits for the user: the main box, or the
+// text of the box on top of it.
+std::string Showing(TestDriver& driver, HWND main)
+{
+    HWND box = GetActiveWindow();
+    return box == main ? "main box" : driver.Text(GetDlgItem(box, IdBoxText));
+}
+
+} // namespace
+
+TEST_F(Installer, CloseAndAltF4AskOnceAndNoKeepsTheBoxOpen)
+{
+    const std::string question = "Do you want to quit without installing Tool?";
+    struct Case {
+        const char* how;
+        void (*close)(TestDriver& driver, HWND main);
+    } cases[] = {
+        {"the system menu's Close", [](TestDriver& d, HWND main) { d.ChooseSystemMenu(main, "Close"); }},
+        {"Alt+F4", [](TestDriver& d, HWND) { d.Key(VK_F4, true); }},
+    };
+    Script("setname Tool\r\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        // A fresh screen and queue: the quit that ended the last run stays posted.
+        driver.reset();
+        driver = std::make_unique<TestDriver>();
+        Installed = 0;
+        // Each time the installer waits: the main box is closed, the first
+        // question answered No and any later one Yes, which ends the run.
+        std::vector<std::string> seen;
+        HWND main{};
+        std::function<void()> respond = [&] {
+            if (!main)
+                main = Box();
+            seen.push_back(Showing(*driver, main));
+            if (seen.size() > 6) {
+                PostQuitMessage(0);
+                return;
+            }
+            bool asked = seen.back() != "main box";
+            bool askedBefore = std::count(seen.begin(), seen.end() - 1, question) > 0;
+            if (!asked)
+                c.close(*driver, main);
+            else
+                driver->Key(askedBefore ? VK_RETURN : 'N', !askedBefore);
+            if (!asked || !askedBefore)
+                driver->Then(respond);
+        };
+        driver->Then(respond);
+        EXPECT_EQ(Run(), 0);
+        EXPECT_EQ(seen, (std::vector<std::string>{"main box", question, "main box", question}))
+            << "after a No the box waits for the user again, with no second question";
+    }
+}
+
+// A blank or a control character would end the word of every script line that
+// holds "%1", and a "$" would turn into a blank; such a destination is refused
+// with a beep and left for the user to mend, and nothing is made or copied.
+TEST_F(Installer, ADestinationTheScriptCannotHoldIsRefused)
+{
+    Script("copy a:\\readme.txt %1\\readme.txt\r\n");
+    std::ofstream(root / "disk" / "readme.txt") << "notes";
+    struct Case {
+        const char* typed;
+        int at; // the character selected for mending
+    } cases[] = {
+        {"c:\\my apps", 5},
+        {"c:\\my$apps", 5},
+        {"c:\\my\tapps", 5},
+        {" c:\\apps", 0},
+        {"c:\\apps ", 7},
+    };
+    for (const Case& c : cases) {
+        driver->Then([&] {
+            HWND main = Box();
+            SetDlgItemText(main, IdDestinationField, c.typed);
+            driver->Click(GetDlgItem(main, IDOK));
+            int beeps = driver->Screen().Beeps();
+            driver->Next([&, main, beeps] {
+                SCOPED_TRACE(c.typed);
+                HWND field = GetDlgItem(main, IdDestinationField);
+                EXPECT_EQ(Box(), main) << "no run, no final message and no question";
+                EXPECT_EQ(driver->Screen().Beeps(), beeps + 1);
+                EXPECT_EQ(driver->Text(field), c.typed) << "the field is kept as typed";
+                EXPECT_EQ(GetFocus(), field);
+                DWORD selection = static_cast<DWORD>(SendMessage(field, EM_GETSEL, 0, 0));
+                EXPECT_EQ(LOWORD(selection), c.at);
+                EXPECT_EQ(HIWORD(selection), c.at + 1);
+                EXPECT_EQ(driver->Text(GetDlgItem(main, IdStatusLine)), "");
+            });
+        });
+    }
+    driver->Then([&] {
+        SetDlgItemText(Box(), IdDestinationField, "c:\\myapps");
+        driver->Key(VK_RETURN);
+        driver->Next([&] {
+            EXPECT_EQ(BoxText(),
+                "Untitled has been installed. Click on the Documentation icon for additional instructions.");
+            driver->Key(VK_RETURN);
+        });
+    });
+    EXPECT_EQ(Run(), 0);
+    EXPECT_TRUE(fs::exists(root / "home" / "myapps" / "readme.txt"));
+    std::vector<std::string> made;
+    for (const auto& entry : fs::directory_iterator(root / "home"))
+        made.push_back(entry.path().filename().string());
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ(made, (std::vector<std::string>{".config", "myapps"})) << "the refused destinations made nothing";
 }
