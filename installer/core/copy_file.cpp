@@ -1,5 +1,6 @@
 // One file copied through the expansion library, expanded when it is stored compressed.
 #include "installer/core/setup_script.h"
+#include "kernel/files.h"
 #include "lzexpand/lzexpand.h"
 
 #include <cstring>
@@ -7,12 +8,14 @@
 using namespace w16;
 
 // Copies the name into a writable buffer for LZOpenFile; false when it does
-// not fit, for a name cut short would name another file.
+// not fit, for a name cut short would name another file. A script's names come
+// from a disk, so they are DOS paths only: a leading "/" is the current
+// drive's root, never the host's.
 static bool TakeFileName(char name[ScriptWordSize], const char* text)
 {
     if (!text || std::strlen(text) >= ScriptWordSize)
         return false;
-    std::strcpy(name, text);
+    std::strcpy(name, DosPath(text).c_str());
     return true;
 }
 

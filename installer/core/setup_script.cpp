@@ -239,9 +239,11 @@ void CreateDirectoryChain(const char* path)
     char directory[DirectoryChainSize];
     for (int i = 0; path && path[i] && i < DirectoryChainSize - 1; ++i) {
         if (path[i] == '\\') {
-            // Existing directories and a bare drive such as "c:" fail here, and are meant to.
+            // Existing directories and a bare drive such as "c:" fail here, and are
+            // meant to. Read as a DOS path only, as the script's copies into "%1"
+            // are, so the directories are made where the files then go.
             directory[i] = '\0';
-            ProgramMakeDirectory(directory);
+            ProgramMakeDirectory(DosPath(directory).c_str());
         }
         directory[i] = path[i];
     }

@@ -1,8 +1,12 @@
 // Program paths, the Windows directory and text files.
+//
+// Sections: the drive table; where a host path leads; the Windows directory's
+// drive; mapping a program path; text files; replacing a file; directories.
 #include "kernel/files.h"
 
 #include "kernel/codepage.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
@@ -23,19 +27,199 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct DriveTable {
-    bool loaded = false;
-    std::array<std::optional<std::string>, 26> roots;
+// ---- The drive table
+
+constexpr std::size_t DriveCount = 26;
+
+// Only the 26 ASCII letters name drives, whatever the locale calls a letter.
+bool IsDriveLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+std::size_t Slot(char letter)
+{
+    return static_cast<std::size_t>(std::tolower(static_cast<unsigned char>(letter)) - 'a');
+}
+
+char Letter(std::size_t slot)
+{
+    return static_cast<char>('A' + slot);
+}
+
+struct Drive {
+    std::string root; // as the table gives it, absolute
+    fs::path place;   // where the root leads once its links are followed: what "inside the drive" is measured by
 };
 
-// The directory the program was started in, if it still exists.
-std::optional<std::string> StartDirectory()
+struct DriveTable {
+    bool loaded = false;
+    std::array<std::optional<Drive>, DriveCount> drives;
+};
+
+// The process's current directory; nullopt when it has been deleted.
+std::optional<fs::path> CurrentDirectory()
 {
     std::error_code error;
-    fs::path start = fs::current_path(error);
-    if (error || !fs::is_directory(start, error))
+    fs::path current = fs::current_path(error);
+    if (error || !fs::is_directory(current, error))
         return std::nullopt;
-    return start.string();
+    return current;
+}
+
+// ---- Where a host path leads
+
+// The names of a path, without its root and the empty name of a final "/".
+std::vector<std::string> Names(const fs::path& path)
+{
+    std::vector<std::string> names;
+    for (const fs::path& part : path.relative_path()) {
+        if (!part.empty())
+            names.push_back(part.string());
+    }
+    return names;
+}
+
+// Where a host path leads once every symbolic link on the way is followed, the
+// last one too when `followLast`, as the kernel would walk it; a part that does
+// not exist is taken as written. nullopt for a loop of links, a link that
+// cannot be read, or a relative path when there is no current directory.
+std::optional<fs::path> PlaceOf(const fs::path& path, bool followLast)
+{
+    fs::path absolute = path;
+    if (!absolute.is_absolute()) {
+        std::optional<fs::path> current = CurrentDirectory();
+        if (!current)
+            return std::nullopt;
+        absolute = *current / path;
+    }
+    std::vector<std::string> pending = Names(absolute);
+    std::reverse(pending.begin(), pending.end());
+    fs::path done = "/";
+    // As many links as the kernel follows before it calls it a loop.
+    int links = 0;
+    while (!pending.empty()) {
+        std::string name = std::move(pending.back());
+        pending.pop_back();
+        if (name == ".")
+            continue;
+        if (name == "..") {
+            done = done.parent_path();
+            continue;
+        }
+        fs::path next = done / name;
+        struct stat status {};
+        if ((pending.empty() && !followLast) || lstat(next.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+            done = std::move(next);
+            continue;
+        }
+        if (++links > 40)
+            return std::nullopt;
+        std::error_code error;
+        fs::path target = fs::read_symlink(next, error);
+        if (error)
+            return std::nullopt;
+        if (target.is_absolute())
+            done = "/";
+        std::vector<std::string> inner = Names(target);
+        pending.insert(pending.end(), inner.rbegin(), inner.rend());
+    }
+    return done;
+}
+
+// True when `inner` is `outer` or lies below it; with `strictly`, only below.
+// Both are paths without "." and "..", as PlaceOf gives them.
+bool Within(const fs::path& inner, const fs::path& outer, bool strictly = false)
+{
+    const std::vector<std::string> in = Names(inner);
+    const std::vector<std::string> out = Names(outer);
+    if (in.size() < out.size() + (strictly ? 1 : 0))
+        return false;
+    return std::equal(out.begin(), out.end(), in.begin());
+}
+
+Drive MakeDrive(std::string root)
+{
+    std::optional<fs::path> place = PlaceOf(root, true);
+    // A root whose links cannot be followed holds nothing that can be written.
+    return Drive{std::move(root), place ? *place : fs::path()};
+}
+
+// ---- The Windows directory's drive
+
+// The Windows directory: $XDG_CONFIG_HOME when it is absolute (a relative one
+// is invalid and ignored), else ~/.config; nullopt without either.
+std::optional<fs::path> ConfigurationDirectory()
+{
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config && fs::path(config).is_absolute())
+        return fs::path(config);
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return fs::path(home) / ".config";
+    return std::nullopt;
+}
+
+// The drive whose root is `root`, mapped now to the last free letter when none
+// is, so that the same setting gives the same letter in every program;
+// nullopt when every letter is taken.
+std::optional<char> DriveOfItsOwn(DriveTable& table, const std::string& root)
+{
+    for (std::size_t slot = DriveCount; slot-- > Slot('d');) {
+        if (table.drives[slot] && table.drives[slot]->root == root)
+            return Letter(slot);
+    }
+    for (std::size_t slot = DriveCount; slot-- > Slot('d');) {
+        if (!table.drives[slot]) {
+            table.drives[slot] = MakeDrive(root);
+            return Letter(slot);
+        }
+    }
+    return std::nullopt;
+}
+
+// The drive form of a host path through the first of `letters` whose root holds it as written.
+std::optional<std::string> DriveForm(const DriveTable& table, const std::string& hostPath, std::string_view letters)
+{
+    fs::path host = fs::path(hostPath).lexically_normal();
+    for (char letter : letters) {
+        const std::optional<Drive>& drive = table.drives[Slot(letter)];
+        if (!drive)
+            continue;
+        fs::path relative = host.lexically_relative(fs::path(drive->root).lexically_normal());
+        if (relative.empty() || *relative.begin() == "..")
+            continue;
+        std::string out(1, Letter(Slot(letter)));
+        out += ':';
+        for (const fs::path& part : relative) {
+            if (part == "." || part.empty())
+                continue;
+            out += '\\';
+            // Host names are UTF-8; a name the code page cannot carry keeps its bytes.
+            AnsiConversion name = Utf8ToAnsi(part.string());
+            out += name.ok ? name.text : part.string();
+        }
+        return out.size() == 2 ? out + "\\" : out;
+    }
+    return std::nullopt;
+}
+
+// The Windows directory's drive form: on c: when it lies in the home, once its
+// links are followed too (a program's settings are written there); else a
+// drive of its own. Not on a: or b:, which move with the directory a program
+// is started in, nor on the home when a host name below it holds a "\", which
+// the layer would split. nullopt when no letter is free.
+std::optional<std::string> WindowsDirectoryForm(DriveTable& table, const fs::path& dir)
+{
+    const std::optional<Drive>& home = table.drives[Slot('c')];
+    if (home && dir.string().find('\\') == std::string::npos) {
+        std::optional<fs::path> place = PlaceOf(dir, true);
+        std::optional<std::string> form = DriveForm(table, dir.string(), "c");
+        if (form && place && !home->place.empty() && Within(*place, home->place))
+            return form;
+    }
+    std::optional<char> letter = DriveOfItsOwn(table, dir.string());
+    if (!letter)
+        return std::nullopt;
+    return std::string(1, *letter) + ":\\";
 }
 
 DriveTable& Drives()
@@ -43,92 +227,79 @@ DriveTable& Drives()
     static DriveTable table;
     if (!table.loaded) {
         table.loaded = true;
-        std::optional<std::string> start = StartDirectory();
+        std::optional<fs::path> start = CurrentDirectory();
+        // A relative root is taken from the directory the program was started in,
+        // once, so that it names the same place whatever happens to the current directory.
+        auto absolute = [&start](const char* root) {
+            fs::path path(root);
+            return (path.is_relative() && start ? *start / path : path).string();
+        };
         const char* home = std::getenv("HOME");
         if (home && *home)
-            table.roots['c' - 'a'] = home;
+            table.drives[Slot('c')] = MakeDrive(absolute(home));
         // Started from a directory that has since been deleted, the setup disk is
         // nowhere; the home directory is where the user would look next.
-        std::optional<std::string> disk = start;
+        std::optional<std::string> disk = start ? std::optional(start->string()) : std::nullopt;
         if (!disk && home && *home)
-            disk = home;
-        table.roots['a' - 'a'] = disk;
-        table.roots['b' - 'a'] = disk;
-        for (char letter = 'A'; letter <= 'Z'; ++letter) {
-            std::string name = std::string("W16_DRIVE_") + letter;
-            if (const char* root = std::getenv(name.c_str()); root && *root)
-                table.roots[static_cast<std::size_t>(letter - 'A')] = root;
+            disk = absolute(home);
+        if (disk) {
+            table.drives[Slot('a')] = MakeDrive(*disk);
+            table.drives[Slot('b')] = MakeDrive(*disk);
         }
+        for (std::size_t slot = 0; slot < DriveCount; ++slot) {
+            std::string name = std::string("W16_DRIVE_") + Letter(slot);
+            if (const char* root = std::getenv(name.c_str()); root && *root)
+                table.drives[slot] = MakeDrive(absolute(root));
+        }
+        // Every program gives the Windows directory the same drive before it is
+        // asked for, so that a path one program wrote on it means the same to another.
+        if (std::optional<fs::path> windows = ConfigurationDirectory())
+            WindowsDirectoryForm(table, *windows);
     }
     return table;
 }
 
-// Appends one component, taking an existing entry that differs only in case when there is no exact one.
-// A program's component is Windows-1252 and the host's names are UTF-8 (`ansi`); a host path
-// as it stands is compared byte for byte.
-fs::path Join(const fs::path& base, const std::string& component, bool ansi)
+// ---- Mapping a program path
+
+// The current drive: the one whose root holds the current directory, the one
+// nearest to it when several do (the setup disk rather than the home it lies
+// in), the first letter of equals.
+std::optional<std::size_t> CurrentDrive(const DriveTable& table, const fs::path& current)
+{
+    std::optional<std::size_t> best;
+    for (std::size_t slot = 0; slot < DriveCount; ++slot) {
+        const std::optional<Drive>& drive = table.drives[slot];
+        if (!drive || drive->place.empty() || !Within(current, drive->place))
+            continue;
+        if (!best || Names(drive->place).size() > Names(table.drives[*best]->place).size())
+            best = slot;
+    }
+    return best;
+}
+
+// The host name of one component below `base`: the existing entry that differs
+// only in case when there is no exact one. A program's component is
+// Windows-1252 and the host's names are UTF-8 (`ansi`); a host path as it
+// stands is compared byte for byte.
+std::string HostName(const fs::path& base, const std::string& component, bool ansi)
 {
     std::string hostName = ansi ? AnsiToUtf8(component) : component;
-    fs::path exact = base / hostName;
     std::error_code error;
-    if (component == "." || component == ".." || fs::exists(exact, error))
-        return exact;
+    if (component == "." || component == ".." || fs::exists(base / hostName, error))
+        return hostName;
     // Stepped with an error code: a directory that goes away while it is read must not throw.
     for (fs::directory_iterator it(base.empty() ? fs::path(".") : base, error), end; !error && it != end;
          it.increment(error)) {
-        const fs::directory_entry& entry = *it;
-        std::string name = entry.path().filename().string();
+        std::string name = it->path().filename().string();
         AnsiConversion converted = ansi ? Utf8ToAnsi(name) : AnsiConversion{name, true, 0};
         if (converted.ok && SameTextIgnoringCase(converted.text, component))
-            return base / entry.path().filename();
+            return name;
     }
-    return exact;
+    return hostName;
 }
 
-// The drive whose root is `root`, mapped now to the last free letter when none
-// is; nullopt when every letter is taken.
-std::optional<char> DriveOfItsOwn(const std::string& root)
+std::vector<std::string> Components(std::string_view path)
 {
-    auto& roots = Drives().roots;
-    for (char letter = 'z'; letter >= 'd'; --letter) {
-        if (roots[static_cast<std::size_t>(letter - 'a')] == root)
-            return static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
-    }
-    for (char letter = 'z'; letter >= 'd'; --letter) {
-        auto& slot = roots[static_cast<std::size_t>(letter - 'a')];
-        if (!slot) {
-            slot = root;
-            return static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
-        }
-    }
-    return std::nullopt;
-}
-
-} // namespace
-
-void ResetDriveTable()
-{
-    Drives() = DriveTable{};
-}
-
-std::optional<std::string> HostPath(const std::string& programPath)
-{
-    std::string path = programPath;
-    fs::path base;
-    bool ansi = true;
-    if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
-        auto& root = Drives().roots[static_cast<std::size_t>(std::tolower(static_cast<unsigned char>(path[0])) - 'a')];
-        if (!root)
-            return std::nullopt;
-        base = *root;
-        path = path.substr(2);
-    } else if (!path.empty() && path[0] == '/') {
-        base = "/";
-        ansi = false;
-    } else if (!path.empty() && path[0] == '\\') {
-        // A rooted path without a drive is on the current directory's drive: the host's root here.
-        base = "/";
-    }
     std::vector<std::string> components;
     std::string current;
     for (char c : path) {
@@ -142,76 +313,145 @@ std::optional<std::string> HostPath(const std::string& programPath)
     }
     if (!current.empty())
         components.push_back(current);
-    fs::path result = base;
-    for (const std::string& component : components)
-        result = Join(result, component, ansi);
+    return components;
+}
+
+fs::path JoinNames(const fs::path& base, const std::vector<std::string>& names)
+{
+    fs::path path = base;
+    for (const std::string& name : names)
+        path /= name;
+    return path;
+}
+
+// A host path as it stands: only the letter case of a missing component is looked up.
+std::string HostPathAsItStands(std::string_view path)
+{
+    fs::path result = "/";
+    for (const std::string& component : Components(path))
+        result /= HostName(result, component, false);
+    return result.string();
+}
+
+} // namespace
+
+void ResetDriveTable()
+{
+    Drives() = DriveTable{};
+}
+
+std::optional<std::string> HostPath(const std::string& programPath, PathUse use)
+{
+    // A C string ends at its NUL; a name with one in it names no file.
+    if (programPath.find('\0') != std::string::npos)
+        return std::nullopt;
+    std::string_view path = programPath;
+    if (!path.empty() && path[0] == '/')
+        return HostPathAsItStands(path);
+    DriveTable& table = Drives();
+    // The names already below `base` (the current directory's, for a relative
+    // path); ".." takes them away one by one, and never `base` itself.
+    fs::path base;
+    std::vector<std::string> names;
+    // What a written path must stay in; empty when nothing may be written.
+    fs::path bound;
+    if (path.size() >= 2 && path[1] == ':' && IsDriveLetter(path[0])) {
+        const std::optional<Drive>& drive = table.drives[Slot(path[0])];
+        if (!drive)
+            return std::nullopt;
+        // A path such as "a:setup.scr" starts at the drive's root: the layer
+        // keeps no current directory for each drive.
+        base = drive->root;
+        bound = drive->place;
+        path.remove_prefix(2);
+    } else {
+        std::optional<fs::path> current = CurrentDirectory();
+        std::optional<std::size_t> slot = current ? CurrentDrive(table, *current) : std::nullopt;
+        if (slot) {
+            const Drive& drive = *table.drives[*slot];
+            base = drive.root;
+            bound = drive.place;
+            if (path.empty() || path[0] != '\\') {
+                std::vector<std::string> below = Names(*current);
+                names.assign(below.begin() + static_cast<std::ptrdiff_t>(Names(drive.place).size()), below.end());
+            }
+        } else if (!path.empty() && path[0] == '\\') {
+            // No drive holds the current directory, so there is no root to put
+            // the path on; the host's own root is never taken for one.
+            return std::nullopt;
+        } else if (current) {
+            // Relative to a current directory outside every drive: that
+            // directory is as far up as the path may go.
+            bound = *current;
+        }
+    }
+    for (const std::string& component : Components(path)) {
+        if (component == ".")
+            continue;
+        if (component == "..") {
+            if (!names.empty())
+                names.pop_back();
+            continue;
+        }
+        names.push_back(HostName(JoinNames(base, names), component, true));
+    }
+    fs::path result = JoinNames(base, names);
+    if (use != PathUse::Read) {
+        std::optional<fs::path> place = bound.empty() ? std::nullopt : PlaceOf(result, use == PathUse::Write);
+        // The drive's root itself is not an entry to make or remove.
+        if (!place || !Within(*place, bound, use == PathUse::Entry))
+            return std::nullopt;
+    }
     return result.empty() ? std::string(".") : result.string();
 }
 
 std::string ProgramPath(const std::string& hostPath)
 {
-    fs::path host = fs::path(hostPath).lexically_normal();
     // The c: drive first: it is where the user's files are, and a: and b: only hold the start directory.
-    for (char letter : std::string("cabdefghijklmnopqrstuvwxyz")) {
-        const auto& root = Drives().roots[static_cast<std::size_t>(letter - 'a')];
-        if (!root)
-            continue;
-        fs::path relative = host.lexically_relative(fs::path(*root).lexically_normal());
-        if (relative.empty() || *relative.begin() == "..")
-            continue;
-        std::string out(1, static_cast<char>(std::toupper(static_cast<unsigned char>(letter))));
-        out += ':';
-        for (const fs::path& part : relative) {
-            if (part == ".")
-                continue;
-            out += '\\';
-            // Host names are UTF-8; a name the code page cannot carry keeps its bytes.
-            AnsiConversion name = Utf8ToAnsi(part.string());
-            out += name.ok ? name.text : part.string();
-        }
-        return out.size() == 2 ? out + "\\" : out;
-    }
-    return hostPath;
+    std::optional<std::string> form = DriveForm(Drives(), hostPath, "cabdefghijklmnopqrstuvwxyz");
+    return form ? *form : hostPath;
+}
+
+std::string DosPath(std::string_view programPath)
+{
+    std::string path(programPath);
+    if (!path.empty() && path[0] == '/')
+        path[0] = '\\';
+    return path;
 }
 
 UINT GetWindowsDirectory(char* buffer, UINT size)
 {
     if (!buffer || size == 0)
         return 0;
-    fs::path dir;
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config && fs::path(config).is_absolute())
-        dir = config;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        dir = fs::path(home) / ".config";
-    else
+    std::optional<fs::path> dir = ConfigurationDirectory();
+    if (!dir)
         return 0;
     std::error_code error;
-    fs::create_directories(dir, error);
-    if (!fs::is_directory(dir, error))
+    fs::create_directories(*dir, error);
+    if (!fs::is_directory(*dir, error))
         return 0;
-    std::string program = ProgramPath(dir.string());
-    // A program builds its file names by joining with '\\' and cuts what does not
-    // fit its buffer, and the layer would split a host name with a '\\' in it:
-    // such a directory is reached through a drive letter of its own instead.
-    if (program.size() + 1 > size || dir.string().find('\\') != std::string::npos) {
-        std::optional<char> letter = DriveOfItsOwn(dir.string());
-        if (!letter)
-            return 0;
-        program = std::string(1, *letter) + ":\\";
+    DriveTable& table = Drives();
+    std::optional<std::string> program = WindowsDirectoryForm(table, *dir);
+    // A program builds its file names by joining with '\\' and cuts what does
+    // not fit its buffer: a form too long is reached through a drive letter of
+    // its own instead.
+    if (program && program->size() + 1 > size) {
+        std::optional<char> letter = DriveOfItsOwn(table, dir->string());
+        program = letter ? std::optional(std::string(1, *letter) + ":\\") : std::nullopt;
     }
-    if (program.size() + 1 > size)
+    if (!program || program->size() + 1 > size)
         return 0;
-    program.copy(buffer, program.size());
-    buffer[program.size()] = '\0';
-    return static_cast<UINT>(program.size());
+    program->copy(buffer, program->size());
+    buffer[program->size()] = '\0';
+    return static_cast<UINT>(program->size());
 }
+
+// ---- Text files
 
 std::FILE* ProgramFileOpen(const char* path, const char* mode)
 {
     if (!path || !mode || !*mode)
-        return nullptr;
-    std::optional<std::string> host = HostPath(path);
-    if (!host)
         return nullptr;
     std::string plain(1, mode[0]);
     for (const char* m = mode + 1; *m; ++m) {
@@ -219,6 +459,10 @@ std::FILE* ProgramFileOpen(const char* path, const char* mode)
             plain += *m;
     }
     if (plain[0] != 'r' && plain[0] != 'w' && plain[0] != 'a')
+        return nullptr;
+    bool reading = plain[0] == 'r' && plain.find('+') == std::string::npos;
+    std::optional<std::string> host = HostPath(path, reading ? PathUse::Read : PathUse::Write);
+    if (!host)
         return nullptr;
     return std::fopen(host->c_str(), plain.c_str());
 }
@@ -233,8 +477,8 @@ bool ProgramFileCommit(std::FILE* file)
 
 bool ProgramFileReplace(const char* from, const char* to)
 {
-    std::optional<std::string> source = from ? HostPath(from) : std::nullopt;
-    std::optional<std::string> target = to ? HostPath(to) : std::nullopt;
+    std::optional<std::string> source = from ? HostPath(from, PathUse::Entry) : std::nullopt;
+    std::optional<std::string> target = to ? HostPath(to, PathUse::Entry) : std::nullopt;
     if (!source || !target)
         return false;
     std::error_code error;
@@ -244,10 +488,12 @@ bool ProgramFileReplace(const char* from, const char* to)
 
 bool ProgramFileRemove(const char* path)
 {
-    std::optional<std::string> host = path ? HostPath(path) : std::nullopt;
+    std::optional<std::string> host = path ? HostPath(path, PathUse::Entry) : std::nullopt;
     std::error_code error;
     return host && fs::remove(*host, error);
 }
+
+// ---- Replacing a file
 
 namespace {
 
@@ -297,7 +543,8 @@ std::string FreshName(const fs::path& target)
 
 std::FILE* ProgramFileBeginReplace(const char* path)
 {
-    std::optional<std::string> host = path ? HostPath(path) : std::nullopt;
+    // The file is written where its links lead, so that is what must stay in the drive.
+    std::optional<std::string> host = path ? HostPath(path, PathUse::Write) : std::nullopt;
     if (!host)
         return nullptr;
     std::optional<fs::path> target = FollowLinks(fs::path(*host));
@@ -375,9 +622,11 @@ bool ProgramFileEndReplace(std::FILE* file, bool keep)
     return false;
 }
 
+// ---- Directories
+
 bool ProgramMakeDirectory(const char* path)
 {
-    std::optional<std::string> host = path ? HostPath(path) : std::nullopt;
+    std::optional<std::string> host = path ? HostPath(path, PathUse::Entry) : std::nullopt;
     std::error_code error;
     return host && fs::create_directory(*host, error);
 }

@@ -1,6 +1,6 @@
 // LZEXPAND's calls: the table of open files, opening, copying and expanding.
 //
-// Sections: the table of open files; opening; copying; expanded names.
+// Sections: the table of open files; opening; programs; copying; expanded names.
 #include "lzexpand/lzexpand.h"
 
 #include "kernel/files.h"
@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -175,6 +176,52 @@ bool ReadUpTo(int fd, off_t offset, std::size_t limit, std::vector<BYTE>& out)
     return true;
 }
 
+// ---- Programs ----
+
+// Enough of a file's start to tell a program: an ELF header's magic, or "#!".
+constexpr std::size_t ProgramMagicSize = 4;
+
+void KeepHead(std::vector<BYTE>& head, std::span<const BYTE> block)
+{
+    const std::size_t wanted = ProgramMagicSize - std::min(head.size(), ProgramMagicSize);
+    head.insert(head.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(std::min(wanted, block.size())));
+}
+
+bool IsProgram(std::span<const BYTE> head)
+{
+    static constexpr BYTE Elf[] = {0x7F, 'E', 'L', 'F'};
+    return (head.size() >= sizeof Elf && std::equal(std::begin(Elf), std::end(Elf), head.begin()))
+        || (head.size() >= 2 && head[0] == '#' && head[1] == '!');
+}
+
+// The process's umask, from the kernel's report: setting it to read it back
+// would race with files that other threads make meanwhile.
+mode_t CurrentUmask()
+{
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned int mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status))
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found)
+            return static_cast<mode_t>(mask & 0777);
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+// A program copied from a disk must run once installed, though the tools that
+// make disks store every file without execute bits: each class that may read
+// the file may run it, as far as the umask lets a new program be run. A class
+// that cannot read a script could not run it either.
+mode_t WithExecuteBits(mode_t mode)
+{
+    return mode | (((mode & 0444) >> 2) & ~CurrentUmask() & 0111);
+}
+
 constexpr std::size_t LargestResult = static_cast<std::size_t>(std::numeric_limits<LONG>::max());
 
 // The kernel copies between the files itself where it can; otherwise large
@@ -221,7 +268,7 @@ LONG CopyPlain(int source, int destination)
     return static_cast<LONG>(total);
 }
 
-LONG Expand(int source, const SzddHeader& header, off_t sourceSize, int destination)
+LONG Expand(int source, const SzddHeader& header, off_t sourceSize, int destination, std::vector<BYTE>& head)
 {
     if (header.expandedLength > LargestResult)
         return LZERROR_BADVALUE;
@@ -236,8 +283,10 @@ LONG Expand(int source, const SzddHeader& header, off_t sourceSize, int destinat
     std::vector<BYTE> data;
     if (!ReadUpTo(source, static_cast<off_t>(SzddHeaderSize), std::min(honest, present), data))
         return LZERROR_READ;
-    const SzddResult result = ExpandSzddData(data, length,
-        [destination](std::span<const BYTE> block) { return WriteAll(destination, block); });
+    const SzddResult result = ExpandSzddData(data, length, [destination, &head](std::span<const BYTE> block) {
+        KeepHead(head, block);
+        return WriteAll(destination, block);
+    });
     switch (result.status) {
     case SzddStatus::Complete: return static_cast<LONG>(result.written);
     case SzddStatus::SinkFailed: return LZERROR_WRITE;
@@ -255,12 +304,18 @@ INT LZOpenFile(LPSTR fileName, OFSTRUCT* reopen, WORD style)
         FillReopen(reopen, {}, 2);
         return LZERROR_BADVALUE;
     }
-    const std::optional<std::string> hostPath = HostPath(fileName);
+    const int access = style & 0x3;
+    // A file opened to be written or removed must stay in its drive once its links are followed.
+    const PathUse use = style & OF_DELETE          ? PathUse::Entry
+        : (style & OF_CREATE) || access != OF_READ ? PathUse::Write
+                                                   : PathUse::Read;
+    const std::optional<std::string> hostPath = HostPath(fileName, use);
     if (!hostPath) {
-        FillReopen(reopen, {}, 3);
+        // A path that maps, but not for this use, leads out of its drive: refused, not missing.
+        const bool refused = use != PathUse::Read && HostPath(fileName).has_value();
+        FillReopen(reopen, {}, refused ? 5 : 3);
         return LZERROR_BADINHANDLE;
     }
-    const int access = style & 0x3;
     if (access == 3) {
         FillReopen(reopen, *hostPath, 12);
         return LZERROR_BADVALUE;
@@ -325,17 +380,25 @@ LONG CopyLZFile(INT source, INT destination)
     if (!ReadUpTo(in->fd.Get(), 0, SzddHeaderSize, start))
         return LZERROR_READ;
     const SzddHeader header = ReadSzddHeader(start);
+    // The first bytes written, which tell whether the copy is a program.
+    std::vector<BYTE> head;
+    LONG result = LZERROR_READ;
     try {
         switch (header.kind) {
-        case SzddKind::Plain: return CopyPlain(in->fd.Get(), out->fd.Get());
-        case SzddKind::Compressed: return Expand(in->fd.Get(), header, status.st_size, out->fd.Get());
+        case SzddKind::Plain:
+            KeepHead(head, start);
+            result = CopyPlain(in->fd.Get(), out->fd.Get());
+            break;
+        case SzddKind::Compressed: result = Expand(in->fd.Get(), header, status.st_size, out->fd.Get(), head); break;
         case SzddKind::UnknownMode: return LZERROR_UNKNOWNALG;
-        case SzddKind::CutHeader: break;
+        case SzddKind::CutHeader: return LZERROR_READ;
         }
     } catch (const std::bad_alloc&) {
         return LZERROR_GLOBALLOC;
     }
-    return LZERROR_READ;
+    if (result > 0 && IsProgram(head) && ::fchmod(out->fd.Get(), WithExecuteBits(status.st_mode & 0777)) != 0)
+        return LZERROR_WRITE;
+    return result;
 }
 
 LONG LZCopy(INT source, INT destination)

@@ -1,8 +1,10 @@
 // CopyExpandedFile over the expansion library, alone and as the script's copy.
 #include "installer/core/setup_script.h"
+#include "kernel/files.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -21,8 +23,12 @@ protected:
             / (std::string("w16-copy-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
         fs::create_directories(root);
+        fs::create_directories(root / "home" / "apps");
         previous = fs::current_path();
         fs::current_path(root);
+        // Started from the disk, which is the current drive.
+        setenv("HOME", (root / "home").c_str(), 1);
+        ResetDriveTable();
         Write("plain.txt", "plain text\n");
         Write("empty.txt", "");
         // "hello" in the SZDD form: its header, then one flag byte of literals.
@@ -38,6 +44,7 @@ protected:
     void TearDown() override
     {
         fs::current_path(previous);
+        ResetDriveTable();
         SetupScriptEffects = {};
     }
     static void Write(const char* name, const std::string& bytes) { std::ofstream(name, std::ios::binary) << bytes; }
@@ -86,5 +93,45 @@ TEST_F(CopyFile, AnEmptySourceFailsTheScriptsStep)
         Write("SETUP.SCR", c.script);
         ASSERT_EQ(RunSetupScript(HWND{}, "", ""), 1);
         EXPECT_EQ(StepStatus, c.status) << c.script;
+    }
+}
+
+TEST_F(CopyFile, TheScriptsPathsStayOnTheirDrives)
+{
+    SetupScriptEffects = {};
+    SetupScriptEffects.CopyExpandedFile = CopyExpandedFile;
+    // Where a path rooted on no drive went when the host's root stood in for the current drive's.
+    const fs::path hostRoot = "/w16-copy-test-empty-destination.txt";
+    struct Case {
+        const char* line;
+        const char* destination;
+        fs::path written; // empty: the copy fails
+        fs::path notWritten;
+    };
+    const Case cases[] = {
+        // An empty destination: "\\name" is the setup disk's root, the current drive's.
+        {"copy plain.txt %1\\w16-copy-test-empty-destination.txt", "", root / hostRoot.filename(), hostRoot},
+        {"copy plain.txt %1\\..\\..\\..\\up.txt", "c:\\apps", root / "home" / "up.txt", root.parent_path() / "up.txt"},
+        {"copy plain.txt c:\\..\\..\\..\\..\\w16-copy-test-top.txt", "", root / "home" / "w16-copy-test-top.txt",
+            "/w16-copy-test-top.txt"},
+        // A leading "/" is the current drive's root too: no script names a host path.
+        {"copy plain.txt /w16-copy-test-slash.txt", "", root / "w16-copy-test-slash.txt", "/w16-copy-test-slash.txt"},
+        {"copy plain.txt ROOT/host.txt", "", {}, root / "host.txt"},
+        {"copy /plain.txt slash-source.txt", "", root / "slash-source.txt", {}},
+    };
+    for (const Case& c : cases) {
+        std::string line = c.line;
+        if (std::size_t at = line.find("ROOT"); at != std::string::npos)
+            line.replace(at, 4, root.string());
+        Write("SETUP.SCR", line + "\n");
+        ASSERT_EQ(RunSetupScript(HWND{}, c.destination, ""), 1);
+        EXPECT_EQ(StepStatus, c.written.empty() ? 1 : 0) << line;
+        if (!c.written.empty()) {
+            EXPECT_TRUE(fs::is_regular_file(c.written)) << line;
+        }
+        if (!c.notWritten.empty()) {
+            EXPECT_FALSE(fs::exists(c.notWritten)) << line;
+            fs::remove(c.notWritten);
+        }
     }
 }

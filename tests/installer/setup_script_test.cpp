@@ -270,6 +270,28 @@ TEST(SetupScriptLine, Words)
 
 TEST_F(SetupScript, DirectoryChain)
 {
+    struct Case {
+        std::string path;
+        fs::path made;
+        fs::path notMade;
+    };
+    // The destination is read as the script's paths are: a DOS path, ".." within its drive.
+    const Case cases[] = {
+        {"/w16-chain-test\\", root / "w16-chain-test", "/w16-chain-test"},
+        {root.string() + "\\host\\", {}, root / "host"},
+        {"c:\\..\\..\\w16-up\\", root / "home" / "w16-up", root.parent_path() / "w16-up"},
+        {"\\w16-chain-rooted\\", root / "w16-chain-rooted", "/w16-chain-rooted"},
+    };
+    for (const Case& c : cases) {
+        CreateDirectoryChain(c.path.c_str());
+        if (!c.made.empty()) {
+            EXPECT_TRUE(fs::is_directory(c.made)) << c.path;
+        }
+        if (!c.notMade.empty()) {
+            EXPECT_FALSE(fs::exists(c.notMade)) << c.path;
+            fs::remove(c.notMade);
+        }
+    }
     CreateDirectoryChain("c:\\apps\\tool\\");
     EXPECT_TRUE(fs::is_directory(root / "home" / "apps" / "tool"));
     CreateDirectoryChain("c:\\one\\two");

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -24,14 +26,28 @@ protected:
         setenv("HOME", (root / "home").c_str(), 1);
         setenv("W16_DRIVE_A", (root / "disk").c_str(), 1);
         unsetenv("XDG_CONFIG_HOME");
+        previous = fs::current_path();
         ResetDriveTable();
     }
     void TearDown() override
     {
-        unsetenv("W16_DRIVE_A");
+        fs::current_path(previous);
+        for (const char* name : {"W16_DRIVE_A", "W16_DRIVE_B", "W16_DRIVE_Z", "XDG_CONFIG_HOME"})
+            unsetenv(name);
         ResetDriveTable();
     }
+    // The drive table is read where the program starts, then the program moves to `current`.
+    void StartIn(const fs::path& start, const fs::path& current)
+    {
+        fs::create_directories(start);
+        fs::create_directories(current);
+        fs::current_path(start);
+        ResetDriveTable();
+        static_cast<void>(HostPath("a:"));
+        fs::current_path(current);
+    }
     fs::path root;
+    fs::path previous;
 };
 
 TEST_F(ProgramPaths, DrivesSeparatorsAndLetterCase)
@@ -73,17 +89,191 @@ TEST_F(ProgramPaths, ADeletedStartDirectoryPutsTheDiskDrivesAtHome)
         ::testing::ExitedWithCode(0), "");
 }
 
+TEST_F(ProgramPaths, ARootedPathIsOnTheDriveOfTheCurrentDirectory)
+{
+    fs::create_directories(root / "home" / "disk2" / "sub");
+    struct Case {
+        const char* driveA;
+        fs::path current;
+        const char* program;
+        std::optional<fs::path> host;
+    };
+    const Case cases[] = {
+        // An empty destination makes "%1\keldowan" of "\keldowan": the setup disk's, not the host's.
+        {"disk", root / "disk", "\\keldowan", root / "disk" / "keldowan"},
+        {"disk", root / "disk", "\\", root / "disk"},
+        {"disk", root / "disk" / "sub", "\\SETUP.SCR", root / "disk" / "Setup.Scr"},
+        {"disk", root / "disk" / "sub", "..\\setup.scr", root / "disk" / "Setup.Scr"},
+        {"disk", root / "disk" / "sub", "new.txt", root / "disk" / "sub" / "new.txt"},
+        {"disk", root / "home" / "Apps", "\\x", root / "home" / "x"}, // the home is the current drive
+        // The disk lies in the home: the nearer root is the current drive's.
+        {"home/disk2", root / "home" / "disk2" / "sub", "\\x", root / "home" / "disk2" / "x"},
+    };
+    setenv("W16_DRIVE_B", (root / "disk").c_str(), 1);
+    for (const Case& c : cases) {
+        setenv("W16_DRIVE_A", (root / c.driveA).c_str(), 1);
+        StartIn(c.current, c.current);
+        EXPECT_EQ(HostPath(c.program), c.host) << c.program << " in " << c.current;
+    }
+}
+
+TEST_F(ProgramPaths, ACurrentDirectoryInNoDriveHasNoRootButKeepsRelativePathsBelowIt)
+{
+    setenv("W16_DRIVE_B", (root / "disk").c_str(), 1);
+    StartIn(root / "disk", root / "nowhere" / "deep");
+    struct Case {
+        const char* program;
+        std::optional<std::string> host;
+    };
+    const Case cases[] = {
+        {"\\keldowan", std::nullopt}, // refused: neither a drive's root nor the host's
+        {"\\", std::nullopt},
+        {"rel\\x", "rel/x"},
+        {"..\\..\\x", "x"},
+        {"a:\\x", (root / "disk" / "x").string()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HostPath(c.program), c.host) << c.program;
+    EXPECT_FALSE(ProgramMakeDirectory("\\w16-files-test-made"));
+    fs::remove("/w16-files-test-made"); // where it went when the host's root stood in
+}
+
+TEST_F(ProgramPaths, DotDotStopsAtTheRootOfItsDrive)
+{
+    StartIn(root / "disk", root / "disk" / "sub");
+    struct Case {
+        const char* program;
+        std::string host;
+    };
+    const Case cases[] = {
+        {"c:\\..\\..\\..\\..\\tmp\\x", (root / "home" / "tmp" / "x").string()},
+        {"a:\\..\\..\\etc\\hostname", (root / "disk" / "etc" / "hostname").string()},
+        {"C:\\Apps\\..\\..\\apps\\.\\tool", (root / "home" / "Apps" / "Tool").string()},
+        {"c:..", (root / "home").string()}, {"c:/apps/tool/../../..", (root / "home").string()},
+        {"\\..\\..\\x", (root / "disk" / "x").string()},
+        {"..\\..\\..\\setup.scr", (root / "disk" / "Setup.Scr").string()},
+        {"/etc/../x", "/etc/../x"}, // a host path as it stands
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HostPath(c.program), c.host) << c.program;
+}
+
+TEST_F(ProgramPaths, WritesThroughLinksStayInTheDrive)
+{
+    fs::create_directories(root / "outside");
+    std::ofstream(root / "outside" / "secret.txt") << "kept";
+    fs::create_directory_symlink(root / "outside", root / "home" / "out");
+    fs::create_symlink("out", root / "home" / "hop");                                    // a link to a link
+    fs::create_symlink(root / "outside" / "new.txt", root / "home" / "dangling");        // to nothing yet
+    fs::create_directory_symlink("Apps/Tool", root / "home" / "tool");                   // inside the home
+    fs::create_directory_symlink(root / "home" / "Apps", root / "home" / "Apps" / "up"); // inside, absolute
+    struct Case {
+        const char* program;
+        const char* mode;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"c:\\out\\secret.txt", "r", true}, // reading follows the user's links
+        {"c:\\hop\\secret.txt", "rb", true}, {"c:\\out\\secret.txt", "w", false}, {"c:\\out\\secret.txt", "a", false},
+        {"c:\\out\\secret.txt", "r+", false}, {"c:\\hop\\secret.txt", "w", false}, {"c:\\out\\new.txt", "w", false},
+        {"c:\\dangling", "w", false}, {"c:\\tool\\made.txt", "w", true},
+        {"c:\\apps\\up\\up\\tool\\made2.txt", "w", true},
+        {"c:\\out\\..\\apps\\made3.txt", "w", true}, // ".." is the DOS path's, before any link
+    };
+    for (const Case& c : cases) {
+        std::FILE* file = ProgramFileOpen(c.program, c.mode);
+        EXPECT_EQ(file != nullptr, c.opens) << c.program << " " << c.mode;
+        if (file)
+            std::fclose(file);
+    }
+    EXPECT_FALSE(fs::exists(root / "outside" / "new.txt"));
+    EXPECT_TRUE(fs::is_regular_file(root / "home" / "Apps" / "Tool" / "made.txt"));
+    EXPECT_TRUE(fs::is_regular_file(root / "home" / "Apps" / "Tool" / "made2.txt"));
+    EXPECT_TRUE(fs::is_regular_file(root / "home" / "Apps" / "made3.txt"));
+
+    EXPECT_EQ(ProgramFileBeginReplace("c:\\out\\secret.txt"), nullptr);
+    EXPECT_FALSE(ProgramMakeDirectory("c:\\out\\made"));
+    EXPECT_FALSE(ProgramFileRemove("c:\\out\\secret.txt"));
+    EXPECT_FALSE(ProgramFileReplace("c:\\apps\\made3.txt", "c:\\out\\secret.txt"));
+    std::ifstream kept(root / "outside" / "secret.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
+    EXPECT_TRUE(ProgramMakeDirectory("c:\\tool\\made"));
+    // The link itself is the home's to remove; what it points at stays.
+    EXPECT_TRUE(ProgramFileRemove("c:\\out"));
+    EXPECT_TRUE(fs::is_regular_file(root / "outside" / "secret.txt"));
+    EXPECT_FALSE(ProgramFileRemove("c:\\")) << "nor the drive's root";
+}
+
+TEST_F(ProgramPaths, ADriveWhoseRootIsALinkIsWrittenThroughIt)
+{
+    fs::create_directory_symlink(root / "disk", root / "disklink");
+    setenv("W16_DRIVE_A", (root / "disklink").c_str(), 1);
+    ResetDriveTable();
+    std::FILE* file = ProgramFileOpen("a:\\written.txt", "w");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    EXPECT_TRUE(fs::is_regular_file(root / "disk" / "written.txt"));
+}
+
+TEST_F(ProgramPaths, DosPathsNeverNameAHostPath)
+{
+    StartIn(root / "disk", root / "disk");
+    struct Case {
+        const char* program;
+        fs::path host;
+    };
+    const Case cases[] = {
+        {"/etc/evil", root / "disk" / "etc" / "evil"},
+        {"/setup.scr", root / "disk" / "Setup.Scr"},
+        {"//x/../..", root / "disk"},
+        {"c:/apps", root / "home" / "Apps"},
+        {"rel/x", root / "disk" / "rel" / "x"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DosPath(c.program).size(), std::string(c.program).size());
+        EXPECT_EQ(HostPath(DosPath(c.program)), c.host.string()) << c.program;
+    }
+    EXPECT_EQ(HostPath("/etc/evil"), "/etc/evil") << "without it, a host path as it stands";
+}
+
 TEST_F(ProgramPaths, TheWindowsDirectoryIsTheConfigurationDirectoryInDriveForm)
 {
     char buffer[145];
     ASSERT_GT(GetWindowsDirectory(buffer, sizeof buffer), 0);
     EXPECT_STREQ(buffer, "C:\\.config");
     EXPECT_TRUE(fs::is_directory(root / "home" / ".config"));
-    setenv("XDG_CONFIG_HOME", (root / "elsewhere").c_str(), 1);
-    ASSERT_GT(GetWindowsDirectory(buffer, sizeof buffer), 0);
-    EXPECT_EQ(std::string(buffer), (root / "elsewhere").string());
     EXPECT_EQ(GetWindowsDirectory(buffer, 3), 0); // does not fit, not even as a drive
-    unsetenv("XDG_CONFIG_HOME");
+
+    fs::create_directories(root / "linked");
+    fs::create_directory_symlink(root / "linked", root / "home" / "cfg");
+    struct Case {
+        fs::path config;
+        const char* driveZ;
+        const char* windows;
+    };
+    const Case cases[] = {
+        {root / "elsewhere", nullptr, "Z:\\"},        // valid XDG, outside the home
+        {root / "elsewhere", "/nonexistent", "Y:\\"}, // the last free letter
+        {root / "disk" / "config", nullptr, "Z:\\"},  // not on a:, which moves with the start directory
+        {root / "home" / "cfg", nullptr, "Z:\\"},     // in the home, but it leads out of it
+        {root / "home" / "Apps" / "cfg", nullptr, "C:\\Apps\\cfg"},
+    };
+    for (const Case& c : cases) {
+        setenv("XDG_CONFIG_HOME", c.config.c_str(), 1);
+        c.driveZ ? setenv("W16_DRIVE_Z", c.driveZ, 1) : unsetenv("W16_DRIVE_Z");
+        ResetDriveTable();
+        // Every program has the drive before it asks for the directory.
+        EXPECT_EQ(HostPath(std::string(c.windows) + "\\KELDOWAN.INI"), (c.config / "KELDOWAN.INI").string())
+            << c.config;
+        ASSERT_GT(GetWindowsDirectory(buffer, sizeof buffer), 0u) << c.config;
+        EXPECT_STREQ(buffer, c.windows) << c.config;
+        EXPECT_TRUE(fs::is_directory(c.config));
+        std::FILE* file = ProgramFileOpen((std::string(buffer) + "\\KELDOWAN.INI").c_str(), "w");
+        EXPECT_NE(file, nullptr) << c.config;
+        if (file)
+            std::fclose(file);
+        ProgramFileRemove((std::string(buffer) + "\\KELDOWAN.INI").c_str());
+    }
 }
 
 TEST_F(ProgramPaths, AWindowsDirectoryTooLongOrWithABackslashHasADriveOfItsOwn)

@@ -289,7 +289,7 @@ struct HostileCase {
 const HostileCase kHostile[] = {
     {"../x", R"(c:\bin\prog.exe ../x)", {"/bin/prog.exe", "../x"}},
     {"a/b", R"(c:\bin\prog.exe a/b)", {"/bin/prog.exe", "a/b"}},
-    {"..", R"(c:\..\..\etc\prog)", {"/../../etc/prog"}},
+    {"..", R"(c:\..\..\etc\prog)", {"/etc/prog"}}, // ".." stops at the drive's root
     {".hidden", R"(c:\bin\prog .hidden)", {"/bin/prog", ".hidden"}},
     {"say \"hi\"", R"(c:\bin\prog.exe "say \"hi\"" 'single')", {"/bin/prog.exe", "say \"hi\"", "'single'"}},
     {"line\nbreak\r\tand\x01more", R"(c:\bin\prog.exe x)", {"/bin/prog.exe", "x"}},

@@ -100,6 +100,84 @@ TEST_F(LzFiles, TheDestinationGetsTheSourcesPermissionBits)
     }
 }
 
+TEST_F(LzFiles, AProgramGetsExecuteBitsWhereItMayBeRead)
+{
+    const std::string elf = std::string(
+                                "\x7F"
+                                "ELF\x02\x01\x01",
+                                7)
+        + std::string(300, '\0');
+    struct Case {
+        const char* name;
+        std::string content;
+        bool compressed;
+        unsigned source;
+        mode_t umask;
+        unsigned expected;
+    };
+    const Case cases[] = {
+        {"elf_", elf, true, 0644, 022, 0755}, // mscompress stores every file 0644
+        {"elf", elf, false, 0644, 022, 0755},
+        {"script_", "#!/bin/sh\necho hi\n", true, 0644, 027, 0754},
+        {"private", "#!/bin/sh\n", false, 0600, 022, 0700}, // only who may read it may run it
+        {"masked_", elf, true, 0644, 077, 0744},
+        {"no-run_", elf, true, 0644, 0177, 0644},
+        {"kept", elf, false, 0751, 0777, 0751}, // bits the source has are never taken away
+        {"text_", "plain text", true, 0644, 022, 0644},
+        {"cut",
+            "\x7F"
+            "EL",
+            false, 0644, 022, 0644},
+        {"comment", "# not a program", false, 0644, 022, 0644},
+        {"later",
+            "x\x7F"
+            "ELF",
+            false, 0644, 022, 0644},
+    };
+    const mode_t previous = ::umask(022);
+    for (const Case& c : cases) {
+        const fs::path source = root / "Disk" / c.name;
+        Put(source, c.compressed ? CompressSzdd(Bytes(c.content), 0) : Bytes(c.content));
+        fs::permissions(source, fs::perms(c.source));
+        ::umask(c.umask);
+        EXPECT_EQ(Copy((std::string("a:") + c.name).c_str(), (std::string("d:") + c.name).c_str()),
+            static_cast<LONG>(c.content.size()))
+            << c.name;
+        ::umask(022);
+        struct stat status {};
+        ASSERT_EQ(::stat((root / "dest" / c.name).c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, c.expected) << c.name;
+    }
+    ::umask(previous);
+}
+
+TEST_F(LzFiles, AWriteThroughALinkOutOfItsDriveIsRefused)
+{
+    fs::create_directories(root / "outside");
+    fs::create_directory_symlink(root / "outside", root / "dest" / "out");
+    Put(root / "Disk" / "a.txt", Bytes("a"));
+    struct Case {
+        const char* name;
+        WORD style;
+        WORD error; // 0: opened
+    };
+    const Case cases[] = {
+        {"d:\\out\\a.txt", OF_CREATE, 5},
+        {"d:\\out\\a.txt", OF_CREATE | OF_WRITE, 5},
+        {"d:\\a.txt", OF_CREATE, 0},
+        {"a:\\a.txt", OF_READ, 0},
+    };
+    for (const Case& c : cases) {
+        std::string name = c.name;
+        OFSTRUCT reopen;
+        const INT handle = LZOpenFile(name.data(), &reopen, c.style);
+        EXPECT_EQ(handle > 0, c.error == 0) << c.name;
+        EXPECT_EQ(reopen.nErrCode, c.error) << c.name;
+        LZClose(handle);
+    }
+    EXPECT_FALSE(fs::exists(root / "outside" / "a.txt"));
+}
+
 TEST_F(LzFiles, OfCreateTruncatesAnExistingFile)
 {
     Put(root / "dest" / "old.txt", std::vector<BYTE>(5000, 'o'));

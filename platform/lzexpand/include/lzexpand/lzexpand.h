@@ -51,7 +51,9 @@ struct OFSTRUCT {
 // below. OF_CREATE makes the file or truncates it (mode 0666 less the umask);
 // OF_EXIST and OF_DELETE answer or act at once and leave no handle open (they
 // return 1). Returns the handle, or LZERROR_BADINHANDLE with reopen->nErrCode
-// set; reopen may be null.
+// set; reopen may be null. A name opened to be created, written or removed
+// must stay in its drive once its links are followed (kernel/files.h): one
+// that leads out is refused with error 5.
 INT LZOpenFile(LPSTR fileName, OFSTRUCT* reopen, WORD style);
 void LZClose(INT handle);
 
@@ -61,7 +63,9 @@ INT LZStart();
 void LZDone();
 // Copies the source, expanded when it is compressed, to the destination from
 // the source's start and the destination's current position, and gives the
-// destination (when it is a plain file) the source's permission bits. Returns
+// destination the source's permission bits, with execute bits added when what
+// was written is a program (an ELF file or a "#!" script) for each class that
+// may read it, as far as the umask allows. Returns
 // the bytes written or an LZERROR_ value. A compressed source whose data does
 // not give exactly the length its header promises returns LZERROR_READ; the
 // destination then holds what was expanded before the fault (never more than
