@@ -1,6 +1,8 @@
 // Splitting command lines into the program and its words.
 #include "kernel/command_line.h"
 
+#include "kernel/codepage.h"
+
 namespace w16 {
 
 namespace {
@@ -69,6 +71,31 @@ std::vector<std::string> SplitArguments(std::string_view text)
         }
         words.push_back(std::move(word));
     }
+}
+
+std::optional<std::string> CommandLineFromHost(std::span<const char* const> words, std::string& refused)
+{
+    std::string line;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const char* word = words[i] ? words[i] : "";
+        const AnsiConversion ansi = Utf8ToAnsi(word);
+        if (!ansi.ok) {
+            refused = word;
+            return std::nullopt;
+        }
+        if (i > 0)
+            line += ' ';
+        line += ansi.text;
+    }
+    return line;
+}
+
+std::vector<std::string> HostArguments(std::string_view text)
+{
+    std::vector<std::string> words = SplitArguments(text);
+    for (std::string& word : words)
+        word = AnsiToUtf8(word);
+    return words;
 }
 
 } // namespace w16

@@ -257,7 +257,7 @@ bool IsStartVariable(const char* entry)
 void BuildImage(ExecImage& image, const std::string& path, const std::string& arguments, UINT show, int readyFd)
 {
     image.strings.push_back(path);
-    for (std::string& word : SplitArguments(arguments))
+    for (std::string& word : HostArguments(arguments))
         image.strings.push_back(std::move(word));
     image.argumentCount = image.strings.size();
     for (char** entry = environ; entry && *entry; ++entry) {

@@ -1,7 +1,12 @@
-// Command lines split into program and words, without a shell.
+// Command lines split into program and words, without a shell, and carried
+// between the host's UTF-8 words and the programs' Windows-1252 line.
 #include "kernel/command_line.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
 
 using namespace w16;
 
@@ -43,4 +48,41 @@ TEST(CommandLine, ArgumentWords)
     };
     for (const Case& c : cases)
         EXPECT_EQ(SplitArguments(c.text), c.words) << c.text;
+}
+
+// The host's words are UTF-8 and the program's line Windows-1252, both ways.
+TEST(CommandLine, FromTheHostInWindows1252)
+{
+    struct Case {
+        std::vector<const char*> words;
+        std::optional<std::string> line;
+        const char* refused;
+    } cases[] = {
+        {{"chime été.wav"}, "chime \xe9t\xe9.wav", ""},
+        {{"/NOTIMEOUT", "x"}, "/NOTIMEOUT x", ""},
+        {{"€uro", "Œuvre", "naïve"}, "\x80uro \x8cuvre na\xefve", ""},
+        {{}, "", ""},
+        {{"ok", "Ωmega.wav"}, std::nullopt, "Ωmega.wav"}, // not in the code page
+        {{"caf\xe9.wav"}, std::nullopt, "caf\xe9.wav"},   // not UTF-8: a Latin-1 name
+        {{"a", "\xf0\x9f\x8e\xb5.mid"}, std::nullopt, "\xf0\x9f\x8e\xb5.mid"},
+    };
+    for (const Case& c : cases) {
+        std::string refused;
+        EXPECT_EQ(CommandLineFromHost(c.words, refused), c.line) << (c.words.empty() ? "" : c.words.back());
+        EXPECT_EQ(refused, c.refused);
+    }
+}
+
+TEST(CommandLine, ArgumentsForTheHostInUtf8)
+{
+    struct Case {
+        const char* text;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"\"chime \xe9t\xe9.wav\" \x80", {"chime été.wav", "€"}},
+        {"c:\\dir\\file.mid", {"c:\\dir\\file.mid"}},
+        {"", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HostArguments(c.text), c.words) << c.text;
 }

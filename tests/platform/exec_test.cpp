@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -37,6 +39,7 @@ struct Record {
     int show = -1;
     int startVariables = -1;
     std::vector<std::string> args;
+    std::string line; // the command line the program was given
     struct Fd {
         int number;
         bool closeOnExec;
@@ -99,6 +102,8 @@ protected:
                 words >> record.startVariables;
             else if (key == "arg")
                 record.args.push_back(line.substr(4));
+            else if (key == "line")
+                record.line = line.substr(5);
             else if (key == "fd") {
                 Record::Fd fd{};
                 words >> fd.number >> fd.closeOnExec >> fd.target;
@@ -145,10 +150,14 @@ TEST_F(WinExecTest, ArgumentsAndShowState)
         UINT show;
         std::vector<std::string> words;
         int seenShow;
+        std::string line;
     } cases[] = {
         {"one \"two words\" say\\\"hi\\\" c:\\dir\\file.mid", 7, {"one", "two words", "say\"hi\"", "c:\\dir\\file.mid"},
-            7},
-        {"", 0, {}, 0}, {"  \"\"  x", 42, {"", "x"}, 1}, // not a show state: the program gets SW_SHOWNORMAL
+            7, "one two words say\"hi\" c:\\dir\\file.mid"},
+        {"", 0, {}, 0, ""},
+        {"  \"\"  x", 42, {"", "x"}, 1, " x"}, // not a show state: the program gets SW_SHOWNORMAL
+        // The host's words are UTF-8, and the program's line Windows-1252 again.
+        {"\"chime \xe9t\xe9.wav\" \x80", 1, {"chime été.wav", "€"}, 1, "chime \xe9t\xe9.wav \x80"},
     };
     for (const Case& c : cases) {
         std::string line = std::string(Child) + " " + c.arguments;
@@ -156,6 +165,7 @@ TEST_F(WinExecTest, ArgumentsAndShowState)
         std::optional<Record> record = ReadRecord();
         ASSERT_TRUE(record) << line;
         EXPECT_EQ(record->args, c.words) << line;
+        EXPECT_EQ(record->line, c.line) << line;
         EXPECT_EQ(record->show, c.seenShow) << line;
         EXPECT_EQ(record->startVariables, 0) << "the start variables stay in the started program's environment";
     }
@@ -219,6 +229,27 @@ TEST_F(WinExecTest, StartsDetached)
         if (fd.number > 2 && fd.target.rfind("socket:", 0) == 0) {
             EXPECT_TRUE(fd.closeOnExec) << "descriptor " << fd.number;
         }
+    }
+}
+
+// A word from the host that Windows-1252 cannot carry would name another file
+// in the program: the program refuses it in one line before it starts.
+TEST_F(WinExecTest, AProgramRefusesAWordItsCodePageLacks)
+{
+    for (const char* word : {"\xce\xa9mega.wav", "caf\xe9.wav"}) {
+        const std::string command = "'" + ChildPath().string() + "' ok '" + word + "' 2>&1";
+        std::FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string output;
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            output += buffer;
+        const int status = pclose(pipe);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << word << ": " << output;
+        EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+        EXPECT_NE(output.find(std::string("\"") + word + "\""), std::string::npos) << output;
+        EXPECT_NE(output.find("Windows-1252"), std::string::npos) << output;
+        EXPECT_FALSE(fs::exists(RecordPath())) << "the program ran";
     }
 }
 

@@ -1,5 +1,6 @@
 // A program on the layer for the WinExec tests: it opens a window and writes
-// down how it was started (its words, show state, parent and descriptors) in
+// down how it was started (its words, the command line it was given, its show
+// state, parent and descriptors) in
 // the file that WINEXEC_CHILD_RECORD names, before its message loop.
 //
 // WINEXEC_CHILD_DELAY_MS: waits this long before writing, so a test can see
@@ -46,13 +47,14 @@ LRESULT ChildWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 // One line per fact; a descriptor line gives its number, its close-on-exec
 // flag and what it is open on.
-void WriteRecord(const char* path, int show)
+void WriteRecord(const char* path, const char* commandLine, int show)
 {
     std::string text = "pid " + std::to_string(getpid()) + "\nppid " + std::to_string(getppid()) + "\nshow "
         + std::to_string(show) + "\nstartvars "
         + std::to_string(std::getenv("W16_SHOW") || std::getenv("W16_READY_FD") ? 1 : 0) + "\n";
     for (int i = 1; i < ChildArgc; ++i)
         text += std::string("arg ") + ChildArgv[i] + "\n";
+    text += std::string("line ") + commandLine + "\n";
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
         std::string name = entry.path().filename().string();
         int fd = std::atoi(name.c_str());
@@ -73,7 +75,7 @@ void WriteRecord(const char* path, int show)
     std::rename(partial.c_str(), path);
 }
 
-int ChildMain(HINSTANCE instance, HINSTANCE, const char*, int show)
+int ChildMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int show)
 {
     WNDCLASS wc;
     wc.lpfnWndProc = ChildWndProc;
@@ -93,7 +95,7 @@ int ChildMain(HINSTANCE instance, HINSTANCE, const char*, int show)
     const char* record = std::getenv("WINEXEC_CHILD_RECORD");
     if (!record)
         return 2;
-    WriteRecord(record, show);
+    WriteRecord(record, commandLine, show);
     std::string mode = Mode();
     if (mode == "exit")
         return 0;

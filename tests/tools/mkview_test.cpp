@@ -1,12 +1,13 @@
 // The viewer-preparing tool's parts: the BMP reader on good and broken files,
 // the reduced picture read back through that reader, the icon read by the
-// layer, the record's fields, the sequence list, and the tool's copies read
-// back block by block.
+// layer, the record's fields, the sequence list and its copies' names, the
+// viewer's mark, and the tool's copies read back block by block.
 #include "kernel/appended_resources.h"
 #include "kernel/icon.h"
 #include "picture.h"
 #include "record.h"
 #include "resource_block.h"
+#include "viewer_file.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +138,83 @@ Bytes ReadFile(const fs::path& path)
 std::string Text(const Bytes& record, std::size_t at)
 {
     return std::string(reinterpret_cast<const char*>(record.data() + at));
+}
+
+void WriteFile(const fs::path& path, const Bytes& bytes)
+{
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The tool run in `dir` on the built viewer; its exit status.
+int RunTool(const fs::path& dir, const std::string& arguments)
+{
+    const std::string command = "cd '" + dir.string() + "' && " + W16MKVIEW_PATH + " --viewer " + W16VOLMIREX_PATH + " "
+        + arguments + " >/dev/null";
+    return std::system(command.c_str());
+}
+
+// A copy's picture record.
+Bytes RecordOf(const fs::path& copy)
+{
+    const std::map<std::string, Bytes> resources = ReadBlock(ReadFile(copy));
+    const auto record = resources.find("10/PictureInformation");
+    return record == resources.end() ? Bytes(RecordSize, 0) : record->second;
+}
+
+// --- Small ELF files, of either class and byte order, with one note segment.
+
+void PutIn(Bytes& out, std::size_t at, std::uint64_t value, int bytes, bool big)
+{
+    for (int i = 0; i < bytes; ++i)
+        out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * (big ? bytes - 1 - i : i)));
+}
+
+struct ElfNote {
+    std::string name; // with its NUL
+    std::uint32_t type;
+    std::string description;
+};
+
+Bytes NoteBytes(const std::vector<ElfNote>& notes, bool big, std::size_t pad)
+{
+    Bytes out;
+    for (const ElfNote& note : notes) {
+        const std::size_t at = out.size();
+        out.resize(at + 12);
+        PutIn(out, at, note.name.size(), 4, big);
+        PutIn(out, at + 4, note.description.size(), 4, big);
+        PutIn(out, at + 8, note.type, 4, big);
+        out.insert(out.end(), note.name.begin(), note.name.end());
+        out.resize((out.size() + pad - 1) / pad * pad);
+        out.insert(out.end(), note.description.begin(), note.description.end());
+        out.resize((out.size() + pad - 1) / pad * pad);
+    }
+    return out;
+}
+
+// The ELF header, one program header of `segment` type over `notes`, then the notes.
+Bytes Elf(bool wide, bool big, std::uint16_t type, const Bytes& notes, std::uint64_t align = 4,
+    std::uint32_t segment = 4)
+{
+    const std::size_t header = wide ? 64 : 52, programHeader = wide ? 56 : 32;
+    Bytes out(header + programHeader, 0);
+    const int word = wide ? 8 : 4;
+    out[0] = 0x7F, out[1] = 'E', out[2] = 'L', out[3] = 'F';
+    out[4] = wide ? 2 : 1, out[5] = big ? 2 : 1, out[6] = 1;
+    PutIn(out, 16, type, 2, big);
+    PutIn(out, 18, 62, 2, big);
+    PutIn(out, 20, 1, 4, big);
+    PutIn(out, wide ? 32 : 28, header, word, big);
+    PutIn(out, wide ? 52 : 40, header, 2, big);
+    PutIn(out, wide ? 54 : 42, programHeader, 2, big);
+    PutIn(out, wide ? 56 : 44, 1, 2, big);
+    PutIn(out, header, segment, 4, big);
+    PutIn(out, header + (wide ? 8 : 4), header + programHeader, word, big);
+    PutIn(out, header + (wide ? 32 : 16), notes.size(), word, big);
+    PutIn(out, header + (wide ? 48 : 28), align, word, big);
+    out.insert(out.end(), notes.begin(), notes.end());
+    return out;
 }
 
 } // namespace
@@ -333,29 +411,100 @@ TEST(MkviewRecord, TextsMustFitTheirFields)
 
 TEST(MkviewSequence, ListLines)
 {
-    std::string error;
-    const std::vector<SequenceLine> lines = ParseSequenceList(
+    const SequenceList list = ParseSequenceList(
         "# the morning\r\n"
         "sunrise.png chimes.wav --title \"Dawn, \\\"early\\\"\"\n"
         "\n"
         "  \"my noon.jpg\"   --delay 3\n"
-        "dusk.gif\n",
-        error);
-    ASSERT_EQ("", error);
+        "dusk.gif\n");
+    ASSERT_EQ("", list.error);
+    const std::vector<SequenceLine>& lines = list.lines;
     ASSERT_EQ(3u, lines.size());
+    EXPECT_EQ(2u, lines[0].line);
     EXPECT_EQ("sunrise.png", lines[0].picture);
     EXPECT_EQ("chimes.wav", lines[0].media);
     EXPECT_EQ((std::vector<std::string>{"--title", "Dawn, \"early\""}), lines[0].options);
+    EXPECT_EQ(4u, lines[1].line);
     EXPECT_EQ("my noon.jpg", lines[1].picture);
     EXPECT_EQ("", lines[1].media);
     EXPECT_EQ((std::vector<std::string>{"--delay", "3"}), lines[1].options);
+    EXPECT_EQ(5u, lines[2].line);
     EXPECT_EQ("dusk.gif", lines[2].picture);
 
-    for (const char* bad : {"a.png \"open\n", "--title x\n"}) {
-        SCOPED_TRACE(bad);
-        ParseSequenceList(bad, error);
-        EXPECT_NE("", error);
-        error.clear();
+    const struct {
+        const char* text;
+        std::size_t line;
+    } bad[] = {{"a.png \"open\n", 1}, {"a.png\n# note\n\n--title x\n", 4}};
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.text);
+        const SequenceList refused = ParseSequenceList(c.text);
+        EXPECT_NE("", refused.error);
+        EXPECT_EQ(c.line, refused.errorLine);
+        EXPECT_TRUE(refused.lines.empty());
+    }
+}
+
+// The host's name is UTF-8 and the record's Windows-1252: the letters both have stay.
+TEST(MkviewSequence, CopyNamesKeepTheLetters)
+{
+    const struct {
+        const char* stem;
+        const char* name;
+    } cases[] = {
+        {"été", "été"},
+        {"Straße Œuvre", "Straße_Œuvre"},
+        {"dawn-1_b.v2", "dawn-1_b.v2"},
+        {"Ωmega", "_mega"},       // a letter the code page lacks
+        {"€ & \"×\"", "_______"}, // signs are no letters, × amid the letters neither
+        {"caf\xe9", "caf_"},      // a byte that is not UTF-8
+        {"\xe2\x82", "__"},       // a sequence cut short
+        {"", "picture"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SequenceCopyName(c.stem), c.name) << c.stem;
+        EXPECT_TRUE(ToWindowsText(SequenceCopyName(c.stem))) << c.stem;
+    }
+}
+
+// Only a built viewer, or a copy of one, is taken as the viewer: its file holds
+// the viewer's mark in a note segment, whatever its class and byte order.
+TEST(MkviewViewer, OnlyAFileWithTheViewersMarkIsTheViewer)
+{
+    const std::string mark = "volmirex", owner = "keldowan";
+    const ElfNote viewer{owner + '\0', 1, mark + '\0'};
+    const ElfNote buildId{"GNU", 3, std::string(20, 'i')};
+    Bytes lyingSize = Elf(true, false, 3, NoteBytes({viewer}, false, 4));
+    PutIn(lyingSize, 64 + 56 + 4, 0xFFFFFFF0u, 4, false);
+    Bytes headersPastTheEnd = Elf(true, false, 3, NoteBytes({viewer}, false, 4));
+    PutIn(headersPastTheEnd, 56, 400, 2, false);
+    const struct {
+        const char* name;
+        Bytes file;
+        const char* refused; // nullptr: taken
+    } cases[] = {
+        {"64-bit, little-endian, after another note", Elf(true, false, 3, NoteBytes({buildId, viewer}, false, 4)),
+            nullptr},
+        {"32-bit, big-endian, a fixed-address program", Elf(false, true, 2, NoteBytes({viewer}, true, 4)), nullptr},
+        {"a segment of notes padded to 8", Elf(true, false, 3, NoteBytes({{"GNU", 5, "12345"}, viewer}, false, 8), 8),
+            nullptr},
+        {"another program of ours", Elf(true, false, 3, NoteBytes({{owner + '\0', 1, "quillix"}}, false, 4)), "mark"},
+        {"the mark outside a note segment", Elf(true, false, 3, NoteBytes({viewer}, false, 4), 4, 1), "mark"},
+        {"a note whose size runs past its segment", lyingSize, "mark"},
+        {"program headers past the end", headersPastTheEnd, "outside"},
+        {"an object file", Elf(true, false, 1, NoteBytes({viewer}, false, 4)), "not a program"},
+        {"a header cut short", Bytes{0x7F, 'E', 'L', 'F', 2, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3}, "cut short"},
+        {"a script", Bytes{'#', '!', '/', 'b', 'i', 'n', '/', 's', 'h', '\n', 'e', 'x', 'i', 't', '\n', '\n'},
+            "not an ELF"},
+        {"the built viewer", ReadFile(W16VOLMIREX_PATH), nullptr},
+        {"this test, an ELF program not ours", ReadFile("/proc/self/exe"), "mark"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string why = CheckViewerFile(c.file);
+        if (!c.refused)
+            EXPECT_EQ("", why);
+        else
+            EXPECT_NE(std::string::npos, why.find(c.refused)) << why;
     }
 }
 
@@ -384,18 +533,15 @@ TEST(MkviewTool, ASequenceChainsItsCopies)
     const fs::path work = fs::path(testing::TempDir()) / "mkview-sequence";
     fs::remove_all(work);
     fs::create_directories(work / "in");
-    Bytes viewer{0x7F, 'E', 'L', 'F', 1, 2, 3};
-    std::ofstream(work / "viewer", std::ios::binary).write(reinterpret_cast<const char*>(viewer.data()), 7);
+    const Bytes viewer = ReadFile(W16VOLMIREX_PATH);
     const Bytes picture = Bmp(2, 1, 24, 0, {}, {0, 0, 255, 0, 255, 0, 0, 0});
-    for (const char* name : {"in/a.bmp", "in/b c.bmp"})
-        std::ofstream(work / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(picture.data()), static_cast<std::streamsize>(picture.size()));
+    for (const char* name : {"in/a.bmp", "in/b c.bmp", "in/été.bmp"})
+        WriteFile(work / name, picture);
     std::ofstream(work / "in/tune.mid") << "MThd";
-    std::ofstream(work / "in/list") << "a.bmp tune.mid --title First\n\"b c.bmp\"\na.bmp --bits 4\n";
-    const std::string command = std::string(W16MKVIEW_PATH) + " --viewer " + (work / "viewer").string() + " --sequence "
-        + (work / "in/list").string() + " --out-dir " + (work / "out").string()
-        + " --close-after-delay --delay 2 >/dev/null";
-    ASSERT_EQ(0, std::system(command.c_str()));
+    std::ofstream(work / "in/chime été.wav") << "RIFF";
+    std::ofstream(work / "in/list") << "a.bmp tune.mid --title First\n\"b c.bmp\"\na.bmp --bits 4\n"
+                                    << "été.bmp \"chime été.wav\" --title \"Été\"\n";
+    ASSERT_EQ(0, RunTool(work, "--sequence in/list --out-dir out --close-after-delay --delay 2 --next \"fin été\""));
 
     struct Expected {
         const char* name;
@@ -406,7 +552,9 @@ TEST(MkviewTool, ASequenceChainsItsCopies)
     } expected[] = {
         {"01-a", "02-b_c", "01-a.mid", "First", 24},
         {"02-b_c", "03-a", "", "", 24},
-        {"03-a", "", "", "", 4},
+        {"03-a", "04-\xe9t\xe9", "", "", 4},
+        // The host's name keeps its letters in UTF-8, and the record names it in Windows-1252.
+        {"04-été", "fin \xe9t\xe9", "04-\xe9t\xe9.wav", "\xc9t\xe9", 24},
     };
     for (const Expected& e : expected) {
         SCOPED_TRACE(e.name);
@@ -443,4 +591,61 @@ TEST(MkviewTool, ASequenceChainsItsCopies)
         EXPECT_TRUE(w16::DecodeIcon(resources.at("14/VOLMIREX").data(), resources.at("14/VOLMIREX").size()));
     }
     EXPECT_EQ("MThd", std::string(std::istreambuf_iterator<char>(std::ifstream(work / "out/01-a.mid").rdbuf()), {}));
+    EXPECT_TRUE(fs::exists(work / "out/04-été.wav"));
+}
+
+// Names given on the command line are kept in the record as the viewer reads
+// them, in Windows-1252, as the title is; a character the code page lacks is refused.
+TEST(MkviewTool, RecordTextsAreWindows1252)
+{
+    const fs::path work = fs::path(testing::TempDir()) / "mkview-texts";
+    fs::remove_all(work);
+    fs::create_directories(work);
+    WriteFile(work / "p.bmp", Bmp(2, 1, 24, 0, {}, {0, 0, 255, 0, 255, 0, 0, 0}));
+    const struct {
+        const char* option;
+        std::size_t at;
+    } cases[] = {{"--media", 201}, {"--next", 57}, {"--title", 1113}, {"--about", 1178}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        fs::remove(work / "copy");
+        ASSERT_EQ(0, RunTool(work, std::string(c.option) + " 'chime été €.wav' --out copy p.bmp"));
+        EXPECT_EQ("chime \xe9t\xe9 \x80.wav", Text(RecordOf(work / "copy"), c.at));
+        EXPECT_NE(0, RunTool(work, std::string(c.option) + " 'Ωmega.wav' --out refused p.bmp 2>/dev/null"));
+        EXPECT_FALSE(fs::exists(work / "refused"));
+    }
+}
+
+// With --absolute-paths the records name DIR by its canonical path, however it
+// was spelled: no "." or "..", no doubled or trailing slash, no link on the way.
+TEST(MkviewTool, AbsolutePathsAreCanonical)
+{
+    const fs::path work = fs::canonical(testing::TempDir()) / "mkview-absolute";
+    fs::remove_all(work);
+    fs::create_directories(work / "pics");
+    fs::create_directories(work / "elsewhere");
+    fs::create_directory_symlink("elsewhere", work / "link");
+    WriteFile(work / "pics/a.bmp", Bmp(2, 1, 24, 0, {}, {0, 0, 255, 0, 255, 0, 0, 0}));
+    WriteFile(work / "pics/b.bmp", Bmp(2, 1, 24, 0, {}, {0, 0, 255, 0, 255, 0, 0, 0}));
+    std::ofstream(work / "pics/list") << "a.bmp\nb.bmp\n";
+    std::string detours;
+    for (int i = 0; i < 20; ++i)
+        detours += "pics/../";
+    const struct {
+        std::string outDir;
+        fs::path folder;
+    } cases[] = {
+        {"pics/../seq", work / "seq"},
+        {"./seq2/", work / "seq2"},
+        {work.string() + "/pics/.//../seq3//", work / "seq3"},
+        {"link/seq4", work / "elsewhere/seq4"},
+        {"seq", work / "seq"}, // there already
+        // Longer than the field as written, well within it as the path it is.
+        {detours + "seq5", work / "seq5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.outDir);
+        ASSERT_EQ(0, RunTool(work, "--sequence pics/list --absolute-paths --out-dir '" + c.outDir + "'"));
+        EXPECT_EQ((c.folder / "02-b").string(), Text(RecordOf(c.folder / "01-a"), 57));
+    }
 }

@@ -2,24 +2,23 @@
 # w16mkview as a user runs it: a copy prepared from each kind of picture, still
 # a program that runs; each bad input refused with one line naming what is
 # wrong, the earlier copy in the target's place untouched and no temporary file
-# left beside it.
-# mkview_test.sh PATH-TO-w16mkview WORK-DIR
+# left beside it; a sequence made whole or not at all.
+# mkview_test.sh PATH-TO-w16mkview PATH-TO-volmirex WORK-DIR
 set -eu
 tool=$1
-work=$2
+work=$3
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# Any program serves as the viewer here: the copy must still run as it did.
-cp /usr/bin/true viewer 2>/dev/null || cp /bin/true viewer
+cp "$2" viewer
 for kind in png jpg gif bmp; do
   ffmpeg -loglevel error -f lavfi -i testsrc=size=64x48 -frames:v 1 "picture.$kind" || fail "ffmpeg made no $kind"
   "$tool" --viewer viewer --out "copy-$kind" --bits 8 --title "From $kind" "picture.$kind" \
     || fail "the $kind picture was refused"
   [ -x "copy-$kind" ] || fail "the copy from $kind is not executable"
-  "./copy-$kind" || fail "the copy from $kind no longer runs"
+  "./copy-$kind" --version >/dev/null || fail "the copy from $kind no longer runs"
   tail -c 8 "copy-$kind" | grep -q W16RSEND || fail "the copy from $kind has no resource block at its end"
 done
 ffmpeg -loglevel error -f lavfi -i color=c=red:size=32768x2 -frames:v 1 wide.png
@@ -54,6 +53,14 @@ check_refused "unknown option" --viewer viewer --out target --colour picture.png
 check_refused "Windows-1252" --viewer viewer --out target --title "Ω" picture.png
 check_refused "wants a value" --viewer viewer --out target picture.png --title
 check_refused "no such file" --viewer missing --out target picture.png
+check_refused "Windows-1252" --viewer viewer --out target --media "Ωmega.wav" picture.png
+check_refused "Windows-1252" --viewer viewer --out target --next "Ωmega" picture.png
+# Only the viewer, or a copy of it: any other file would carry the picture and never show it.
+printf '#!/bin/sh\n' >script
+cp /usr/bin/true other-program 2>/dev/null || cp /bin/true other-program
+check_refused "not an ELF program" --viewer /etc/passwd --out target picture.png
+check_refused "not an ELF program" --viewer script --out target picture.png
+check_refused "without the picture viewer's mark" --viewer other-program --out target picture.png
 # A sequence that names its copies by absolute paths, and one that loops.
 printf 'picture.png\npicture.gif\n' >list
 "$tool" --viewer viewer --sequence list --out-dir absolute --absolute-paths >/dev/null || fail "--absolute-paths was refused"
@@ -61,21 +68,38 @@ grep -aq "$PWD/absolute/02-picture" absolute/01-picture || fail "the first copy 
 "$tool" --viewer viewer --sequence list --out-dir loop --next 01-picture >/dev/null || fail "a loop was refused"
 grep -aq "01-picture" loop/02-picture || fail "the last copy does not name the first"
 
-# Sequence lists: each bad line refused before any copy is written.
+# Sequence lists: a bad line refused with the list's name and the line's number,
+# and nothing of the sequence made: no DIR, no staging folder beside it, or
+# an earlier sequence in DIR as it was.
 printf 'sound\n' >tune
 seq_refused() {
   expected=$1
   printf '%s\n' "$2" >list
-  rm -rf sequence
-  if "$tool" --viewer viewer --sequence list --out-dir sequence 2>err >/dev/null; then fail "accepted the list: $2"; fi
-  grep -q -- "$expected" err || fail "the message for the list \"$2\" does not say \"$expected\": $(cat err)"
-  [ -z "$(ls -A sequence 2>/dev/null)" ] || fail "the list \"$2\" left $(ls sequence)"
+  for dir in sequence before; do
+    rm -rf sequence
+    tar -cf before.tar before
+    if "$tool" --viewer viewer --sequence list --out-dir "$dir" 2>err >/dev/null; then fail "accepted the list: $2"; fi
+    [ "$(wc -l <err)" -eq 1 ] || fail "not one line for the list \"$2\": $(cat err)"
+    grep -q -- "$expected" err || fail "the message for the list \"$2\" does not say \"$expected\": $(cat err)"
+    [ ! -e sequence ] || fail "the list \"$2\" left sequence/ with $(ls -A sequence)"
+    tar -cf after.tar before
+    cmp -s before.tar after.tar || fail "the list \"$2\" changed the sequence already in before/"
+    [ -z "$(ls -A | grep '^\.')" ] || fail "the list \"$2\" left $(ls -A | grep '^\.')"
+  done
 }
-seq_refused "no extension" "picture.png tune"
-seq_refused "not a setting of one copy" "picture.png --next other"
-seq_refused "not a setting of one copy" "picture.png --out x"
-seq_refused "quote" "\"picture.png"
-seq_refused "cannot read the media" "picture.png missing.wav"
+printf 'picture.png\npicture.gif\n' >list-good
+"$tool" --viewer viewer --sequence list-good --out-dir before >/dev/null || fail "the good list was refused"
+mkdir plain
+[ "$(stat -c %a before)" = "$(stat -c %a plain)" ] || fail "the new DIR has the mode $(stat -c %a before)"
+seq_refused "list:1: .*no extension" "picture.png tune"
+seq_refused "list:1: .*not a setting of one copy" "picture.png --next other"
+seq_refused "list:1: .*not a setting of one copy" "picture.png --out x"
+seq_refused "list:1: a quote" "\"picture.png"
+seq_refused "list:1: cannot read the media" "picture.png missing.wav"
+# Lines found wanting only once the copies before them are made.
+seq_refused "list:3: .*missing.png: no such file" "$(printf 'picture.png\n# the second\nmissing.png\npicture.gif')"
+seq_refused "list:4: .*text.png: .*not a picture" "$(printf 'picture.png\n\npicture.gif\ntext.png')"
+seq_refused "list:2: .*at most 64" "$(printf 'picture.png\npicture.gif --title %s' "$(long 65)")"
 
 # A target in a folder that cannot be written leaves nothing behind.
 mkdir locked && chmod 500 locked

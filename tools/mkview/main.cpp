@@ -7,14 +7,17 @@
 // A copy is written to a temporary file beside its target and renamed into
 // place, so a refused or failed run never leaves a half-made copy there.
 //
+// A sequence is made in a staging folder beside its DIR and put in place once
+// every copy is made, so a failed run leaves DIR as it was.
+//
 // Sections: options; one copy; a sequence; main.
 #include "common/program_info.h"
 #include "picture.h"
 #include "record.h"
 #include "resource_block.h"
+#include "viewer_file.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -55,7 +58,7 @@ constexpr const char* Usage =
     "  --maximised  --close-after-delay  --close-on-click  --play-at-start\n"
     "  --palette-background  --no-border  --centre-when-maximised\n"
     "                           the record's flags\n"
-    "  --absolute-paths         with --sequence: the records name absolute paths\n"
+    "  --absolute-paths         with --sequence: the records name DIR's canonical path\n"
     "  --help                   show this help and exit\n"
     "  --version                show the version and exit\n"
     "\n"
@@ -68,7 +71,9 @@ constexpr const char* Usage =
     "the records name DIR's absolute paths instead, and the sequence runs from anywhere\n"
     "as long as DIR stays where it is. The settings given on the command line apply to\n"
     "every copy, but --media is the sequence's own, and --next names what the last\n"
-    "copy starts (none by default; the first copy's name makes a loop).\n";
+    "copy starts (none by default; the first copy's name makes a loop). The sequence\n"
+    "is made beside DIR and put in place whole, so a failed run leaves DIR as it was.\n"
+    "Texts and names are UTF-8 here and Windows-1252 in the records.\n";
 
 int Fail(const std::string& message)
 {
@@ -145,15 +150,17 @@ std::string TakeSetting(const std::vector<std::string>& args, std::size_t& i, Co
         if (!index || *index > 255)
             return "--background is a palette index from 0 to 255, not \"" + value + "\"";
         copy.settings.backgroundIndex = static_cast<std::uint16_t>(*index);
-    } else if (name == "--title" || name == "--about") {
+    } else {
+        // The record's texts are the viewer's, in Windows-1252; names among them
+        // are turned back into the host's UTF-8 by the viewer when it opens them.
         const std::optional<std::string> text = mkview::ToWindowsText(value);
         if (!text)
-            return "the text of " + name + " has a character that Windows-1252 lacks";
-        (name == "--title" ? copy.settings.title : copy.settings.about) = *text;
-    } else if (name == "--media") {
-        copy.settings.mediaFile = value;
-    } else {
-        copy.settings.nextProgram = value;
+            return "the text of " + name + " \"" + value + "\" has a character that Windows-1252 lacks";
+        std::string& field = name == "--title" ? copy.settings.title
+            : name == "--about"                ? copy.settings.about
+            : name == "--media"                ? copy.settings.mediaFile
+                                               : copy.settings.nextProgram;
+        field = *text;
     }
     return {};
 }
@@ -270,69 +277,166 @@ std::string Prepare(std::span<const std::uint8_t> viewer, const fs::path& pictur
 
 // ---------------------------------------------------------------- a sequence
 
-// A file name made of the picture's name: letters, digits, '.', '-' and '_' kept.
-std::string SafeStem(const fs::path& picture)
+// DIR where the copies live for good: absolute, with no "." or ".." and through
+// no link (a link's target is where they are), so that a record naming a copy
+// by it stays good as long as DIR itself stays, and spends none of its 143
+// characters on detours. `exists` tells whether DIR is there already; a missing
+// DIR's parents are made, for the staging folder that lies beside it.
+std::optional<fs::path> SequenceFolder(const fs::path& given, bool& exists, std::string& error)
 {
-    std::string stem;
-    for (const char c : picture.stem().string())
-        stem += (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.') ? c : '_';
-    return stem.empty() ? "picture" : stem;
+    fs::path path = given;
+    while (path.has_relative_path() && path.filename().empty()) // "seq/" names "seq"
+        path = path.parent_path();
+    if (path.empty()) {
+        error = "--out-dir names no folder";
+        return std::nullopt;
+    }
+    const fs::path parent = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    std::error_code code;
+    if (!fs::exists(path, code)) {
+        if (fs::is_symlink(fs::symlink_status(path, code))) {
+            error = "--out-dir " + given.string() + " is a link that leads nowhere";
+            return std::nullopt;
+        }
+        fs::create_directories(parent, code);
+        if (code) {
+            error = "cannot make " + parent.string() + ": " + code.message();
+            return std::nullopt;
+        }
+    }
+    exists = fs::exists(path, code);
+    if (exists && !fs::is_directory(path, code)) {
+        error = "--out-dir " + given.string() + " is not a folder";
+        return std::nullopt;
+    }
+    fs::path folder = exists ? fs::canonical(path, code) : fs::canonical(parent, code) / path.filename();
+    if (code) {
+        error = "cannot tell where " + given.string() + " lies: " + code.message();
+        return std::nullopt;
+    }
+    return folder;
 }
+
+// The folder a sequence is made in, removed with what it still holds unless
+// everything in it has been put in place.
+class Staging {
+public:
+    Staging() = default;
+    Staging(const Staging&) = delete;
+    Staging& operator=(const Staging&) = delete;
+    ~Staging()
+    {
+        std::error_code code;
+        if (!m_path.empty())
+            fs::remove_all(m_path, code);
+    }
+
+    // Beside DIR, so that one rename puts a new DIR in place; for a DIR that is
+    // there already and a file system of its own (a mount point), inside it,
+    // as each copy is then renamed into it. With the mode a new folder gets,
+    // which a new DIR keeps.
+    std::string Make(const fs::path& folder, bool exists)
+    {
+        fs::path beside = folder.parent_path();
+        struct stat inFolder {};
+        struct stat inParent {};
+        if (exists && stat(folder.c_str(), &inFolder) == 0 && stat(beside.c_str(), &inParent) == 0
+            && inFolder.st_dev != inParent.st_dev)
+            beside = folder;
+        std::string pattern = (beside / ("." + folder.filename().string() + ".XXXXXX")).string();
+        if (!mkdtemp(pattern.data()))
+            return "cannot make a folder in " + beside.string() + ": " + std::strerror(errno);
+        m_path = pattern;
+        const mode_t mask = umask(0);
+        umask(mask);
+        if (chmod(pattern.c_str(), 0777 & ~mask) != 0)
+            return "cannot set the mode of " + pattern + ": " + std::strerror(errno);
+        return {};
+    }
+    const fs::path& Path() const { return m_path; }
+    void Emptied() { m_path.clear(); }
+
+private:
+    fs::path m_path;
+};
 
 int PrepareSequence(std::span<const std::uint8_t> viewer, const Options& options)
 {
+    const std::string listName = options.sequence->string();
+    auto failAt = [&](std::size_t line, const std::string& why) {
+        return Fail(listName + ":" + std::to_string(line) + ": " + why);
+    };
     std::string error;
     const std::optional<std::vector<std::uint8_t>> listBytes = ReadWhole(*options.sequence, error);
     if (!listBytes)
         return Fail(error);
-    const std::vector<mkview::SequenceLine> lines = mkview::ParseSequenceList(
-        std::string_view(reinterpret_cast<const char*>(listBytes->data()), listBytes->size()), error);
-    if (!error.empty())
-        return Fail(options.sequence->string() + ": " + error);
-    if (lines.empty())
-        return Fail(options.sequence->string() + " names no picture");
+    const mkview::SequenceList list = mkview::ParseSequenceList(
+        std::string_view(reinterpret_cast<const char*>(listBytes->data()), listBytes->size()));
+    if (!list.error.empty())
+        return failAt(list.errorLine, list.error);
+    if (list.lines.empty())
+        return Fail(listName + " names no picture");
 
+    bool exists = false;
+    const std::optional<fs::path> folder = SequenceFolder(*options.outDir, exists, error);
+    if (!folder)
+        return Fail(error);
+    std::string folderText;
+    if (options.absolutePaths) {
+        const std::optional<std::string> text = mkview::ToWindowsText((*folder / "").string());
+        if (!text)
+            return Fail(
+                "the records would name " + folder->string() + ", which has a character that Windows-1252 lacks");
+        folderText = *text;
+    }
+    // The copies' names are made of letters that the code page has.
+    auto recordPath = [&](const std::string& name) { return folderText + *mkview::ToWindowsText(name); };
     const fs::path listDir = options.sequence->parent_path();
-    std::error_code code;
-    fs::create_directories(*options.outDir, code);
-    if (code)
-        return Fail("cannot make " + options.outDir->string() + ": " + code.message());
-    const fs::path outDir = fs::absolute(*options.outDir, code);
-    const int digits = lines.size() > 99 ? static_cast<int>(std::to_string(lines.size()).size()) : 2;
-    auto recordPath = [&](const std::string& name) { return options.absolutePaths ? (outDir / name).string() : name; };
+    const std::size_t count = list.lines.size();
+    const int digits = count > 99 ? static_cast<int>(std::to_string(count).size()) : 2;
 
-    // Every line's settings and names are checked before any copy is written.
+    // Every line's settings and names are checked before any copy is made.
     struct Planned {
+        std::size_t line = 0;
         fs::path picture, media;
-        std::string name, mediaName;
+        std::string name, mediaName; // the host's names in DIR
         CopyOptions copy;
     };
     std::vector<Planned> plan;
-    for (std::size_t n = 0; n < lines.size(); ++n) {
+    std::error_code code;
+    for (std::size_t n = 0; n < count; ++n) {
+        const mkview::SequenceLine& line = list.lines[n];
         Planned planned;
+        planned.line = line.line;
         planned.copy = options.copy;
-        std::vector<std::string> args = lines[n].options;
+        const std::vector<std::string>& args = line.options;
         for (std::size_t i = 0; i < args.size(); ++i) {
             const std::string name = args[i];
             std::string refused = TakeSetting(args, i, planned.copy);
             if (refused == "?" || name == "--media" || name == "--next")
                 refused = "\"" + name + "\" is not a setting of one copy";
             if (!refused.empty())
-                return Fail(options.sequence->string() + ", picture " + std::to_string(n + 1) + ": " + refused);
+                return failAt(line.line, refused);
         }
         char number[16];
         std::snprintf(number, sizeof number, "%0*zu", digits, n + 1);
-        planned.picture = listDir / lines[n].picture;
-        planned.name = std::string(number) + "-" + SafeStem(planned.picture);
-        if (!lines[n].media.empty()) {
-            planned.media = listDir / lines[n].media;
+        planned.picture = listDir / line.picture;
+        planned.name = std::string(number) + "-" + mkview::SequenceCopyName(planned.picture.stem().string());
+        if (!line.media.empty()) {
+            planned.media = listDir / line.media;
             if (!fs::is_regular_file(planned.media, code))
-                return Fail("cannot read the media file " + planned.media.string());
+                return failAt(line.line, "cannot read the media file " + planned.media.string());
             // The viewer chooses the player by the extension, and the copy keeps it.
-            if (planned.media.extension().string().size() < 2)
-                return Fail("the media file " + planned.media.string() + " has no extension (.wav, .mid, .avi)");
-            planned.mediaName = planned.name + planned.media.extension().string();
-            planned.copy.settings.mediaFile = recordPath(planned.mediaName);
+            const std::string extension = planned.media.extension().string();
+            if (extension.size() < 2)
+                return failAt(line.line,
+                    "the media file " + planned.media.string() + " has no extension (.wav, .mid, .avi)");
+            const std::optional<std::string> inRecord = mkview::ToWindowsText(extension);
+            if (!inRecord)
+                return failAt(line.line,
+                    "the extension of " + planned.media.string() + " has a character that Windows-1252 lacks");
+            planned.mediaName = planned.name + extension;
+            planned.copy.settings.mediaFile = folderText + *mkview::ToWindowsText(planned.name) + *inRecord;
         }
         plan.push_back(std::move(planned));
     }
@@ -340,23 +444,59 @@ int PrepareSequence(std::span<const std::uint8_t> viewer, const Options& options
         plan[n].copy.settings.nextProgram =
             n + 1 < plan.size() ? recordPath(plan[n + 1].name) : options.copy.settings.nextProgram;
         if (std::string refused = mkview::CheckSettings(plan[n].copy.settings); !refused.empty())
-            return Fail(plan[n].name + ": " + refused);
+            return failAt(plan[n].line, refused);
     }
+    // What an earlier sequence left in DIR is replaced file by file; anything
+    // else in the way is left alone, and so is the whole sequence.
+    if (exists) {
+        if (access(folder->c_str(), W_OK | X_OK) != 0)
+            return Fail("cannot write into " + folder->string() + ": " + std::strerror(errno));
+        for (const Planned& planned : plan)
+            for (const std::string& name : {planned.mediaName, planned.name}) {
+                const fs::file_status status = fs::symlink_status(*folder / name, code);
+                if (!name.empty() && fs::exists(status) && !fs::is_regular_file(status))
+                    return failAt(planned.line, (*folder / name).string() + " is in the way: it is not a file");
+            }
+    }
+
+    Staging staging;
+    if (std::string failed = staging.Make(*folder, exists); !failed.empty())
+        return Fail(failed);
     for (const Planned& planned : plan) {
         if (!planned.media.empty()) {
             const std::optional<std::vector<std::uint8_t>> media = ReadWhole(planned.media, error);
             if (!media)
-                return Fail(error);
+                return failAt(planned.line, error);
+            const fs::path staged = staging.Path() / planned.mediaName;
+            if (std::string failed = WriteAtomically(staged, {*media}); !failed.empty())
+                return failAt(planned.line, failed);
             // Media files are data, not programs.
-            if (std::string failed = WriteAtomically(outDir / planned.mediaName, {*media}); !failed.empty())
-                return Fail(failed);
-            fs::permissions(outDir / planned.mediaName,
+            fs::permissions(staged,
                 fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read, code);
         }
-        if (std::string failed = Prepare(viewer, planned.picture, planned.copy, outDir / planned.name); !failed.empty())
-            return Fail(failed);
-        std::printf("w16mkview: %s\n", (outDir / planned.name).c_str());
+        if (std::string failed = Prepare(viewer, planned.picture, planned.copy, staging.Path() / planned.name);
+            !failed.empty())
+            return failAt(planned.line, failed);
     }
+
+    if (!exists) {
+        if (std::rename(staging.Path().c_str(), folder->c_str()) != 0)
+            return Fail("cannot put the sequence in place at " + folder->string() + ": " + std::strerror(errno));
+        staging.Emptied();
+    } else {
+        // The last copy first, each after its media file, so that no copy put
+        // in place names a file that is not there yet.
+        for (auto planned = plan.rbegin(); planned != plan.rend(); ++planned)
+            for (const std::string& name : {planned->mediaName, planned->name}) {
+                if (name.empty())
+                    continue;
+                if (std::rename((staging.Path() / name).c_str(), (*folder / name).c_str()) != 0)
+                    return Fail(
+                        "cannot put " + name + " in place in " + folder->string() + ": " + std::strerror(errno));
+            }
+    }
+    for (const Planned& planned : plan)
+        std::printf("w16mkview: %s\n", (*folder / planned.name).c_str());
     return 0;
 }
 
@@ -417,6 +557,10 @@ int Run(int argc, char** argv)
     if (!viewer)
         return Fail(error);
     const std::span<const std::uint8_t> program(viewer->data(), ViewerLength(*viewer));
+    // A copy of any other file would carry the picture and never show it.
+    if (std::string notOurs = mkview::CheckViewerFile(program); !notOurs.empty())
+        return Fail(
+            "--viewer " + options.viewer->string() + " is not the picture viewer volmirex or a copy of it: " + notOurs);
     if (sequence)
         return PrepareSequence(program, options);
     if (std::string failed = Prepare(program, *options.picture, options.copy, *options.out); !failed.empty())

@@ -3,6 +3,7 @@
 
 #include "kernel/codepage.h"
 
+#include <cctype>
 #include <cstring>
 
 namespace mkview {
@@ -105,9 +106,15 @@ std::array<std::uint8_t, RecordSize> EncodeRecord(const ViewerSettings& settings
     return record;
 }
 
-std::vector<SequenceLine> ParseSequenceList(std::string_view text, std::string& error)
+SequenceList ParseSequenceList(std::string_view text)
 {
-    std::vector<SequenceLine> lines;
+    SequenceList list;
+    auto refuse = [&list](std::size_t line, const char* what) {
+        list.lines.clear();
+        list.errorLine = line;
+        list.error = what;
+        return list;
+    };
     std::size_t number = 0;
     while (!text.empty()) {
         ++number;
@@ -138,10 +145,8 @@ std::vector<SequenceLine> ParseSequenceList(std::string_view text, std::string& 
                         c = line[at++];
                     field += c;
                 }
-                if (!closed) {
-                    error = "line " + std::to_string(number) + ": a quote is not closed";
-                    return {};
-                }
+                if (!closed)
+                    return refuse(number, "a quote is not closed");
             } else {
                 while (at < line.size() && line[at] != ' ' && line[at] != '\t')
                     field += line[at++];
@@ -151,18 +156,74 @@ std::vector<SequenceLine> ParseSequenceList(std::string_view text, std::string& 
         if (fields.empty())
             continue;
         SequenceLine entry;
+        entry.line = number;
         entry.picture = fields[0];
         std::size_t next = 1;
         if (next < fields.size() && fields[next].rfind("--", 0) != 0)
             entry.media = fields[next++];
         entry.options.assign(fields.begin() + static_cast<std::ptrdiff_t>(next), fields.end());
-        if (entry.picture.empty() || entry.picture.rfind("--", 0) == 0) {
-            error = "line " + std::to_string(number) + ": it does not begin with a picture";
-            return {};
-        }
-        lines.push_back(std::move(entry));
+        if (entry.picture.empty() || entry.picture.rfind("--", 0) == 0)
+            return refuse(number, "it does not begin with a picture");
+        list.lines.push_back(std::move(entry));
     }
-    return lines;
+    return list;
+}
+
+namespace {
+
+// The Windows-1252 letters beyond ASCII: the accented and other Latin letters,
+// and the few in the 0x80 row; not the signs, and not × and ÷ amid the letters.
+bool IsWindowsLetter(unsigned char byte)
+{
+    switch (byte) {
+    case 0x83:
+    case 0x8A:
+    case 0x8C:
+    case 0x8E:
+    case 0x9A:
+    case 0x9C:
+    case 0x9E:
+    case 0x9F:
+    case 0xAA:
+    case 0xB5:
+    case 0xBA: return true;
+    default: return byte >= 0xC0 && byte != 0xD7 && byte != 0xF7;
+    }
+}
+
+// The length of the UTF-8 sequence at `at`: 1 for a byte that opens none, or
+// whose sequence is cut short, so that each stray byte stands for itself.
+std::size_t SequenceLength(std::string_view text, std::size_t at)
+{
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead >= 0xC0 && lead < 0xE0 ? 2
+        : lead >= 0xE0 && lead < 0xF0                      ? 3
+        : lead >= 0xF0 && lead < 0xF8                      ? 4
+                                                           : 1;
+    if (length > text.size() - at)
+        return 1;
+    for (std::size_t i = 1; i < length; ++i)
+        if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80)
+            return 1;
+    return length;
+}
+
+} // namespace
+
+std::string SequenceCopyName(std::string_view pictureStem)
+{
+    std::string name;
+    for (std::size_t at = 0; at < pictureStem.size();) {
+        const std::string_view character = pictureStem.substr(at, SequenceLength(pictureStem, at));
+        at += character.size();
+        // A character the code page lacks, or a byte that is not UTF-8, is no letter.
+        const w16::AnsiConversion ansi = w16::Utf8ToAnsi(character);
+        const unsigned char byte = ansi.ok ? static_cast<unsigned char>(ansi.text[0]) : 0;
+        const bool kept = (byte < 0x80 && (std::isalnum(byte) != 0 || byte == '-' || byte == '_' || byte == '.'))
+            || IsWindowsLetter(byte);
+        name += kept ? character : std::string_view("_");
+    }
+    return name.empty() ? "picture" : name;
 }
 
 } // namespace mkview

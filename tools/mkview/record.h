@@ -54,17 +54,32 @@ std::optional<std::string> ToWindowsText(std::string_view utf8);
 std::array<std::uint8_t, RecordSize> EncodeRecord(const ViewerSettings& settings, const ReducedPicture& picture);
 
 // One line of a sequence list: a picture, an optional media file, and options
-// that apply to that copy alone (in the tool's own option syntax).
+// that apply to that copy alone (in the tool's own option syntax), with the
+// number of the line that names them, for messages.
 struct SequenceLine {
+    std::size_t line = 0;
     std::string picture;
     std::string media;
     std::vector<std::string> options;
 };
 
+// A list read: its lines, or, when one is malformed, its number and what is wrong.
+struct SequenceList {
+    std::vector<SequenceLine> lines;
+    std::size_t errorLine = 0;
+    std::string error;
+};
+
 // Parses a sequence list: one picture a line, then optionally its media file,
 // then any options beginning with "--"; a field holding blanks is written in
 // double quotes ("\"" and "\\" escape a quote and a backslash). Blank lines
-// and lines starting with '#' are skipped. On a malformed line, `error` names it.
-std::vector<SequenceLine> ParseSequenceList(std::string_view text, std::string& error);
+// and lines starting with '#' are skipped. A malformed line gives no lines.
+SequenceList ParseSequenceList(std::string_view text);
+
+// The name of a sequence's copy made of its picture's file name (UTF-8, as the
+// host's names are): letters and digits that Windows-1252 has, '-', '_' and '.'
+// kept, so that the record can name the copy; anything else (a blank, a quote,
+// a sign, a byte that is not UTF-8) becomes '_'. "picture" when nothing is left.
+std::string SequenceCopyName(std::string_view pictureStem);
 
 } // namespace mkview

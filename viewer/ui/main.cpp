@@ -1,8 +1,13 @@
 // volmirex: the picture viewer's entry.
 #include "common/program_info.h"
 #include "user/program.h"
+#include "viewer/core/viewer_mark.h"
 #include "viewer/ui/viewer.h"
 #include "volmirex_resources.h"
+
+// What w16mkview looks for before it copies a file as the viewer: a copy of any
+// other program would carry the picture and never show it.
+[[gnu::used, gnu::section(".note.keldowan.viewer"), gnu::aligned(4)]] static constexpr ViewerMarkNote FileMark{};
 
 static const char HelpText[] =
     "Usage: volmirex [MEDIA-FILE]\n"

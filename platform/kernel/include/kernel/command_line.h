@@ -2,6 +2,8 @@
 // text, split here into the program and its arguments without any shell.
 #pragma once
 
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,5 +25,17 @@ CommandLineParts SplitCommandLine(std::string_view line);
 // before a quote makes it a plain quote, and "" inside quotes is one quote.
 // Other backslashes are kept as they are, for DOS paths.
 std::vector<std::string> SplitArguments(std::string_view text);
+
+// The two sides of a started program's words. The host's argv is UTF-8, as its
+// file names are; the program's command line is Windows-1252, as all its texts.
+
+// The host's arguments as the one line of text a program is given: each word
+// turned into Windows-1252 and the words joined with single blanks (the shell
+// has split them already). nullopt when a word is not UTF-8 or holds a
+// character that the code page lacks: the program would be given another name
+// than the user's, so `refused` is set to that word instead.
+std::optional<std::string> CommandLineFromHost(std::span<const char* const> words, std::string& refused);
+// Argument text, split as SplitArguments does, as the host's argv takes it: in UTF-8.
+std::vector<std::string> HostArguments(std::string_view text);
 
 } // namespace w16
