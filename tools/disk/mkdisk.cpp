@@ -1,14 +1,25 @@
 // w16mkdisk: builds a setup disk from a folder of files and its SETUP.SCR.
 //
-//   w16mkdisk --from DIR --out DISK [--script FILE]
+//   w16mkdisk --from DIR --out DISK [--script FILE] [--no-programs]
 //
 // The script (DIR/SETUP.SCR unless --script names another) is read as the
 // installer reads it; every file a "copy" line takes from the disk (a: or b:)
-// must be in DIR. A name ending in '_' stands for the file of DIR whose name
-// differs only in that last character, compressed in the SZDD form (the
-// convention of such disks: "keldowa_" is "keldowan" compressed); other files
-// are copied as they are. The disk is written into a new folder beside DISK and
-// put in its place at the end, so a refused script leaves no half-made disk.
+// must be in DIR, at the same place below it: "a:\sub\file.txt" is
+// DIR/sub/file.txt, put on the disk as sub/file.txt. A name ending in '_' stands
+// for the file of DIR whose name differs only in that last character, compressed
+// in the SZDD form (the convention of such disks: "keldowa_" is "keldowan"
+// compressed); other files are copied as they are. Beside them go the installer
+// and the Program Manager it starts, so that the disk runs as it is.
+//
+// DISK is the tool's to replace only when it made it (its mark file is there)
+// or when it is empty; a folder of the user's, one that holds or lies in DIR,
+// and one that holds the current directory are refused before anything is
+// written. The disk is made in a new folder beside DISK and renamed into place
+// at the end; an old disk is renamed away first and removed last, so a refused
+// script or a failed write leaves the old disk whole.
+//
+// Sections: the command line; places on the disk and in DIR; the programs that
+// run the disk; where the disk goes; making it.
 #include "common/program_info.h"
 #include "installer/core/setup_script.h"
 #include "kernel/codepage.h"
@@ -16,33 +27,50 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
-#include <set>
 #include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// ---- The command line ----
+
 const char Usage[] =
-    "usage: w16mkdisk --from DIR --out DISK [--script FILE]\n"
+    "usage: w16mkdisk --from DIR --out DISK [--script FILE] [--no-programs]\n"
     "       w16mkdisk --help | --version\n"
-    "Builds a setup disk: the script, and every file its copy lines take from a: or b:,\n"
-    "those whose names end in '_' compressed in the SZDD form.\n"
+    "Builds a setup disk: the script, every file its copy lines take from a: or b:\n"
+    "(in their folders; those whose names end in '_' compressed in the SZDD form),\n"
+    "and the installer quillix with progman to run it: cd DISK && ./quillix\n"
     "\n"
     "  --from DIR       the folder that holds the files the script copies\n"
-    "  --out DISK       the disk's folder, made anew (whatever was there is replaced)\n"
+    "  --out DISK       the disk's folder: a new or empty one, or a disk that\n"
+    "                   w16mkdisk made, which is replaced whole\n"
     "  --script FILE    the setup script to read and put on the disk as SETUP.SCR\n"
     "                   (DIR/SETUP.SCR by default)\n"
+    "  --no-programs    leave quillix, progman and the SDL module off the disk\n"
+    "                   (they are taken from beside w16mkdisk otherwise)\n"
     "  --help           show this help and exit\n"
     "  --version        show the version and exit\n"
     "\n"
     "Exit status: 0 when the disk is made, 1 when it is refused or cannot be written.\n";
+
+struct Options {
+    fs::path from;
+    fs::path out;
+    fs::path script;
+    bool programs = true;
+};
 
 std::vector<std::string> Sources;
 
@@ -58,28 +86,325 @@ int Fail(const std::string& message)
     return 1;
 }
 
-// The file of `dir` named `name` without regard to case, or with any last
-// character when `anyLast` is set; nullopt when there is none or more than one.
-std::optional<fs::path> FindIn(const fs::path& dir, const std::string& name, bool anyLast)
+std::string Quoted(const std::string& text)
 {
-    std::vector<fs::path> found;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        if (!entry.is_regular_file())
-            continue;
-        std::string candidate = entry.path().filename().string();
-        if (anyLast) {
-            if (candidate.size() == name.size()
-                && w16::SameTextIgnoringCase(candidate.substr(0, candidate.size() - 1), name.substr(0, name.size() - 1))
-                && candidate.back() != '_')
-                found.push_back(entry.path());
-        } else if (w16::SameTextIgnoringCase(candidate, name)) {
-            found.push_back(entry.path());
-        }
-    }
-    if (found.size() != 1)
-        return std::nullopt;
-    return found.front();
+    return "\"" + text + "\"";
 }
+
+// ---- Places on the disk and in DIR ----
+
+// The mark of a disk this tool made, at its root: the one folder besides an
+// empty one that --out may replace. Its first line is what is looked for, so a
+// file of the same name that something else wrote is not taken for it.
+const char MarkName[] = ".w16mkdisk";
+const char MarkLine[] = "A setup disk made by w16mkdisk; making the disk again here replaces this folder whole.";
+
+std::string Folded(const std::string& ansi)
+{
+    std::string folded = ansi;
+    for (char& c : folded)
+        c = static_cast<char>(w16::FoldCase(static_cast<unsigned char>(c)));
+    return folded;
+}
+
+// The names below the disk's root that a copy's source names, read as the
+// installer's file layer reads them: both a: and b: are the disk, "\" and "/"
+// both separate, "." stays and ".." goes up. Empty, with `why` set, when the
+// source is not a file on the disk. Names are the script's Windows-1252 bytes.
+std::vector<std::string> NamesOnDisk(const std::string& source, std::string& why)
+{
+    if (source.size() < 2 || source[1] != ':' || (std::tolower(source[0]) != 'a' && std::tolower(source[0]) != 'b')) {
+        why = "is not on the disk (a: or b:)";
+        return {};
+    }
+    std::vector<std::string> names;
+    std::string current;
+    bool last = false;
+    for (std::size_t i = 2; !last; ++i) {
+        last = i == source.size();
+        if (!last && source[i] != '\\' && source[i] != '/') {
+            current += source[i];
+            continue;
+        }
+        // The layer stops ".." at the root; a disk maker says so instead, as a
+        // script that climbs there most likely names another file than it means.
+        if (current == "..") {
+            if (names.empty()) {
+                why = "names a file above the disk's root";
+                return {};
+            }
+            names.pop_back();
+        } else if (!current.empty() && current != ".") {
+            names.push_back(current);
+        }
+        if (last && (current.empty() || current == "." || current == "..")) {
+            why = "names no file";
+            return {};
+        }
+        current.clear();
+    }
+    return names;
+}
+
+enum class Wanted {
+    Folder,
+    File,
+    Original, // the file a compressed name stands for: any last character but '_'
+};
+
+// Whether the compressed name `name` ("readme.tx_") stands for the file `original` ("README.TXT").
+bool StandsFor(std::string_view name, std::string_view original)
+{
+    return original.size() == name.size() && original.back() != '_'
+        && w16::SameTextIgnoringCase(original.substr(0, original.size() - 1), name.substr(0, name.size() - 1));
+}
+
+// The entries of `dir` that `name` (Windows-1252) may name: the exact one when
+// it exists, as the installer's layer takes it, else every one that differs
+// only in case. Host names are UTF-8; one with no Windows-1252 form cannot be
+// named by a script. nullopt when the folder cannot be read.
+std::optional<std::vector<fs::path>> FindIn(const fs::path& dir, const std::string& name, Wanted wanted)
+{
+    auto fits = [wanted](const fs::path& path) {
+        std::error_code error;
+        return wanted == Wanted::Folder ? fs::is_directory(path, error) : fs::is_regular_file(path, error);
+    };
+    if (wanted != Wanted::Original) {
+        fs::path exact = dir / w16::AnsiToUtf8(name);
+        if (fits(exact))
+            return std::vector<fs::path>{exact};
+    }
+    std::vector<fs::path> found;
+    std::error_code error;
+    for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
+        w16::AnsiConversion candidate = w16::Utf8ToAnsi(it->path().filename().string());
+        if (!candidate.ok)
+            continue;
+        bool same = wanted == Wanted::Original ? StandsFor(name, candidate.text)
+                                               : w16::SameTextIgnoringCase(candidate.text, name);
+        if (same && fits(it->path()))
+            found.push_back(it->path());
+    }
+    if (error)
+        return std::nullopt;
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+std::string NameList(const std::vector<fs::path>& paths)
+{
+    std::string list;
+    for (const fs::path& path : paths)
+        list += (list.empty() ? "" : ", ") + path.filename().string();
+    return list;
+}
+
+// ---- The programs that run the disk ----
+
+// The installer, and the Program Manager it starts for the script's group:
+// without it beside the installer no group is made, and nothing says so.
+const char* const ProgramNames[] = {"quillix", "progman"};
+// The name the programs' loader opens for their sound and the SDL back end. They
+// run without it (through X, silent), so it goes on the disk only when found.
+const char SdlModuleName[] = "libw16_sdl.so";
+
+struct Program {
+    std::string name;
+    fs::path path;
+};
+
+fs::path ToolFolder()
+{
+    std::error_code error;
+    fs::path self = fs::read_symlink("/proc/self/exe", error);
+    return error ? fs::path() : self.parent_path();
+}
+
+// The top of the build tree when the tool is the one the build made there, so
+// that a build's programs are found in its own folders; an installed tool has no
+// build tree above it.
+std::optional<fs::path> BuildTop(const fs::path& toolFolder)
+{
+    fs::path top = (toolFolder / W16MKDISK_BUILD_TOP).lexically_normal();
+    std::error_code error;
+    if (fs::is_regular_file(top / "CMakeCache.txt", error))
+        return top;
+    return std::nullopt;
+}
+
+bool Runnable(const fs::path& path)
+{
+    std::error_code error;
+    return fs::is_regular_file(path, error) && access(path.c_str(), X_OK) == 0;
+}
+
+// As the programs' loader takes a module from a shared folder: only when it and
+// its folder are the user's own or root's and no one else may change them. The
+// disk's copy would lie beside the programs, where it is taken unasked.
+bool Guarded(const fs::path& file)
+{
+    for (const fs::path& path : {file, file.parent_path()}) {
+        struct stat status {};
+        if (stat(path.c_str(), &status) != 0)
+            return false;
+        if ((status.st_uid != geteuid() && status.st_uid != 0) || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Where the programs look for the module, in their order: beside the program,
+// in the library folder the package puts it in (relative to the program's, then
+// as installed), then along the program's run path, which in the build tree
+// leads to the module the build made.
+std::optional<fs::path> FindSdlModule(const fs::path& programFolder, const std::optional<fs::path>& buildTop)
+{
+    std::vector<std::pair<fs::path, bool>> candidates = {
+        {programFolder / SdlModuleName, false},
+        {programFolder / W16MKDISK_MODULE_FROM_BINDIR / SdlModuleName, false},
+        {fs::path(W16MKDISK_MODULE_INSTALLED_DIR) / SdlModuleName, true},
+    };
+    if (buildTop)
+        candidates.emplace_back(*buildTop / W16MKDISK_BUILD_MODULE / SdlModuleName, true);
+    for (const auto& [path, guarded] : candidates) {
+        std::error_code error;
+        if (fs::is_regular_file(path, error) && (!guarded || Guarded(path)))
+            return path.lexically_normal();
+    }
+    return std::nullopt;
+}
+
+// The programs beside the tool, as installed, or where the build tree makes
+// them; empty, with `why` set, when one of the two cannot be found.
+std::vector<Program> FindPrograms(std::string& why)
+{
+    fs::path toolFolder = ToolFolder();
+    std::optional<fs::path> buildTop = toolFolder.empty() ? std::nullopt : BuildTop(toolFolder);
+    const std::map<std::string, const char*> buildFolders = {
+        {"quillix", W16MKDISK_BUILD_QUILLIX},
+        {"progman", W16MKDISK_BUILD_PROGMAN},
+    };
+    std::vector<Program> programs;
+    for (const char* name : ProgramNames) {
+        std::vector<fs::path> candidates = {toolFolder / name};
+        if (buildTop)
+            candidates.push_back(*buildTop / buildFolders.at(name) / name);
+        auto found = std::find_if(candidates.begin(), candidates.end(), Runnable);
+        if (toolFolder.empty() || found == candidates.end()) {
+            why = std::string("cannot find ") + name + " beside w16mkdisk ("
+                + (toolFolder.empty() ? std::string("its folder is unknown") : toolFolder.string())
+                + (buildTop ? " or in its build tree" : "") + "); give --no-programs to make a disk without it";
+            return {};
+        }
+        programs.push_back({name, found->lexically_normal()});
+    }
+    if (std::optional<fs::path> module = FindSdlModule(programs.front().path.parent_path(), buildTop))
+        programs.push_back({SdlModuleName, *module});
+    return programs;
+}
+
+// ---- Where the disk goes ----
+
+// Whether `inner` lies strictly inside `outer`; both canonical.
+bool Inside(const fs::path& inner, const fs::path& outer)
+{
+    auto i = inner.begin();
+    for (const fs::path& part : outer) {
+        if (i == inner.end() || *i != part)
+            return false;
+        ++i;
+    }
+    return i != inner.end();
+}
+
+bool CarriesMark(const fs::path& folder)
+{
+    std::error_code error;
+    if (!fs::is_regular_file(fs::symlink_status(folder / MarkName, error)))
+        return false;
+    std::ifstream in(folder / MarkName);
+    std::string line;
+    return std::getline(in, line) && line == MarkLine;
+}
+
+struct Place {
+    fs::path path;   // the disk's folder, with links followed
+    bool oldDisk;    // a disk of the tool's own is there, to be swapped out
+    std::string why; // set when the place is refused
+};
+
+// Where DISK really is, and whether the tool may put a disk there. Every path
+// is compared with its links, "." and ".." resolved, so no spelling of DIR or
+// of the current directory slips through.
+Place ChoosePlace(const fs::path& out, const fs::path& from)
+{
+    if (out.empty())
+        return {{}, false, "--out names no folder"};
+    std::error_code error;
+    fs::path place = fs::absolute(out, error);
+    if (!error)
+        place = fs::weakly_canonical(place, error);
+    if (error)
+        return {{}, false, "cannot find where " + out.string() + " is"};
+    if (place.filename().empty())
+        place = place.parent_path();
+    fs::path source = fs::canonical(from, error);
+    if (error)
+        return {{}, false, "cannot find where " + from.string() + " is"};
+    fs::path current = fs::canonical(fs::current_path(error), error);
+    if (error)
+        return {{}, false, "cannot find the current directory"};
+    const std::string named = "--out " + out.string();
+    if (place == source)
+        return {{}, false, named + " is the --from folder; give the disk a folder of its own"};
+    if (Inside(place, source))
+        return {{}, false,
+            named + " lies inside the --from folder " + from.string() + "; give the disk a folder of its own"};
+    if (Inside(source, place))
+        return {{}, false, named + " holds the --from folder " + from.string() + "; give the disk a folder of its own"};
+    // Renamed away, the current directory would leave whoever stands in it in a
+    // removed folder, and above it lie the user's other files.
+    if (place == current || Inside(current, place))
+        return {{}, false, named + " holds the current directory; give the disk a folder of its own"};
+    fs::file_status status = fs::symlink_status(place, error);
+    if (status.type() == fs::file_type::not_found)
+        return {place, false, ""};
+    if (status.type() != fs::file_type::directory)
+        return {{}, false, out.string() + " exists and is not a folder"};
+    if (fs::is_empty(place, error) && !error)
+        return {place, false, ""};
+    if (CarriesMark(place))
+        return {place, true, ""};
+    return {{}, false, out.string() + " holds files that w16mkdisk did not make; give a new or empty folder"};
+}
+
+// A new folder beside `place` named after it, for the disk while it is made or
+// the old one while it is replaced; removed with what it holds unless kept.
+class Beside {
+public:
+    Beside(const fs::path& place, const char* what)
+    {
+        std::string pattern = (place.parent_path() / (place.filename().string() + what + "-XXXXXX")).string();
+        if (mkdtemp(pattern.data()))
+            path_ = pattern;
+    }
+    ~Beside()
+    {
+        std::error_code error;
+        if (!path_.empty())
+            fs::remove_all(path_, error);
+    }
+    Beside(const Beside&) = delete;
+    Beside& operator=(const Beside&) = delete;
+
+    const fs::path& Path() const { return path_; }
+    void Keep() { path_.clear(); }
+
+private:
+    fs::path path_;
+};
+
+// ---- Making it ----
 
 std::optional<std::vector<w16::BYTE>> ReadWhole(const fs::path& path)
 {
@@ -96,72 +421,218 @@ bool WriteWhole(const fs::path& path, const std::vector<w16::BYTE>& bytes)
     return static_cast<bool>(out.flush());
 }
 
-int Build(const fs::path& from, const fs::path& out, const fs::path& script)
+// What the disk holds so far, by folded path below its root ("sub\file.txt"):
+// the installer's layer ignores case, so "Sub\a" and "SUB\b" share one folder,
+// spelled as the script first gave it, and a name is a file or a folder, never both.
+struct Entry {
+    fs::path onDisk;    // below the disk's root
+    std::string source; // the copy that made it
+    bool folder;
+};
+
+class DiskWriter {
+public:
+    DiskWriter(fs::path root, fs::path from, std::vector<std::string> reserved)
+        : root_(std::move(root)), from_(std::move(from)), reserved_(std::move(reserved))
+    {}
+
+    // Puts the file one copy line takes on the disk; an error message, or empty.
+    std::string Add(const std::string& source)
+    {
+        std::string why;
+        std::vector<std::string> names = NamesOnDisk(source, why);
+        if (names.empty())
+            return Quoted(source) + " " + why;
+        std::string first = Folded(names.front());
+        if (std::find(reserved_.begin(), reserved_.end(), first) != reserved_.end())
+            return ReservedWhy(source, names.front());
+        fs::path onDisk;
+        fs::path inFrom = from_;
+        std::string key;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            bool folder = i + 1 < names.size();
+            key += (key.empty() ? "" : "\\") + Folded(names[i]);
+            auto known = entries_.find(key);
+            if (known != entries_.end() && known->second.folder != folder)
+                return Quoted(source) + " and " + Quoted(known->second.source)
+                    + " name one place on the disk as a file and as a folder";
+            bool compressed = !folder && names[i].back() == '_';
+            if (known == entries_.end() || folder) {
+                std::optional<std::vector<fs::path>> found = FindIn(inFrom, names[i],
+                    folder           ? Wanted::Folder
+                        : compressed ? Wanted::Original
+                                     : Wanted::File);
+                if (!found)
+                    return "cannot read the folder " + inFrom.string();
+                if (found->size() > 1)
+                    return "the script copies " + Quoted(source) + ", but " + inFrom.string() + " holds more than one "
+                        + (folder ? "folder" : "file") + " it may mean (" + NameList(*found) + ")";
+                if (found->empty())
+                    return "the script copies " + Quoted(source) + ", but " + inFrom.string() + " holds no "
+                        + (folder            ? "folder " + Quoted(names[i])
+                                : compressed ? "file it stands for"
+                                             : "such file");
+                inFrom = found->front();
+            }
+            if (known != entries_.end()) {
+                // A file copied twice ("README.TXT" and "readme.txt") is one file on the disk.
+                if (!folder)
+                    return {};
+                onDisk = known->second.onDisk;
+                continue;
+            }
+            onDisk /= w16::AnsiToUtf8(names[i]);
+            entries_.emplace(key, Entry{onDisk, source, folder});
+            if (folder) {
+                std::error_code error;
+                if (!fs::create_directory(root_ / onDisk, error) && error)
+                    return "cannot make " + (root_ / onDisk).string();
+            } else if (std::string failed = WriteFile(inFrom, root_ / onDisk, compressed); !failed.empty()) {
+                return failed;
+            }
+        }
+        ++files_;
+        return {};
+    }
+
+    std::size_t Files() const { return files_; }
+
+private:
+    static std::string WriteFile(const fs::path& original, const fs::path& onDisk, bool compressed)
+    {
+        std::optional<std::vector<w16::BYTE>> bytes = ReadWhole(original);
+        if (!bytes)
+            return "cannot read " + original.string();
+        // The header keeps the name's missing last character as the script's
+        // code page spells it; FindIn took only names that have a Windows-1252 form.
+        if (compressed)
+            *bytes = w16::CompressSzdd(*bytes, w16::Utf8ToAnsi(original.filename().string()).text.back());
+        if (!WriteWhole(onDisk, *bytes))
+            return "cannot write " + onDisk.string();
+        std::error_code error;
+        fs::permissions(onDisk, fs::status(original).permissions(), error);
+        return {};
+    }
+
+    std::string ReservedWhy(const std::string& source, const std::string& name) const
+    {
+        if (Folded(name) == Folded(MarkName))
+            return "the script copies " + Quoted(source) + ", but " + name
+                + " is w16mkdisk's own mark of its disks; give the file another name";
+        return "the script copies " + Quoted(source) + ", but the disk's own " + name
+            + " would replace it; give --no-programs to put the script's own on the disk";
+    }
+
+    fs::path root_;
+    fs::path from_;
+    std::vector<std::string> reserved_; // folded names at the root that are not the script's
+    std::map<std::string, Entry> entries_;
+    std::size_t files_ = 0;
+};
+
+bool CopyProgram(const fs::path& from, const fs::path& to)
 {
-    std::FILE* file = std::fopen(script.c_str(), "r");
+    std::error_code error;
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
+    if (!error)
+        fs::permissions(to, fs::status(from).permissions(), error);
+    return !error;
+}
+
+// Puts the made disk at `place`. A new or empty place takes it in one rename
+// (which fails, harmlessly, should the folder have filled meanwhile); an old
+// disk is renamed away first, put back when the new one cannot go in, and
+// removed only once the new one is there.
+std::string PutInPlace(Beside& made, const Place& place)
+{
+    std::error_code error;
+    if (!place.oldDisk) {
+        fs::rename(made.Path(), place.path, error);
+        if (error)
+            return "cannot put the disk in place at " + place.path.string() + ": " + error.message();
+        made.Keep();
+        return {};
+    }
+    Beside old(place.path, ".old");
+    if (old.Path().empty())
+        return "cannot make a folder beside " + place.path.string();
+    const fs::path away = old.Path();
+    fs::rename(place.path, away, error);
+    if (error)
+        return "cannot move the old disk away from " + place.path.string() + ": " + error.message();
+    fs::rename(made.Path(), place.path, error);
+    if (error) {
+        std::string why = "cannot put the disk in place at " + place.path.string() + ": " + error.message();
+        old.Keep();
+        fs::rename(away, place.path, error);
+        return error ? why + "; the old disk is in " + away.string() : why;
+    }
+    made.Keep();
+    old.Keep();
+    fs::remove_all(away, error);
+    if (error)
+        std::fprintf(stderr, "w16mkdisk: the old disk could not be removed from %s: %s\n", away.c_str(),
+            error.message().c_str());
+    return {};
+}
+
+int Build(const Options& options)
+{
+    Place place = ChoosePlace(options.out, options.from);
+    if (!place.why.empty())
+        return Fail(place.why);
+    std::vector<Program> programs;
+    std::vector<std::string> reserved = {Folded(MarkName)};
+    if (options.programs) {
+        std::string why;
+        programs = FindPrograms(why);
+        if (programs.empty())
+            return Fail(why);
+        for (const Program& program : programs)
+            reserved.push_back(Folded(program.name));
+    }
+
+    std::FILE* file = std::fopen(options.script.c_str(), "r");
     if (!file)
-        return Fail("cannot read the script " + script.string());
+        return Fail("cannot read the script " + options.script.string());
     SetupScriptEffects = ScriptEffects{};
     SetupScriptEffects.CopyExpandedFile = RecordCopy;
     RunSetupScriptFrom(file, w16::HWND{}, "c:\\destination", "c:\\windows");
     std::fclose(file);
 
-    fs::path staging = out;
-    staging += ".new";
     std::error_code error;
-    fs::remove_all(staging, error);
-    if (!fs::create_directories(staging, error))
-        return Fail("cannot make " + staging.string());
-    std::set<std::string> done;
-    for (const std::string& source : Sources) {
-        std::string lower = source;
-        if (lower.size() < 3 || lower[1] != ':' || (std::tolower(lower[0]) != 'a' && std::tolower(lower[0]) != 'b')) {
-            fs::remove_all(staging, error);
-            return Fail("\"" + source + "\" is not on the disk (a: or b:)");
-        }
-        std::string name = source.substr(source.find_last_of("\\/:") + 1);
-        if (name.empty() || name.find("..") != std::string::npos) {
-            fs::remove_all(staging, error);
-            return Fail("\"" + source + "\" names no file");
-        }
-        // The disk's file system ignores case: "README.TXT" and "readme.txt" are one file.
-        std::string folded = name;
-        for (char& c : folded)
-            c = static_cast<char>(w16::FoldCase(static_cast<unsigned char>(c)));
-        if (!done.insert(folded).second)
-            continue;
-        bool compressed = name.back() == '_';
-        std::optional<fs::path> original = FindIn(from, name, compressed);
-        if (!original) {
-            fs::remove_all(staging, error);
-            return Fail("the script copies \"" + source + "\", but " + from.string() + " holds no "
-                + (compressed ? "file it stands for" : "such file"));
-        }
-        std::optional<std::vector<w16::BYTE>> bytes = ReadWhole(*original);
-        if (!bytes) {
-            fs::remove_all(staging, error);
-            return Fail("cannot read " + original->string());
-        }
-        if (compressed) {
-            char last = original->filename().string().back();
-            *bytes = w16::CompressSzdd(*bytes, last);
-        }
-        if (!WriteWhole(staging / name, *bytes)) {
-            fs::remove_all(staging, error);
-            return Fail("cannot write " + (staging / name).string());
-        }
-        fs::permissions(staging / name, fs::status(*original).permissions(), error);
-    }
-    fs::copy_file(script, staging / "SETUP.SCR", fs::copy_options::overwrite_existing, error);
-    if (error) {
-        fs::remove_all(staging, error);
-        return Fail("cannot copy the script");
-    }
-    fs::remove_all(out, error);
-    fs::rename(staging, out, error);
+    fs::create_directories(place.path.parent_path(), error);
+    Beside made(place.path, ".new");
+    if (made.Path().empty())
+        return Fail("cannot make a folder beside " + place.path.string());
+    // mkdtemp keeps the disk to its maker; a disk is made to be read by others.
+    mode_t mask = umask(0);
+    umask(mask);
+    fs::permissions(made.Path(), static_cast<fs::perms>(0777 & ~mask), error);
+
+    DiskWriter disk(made.Path(), options.from, reserved);
+    for (const std::string& source : Sources)
+        if (std::string why = disk.Add(source); !why.empty())
+            return Fail(why);
+    for (const Program& program : programs)
+        if (!CopyProgram(program.path, made.Path() / program.name))
+            return Fail("cannot copy " + program.path.string() + " onto the disk");
+    fs::copy_file(options.script, made.Path() / "SETUP.SCR", fs::copy_options::overwrite_existing, error);
     if (error)
-        return Fail("cannot put the disk in place at " + out.string());
-    std::printf("w16mkdisk: %s holds %zu files and SETUP.SCR\n", out.c_str(), done.size());
+        return Fail("cannot copy the script");
+    std::string mark = std::string(MarkLine) + "\n";
+    if (!WriteWhole(made.Path() / MarkName, std::vector<w16::BYTE>(mark.begin(), mark.end())))
+        return Fail("cannot write " + (made.Path() / MarkName).string());
+    if (std::string why = PutInPlace(made, place); !why.empty())
+        return Fail(why);
+
+    std::string holds = std::to_string(disk.Files()) + (disk.Files() == 1 ? " file" : " files");
+    std::vector<std::string> beside = {"SETUP.SCR"};
+    for (const Program& program : programs)
+        beside.push_back(program.name);
+    for (std::size_t i = 0; i < beside.size(); ++i)
+        holds += (i + 1 == beside.size() ? " and " : ", ") + beside[i];
+    std::printf("w16mkdisk: %s holds %s\n", options.out.c_str(), holds.c_str());
     return 0;
 }
 
@@ -169,6 +640,7 @@ int Build(const fs::path& from, const fs::path& out, const fs::path& script)
 
 int main(int argc, char** argv)
 {
+    Options options;
     std::optional<fs::path> from, out, script;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -176,6 +648,10 @@ int main(int argc, char** argv)
             return ProgramInfoWrite("w16mkdisk", Usage);
         if (arg == "--version")
             return ProgramInfoWrite("w16mkdisk", ProgramInfoVersionLine("w16mkdisk"));
+        if (arg == "--no-programs") {
+            options.programs = false;
+            continue;
+        }
         if (i + 1 >= argc)
             return Fail("\"" + arg + "\" wants a value; see --help");
         if (arg == "--from")
@@ -193,5 +669,8 @@ int main(int argc, char** argv)
     std::error_code error;
     if (!fs::is_directory(*from, error))
         return Fail(from->string() + " is not a folder");
-    return Build(*from, *out, script ? *script : *from / "SETUP.SCR");
+    options.from = *from;
+    options.out = *out;
+    options.script = script ? *script : *from / "SETUP.SCR";
+    return Build(options);
 }
