@@ -279,8 +279,7 @@ std::optional<std::size_t> CurrentDrive(const DriveTable& table, const fs::path&
 
 // The host name of one component below `base`: the existing entry that differs
 // only in case when there is no exact one. A program's component is
-// Windows-1252 and the host's names are UTF-8 (`ansi`); a host path as it
-// stands is compared byte for byte.
+// Windows-1252 and the host's names are UTF-8 (`ansi`).
 std::string HostName(const fs::path& base, const std::string& component, bool ansi)
 {
     std::string hostName = ansi ? AnsiToUtf8(component) : component;
@@ -324,12 +323,16 @@ fs::path JoinNames(const fs::path& base, const std::vector<std::string>& names)
     return path;
 }
 
-// A host path as it stands: only the letter case of a missing component is looked up.
+// A host path as it stands: no drive, no climbing rule. Its components are the
+// program's Windows-1252 like any other (a command line's words are turned into
+// it), but a component that names an entry byte for byte is taken first, so a
+// path whose bytes came from the host unconverted still finds its file.
 std::string HostPathAsItStands(std::string_view path)
 {
     fs::path result = "/";
+    std::error_code error;
     for (const std::string& component : Components(path))
-        result /= HostName(result, component, false);
+        result /= fs::exists(result / component, error) ? component : HostName(result, component, true);
     return result.string();
 }
 
@@ -409,7 +412,11 @@ std::string ProgramPath(const std::string& hostPath)
 {
     // The c: drive first: it is where the user's files are, and a: and b: only hold the start directory.
     std::optional<std::string> form = DriveForm(Drives(), hostPath, "cabdefghijklmnopqrstuvwxyz");
-    return form ? *form : hostPath;
+    if (form)
+        return *form;
+    // On no drive it stays a host path, in the program's code page where it can be.
+    AnsiConversion text = Utf8ToAnsi(hostPath);
+    return text.ok ? text.text : hostPath;
 }
 
 std::string DosPath(std::string_view programPath)

@@ -71,6 +71,25 @@ TEST_F(ProgramPaths, DrivesSeparatorsAndLetterCase)
     EXPECT_EQ(ProgramPath("/usr/share"), "/usr/share");
 }
 
+TEST_F(ProgramPaths, AHostPathIsInTheProgramsCodePageToo)
+{
+    // A file outside every drive, named in UTF-8 on the host as users name them.
+    const fs::path elsewhere = root / "elsewhere";
+    fs::create_directories(elsewhere);
+    const fs::path file = elsewhere / "chime \xc3\xa9t\xc3\xa9.wav";
+    std::ofstream(file) << "x";
+    const std::string windows = elsewhere.string() + "/chime \xe9t\xe9.wav";
+    EXPECT_EQ(HostPath(windows), file.string()) << "a program's text is Windows-1252";
+    EXPECT_EQ(HostPath(elsewhere.string() + "/CHIME \xc9T\xc9.WAV"), file.string()) << "letter case found on disk";
+    EXPECT_EQ(HostPath(file.string()), file.string()) << "the host's own bytes, unconverted, still name it";
+    EXPECT_EQ(ProgramPath(file.string()), windows);
+    // A name the code page cannot carry keeps its bytes both ways.
+    const fs::path greek = elsewhere / "\xce\xb1.wav";
+    std::ofstream(greek) << "x";
+    EXPECT_EQ(ProgramPath(greek.string()), greek.string());
+    EXPECT_EQ(HostPath(greek.string()), greek.string());
+}
+
 TEST_F(ProgramPaths, ADeletedStartDirectoryPutsTheDiskDrivesAtHome)
 {
     // In a child: the working directory is the process's own.
