@@ -188,7 +188,13 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
                 return 0;
             RECT r = top->rect;
             RECT in = NonClientInsets(top);
-            UINT choice = TrackSystemMenu(top, {r.left + in.left, r.top + in.top});
+            // Opened by a press on the box: the second press of a double-click
+            // goes to the menu's own loop, which tells it from a press that only
+            // closes the menu.
+            std::optional<DWORD> boxPress;
+            if ((wParam & 0xFFF0) == SC_MOUSEMENU)
+                boxPress = GetMessageTime();
+            UINT choice = TrackSystemMenu(top, {r.left + in.left, r.top + in.top}, boxPress);
             if (choice && IsWindow(top->self))
                 SendMessage(top->self, WM_SYSCOMMAND, choice, 0);
             return 0;
@@ -208,10 +214,13 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         }
     }
     case WM_NCLBUTTONDBLCLK:
-        // A double-click on the system-menu box closes the window, as on the platform.
-        if (wParam == HTSYSMENU)
-            SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
-        else if (wParam == HTVSCROLL || wParam == HTHSCROLL)
+        // A double-click on the system-menu box closes the window, as on the
+        // platform, unless its Close is greyed. It comes here only when the first
+        // press did not open the menu (a program that takes that press itself).
+        if (wParam == HTSYSMENU) {
+            if (SystemMenuCloses(TopLevelOf(w)))
+                SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
+        } else if (wParam == HTVSCROLL || wParam == HTHSCROLL)
             return DefWindowProc(hwnd, WM_NCLBUTTONDOWN, wParam, lParam);
         return 0;
     case WM_SYSKEYDOWN:

@@ -3,6 +3,8 @@
 
 #include "window.h"
 
+#include <optional>
+
 namespace w16 {
 
 struct IconImage;
@@ -27,8 +29,13 @@ void RestoreWindow(Window* w);
 void PaintNonClient(Window* w);
 int HitTestNonClient(Window* w, POINT screen);
 
-// The system menu opened for a window at a screen point; returns the chosen command or 0.
-UINT TrackSystemMenu(Window* w, POINT screen);
+// The system menu opened for a window at a screen point; returns the chosen
+// command or 0. `boxPressTime`: the menu was opened by a press on the
+// system-menu box at that message time, so that a second press on the box
+// within the double-click time is a double-click and chooses SC_CLOSE.
+UINT TrackSystemMenu(Window* w, POINT screen, std::optional<DWORD> boxPressTime = std::nullopt);
+// Whether the window's system menu lets it be closed (Close is there and not greyed).
+bool SystemMenuCloses(Window* w);
 
 // The dialog manager's share of the message loop.
 bool IsModalLoopActive();

@@ -8,9 +8,11 @@
 #include "internal.h"
 #include "kernel/codepage.h"
 #include "kernel/handles.h"
+#include "user/desktop.h"
 #include "user/user.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -374,7 +376,31 @@ bool OpenMenuItemRect(const char* text, RECT* screen)
 
 // --- Tracking -----------------------------------------------------------------------------
 
-static UINT TrackMenu(HWND owner, HMENU menuHandle, POINT at)
+namespace {
+
+// The system-menu box whose press opened the menu, and when.
+struct DoubleClickBox {
+    RECT box; // screen coordinates
+    DWORD firstPress = 0;
+};
+
+// The second half of a double-click on the box: a press on it within the
+// double-click time of the one that opened the menu.
+bool SecondPressOnBox(const DoubleClickBox& box, const MSG& press)
+{
+    // Unsigned arithmetic: the tick count may wrap between the two presses.
+    return PtInRect(&box.box, press.pt) && press.time - box.firstPress <= GetDoubleClickTime();
+}
+
+bool CloseSelectable(Menu* m)
+{
+    const MenuItem* close = FindItem(m, SC_CLOSE, MF_BYCOMMAND);
+    return close && Selectable(*close);
+}
+
+} // namespace
+
+static UINT TrackMenu(HWND owner, HMENU menuHandle, POINT at, std::optional<DoubleClickBox> doubleClickBox = {})
 {
     Menu* m = Lookup<Menu>(menuHandle);
     if (!m || m->items.empty() || Current)
@@ -425,8 +451,11 @@ static UINT TrackMenu(HWND owner, HMENU menuHandle, POINT at)
             RECT rc;
             GetClientRect(open.window, &rc);
             if (!PtInRect(&rc, p)) {
-                if (msg.message == WM_LBUTTONDOWN)
+                if (msg.message == WM_LBUTTONDOWN) {
                     open.done = true; // a click outside closes the menu
+                    if (doubleClickBox && SecondPressOnBox(*doubleClickBox, msg) && CloseSelectable(m))
+                        open.chosen = SC_CLOSE;
+                }
                 break;
             }
             int at2 = ItemAt(p);
@@ -464,14 +493,27 @@ static UINT TrackMenu(HWND owner, HMENU menuHandle, POINT at)
     return chosen;
 }
 
-UINT TrackSystemMenu(Window* w, POINT screen)
+UINT TrackSystemMenu(Window* w, POINT screen, std::optional<DWORD> boxPressTime)
 {
     HMENU menu = GetSystemMenu(w->self, FALSE);
     UpdateSystemItems(w, menu);
     SendMessage(w->self, WM_INITMENU, menu.value, 0);
     if (!IsWindow(w->self))
         return 0;
-    return TrackMenu(w->self, menu, screen);
+    std::optional<DoubleClickBox> doubleClickBox;
+    if (boxPressTime)
+        doubleClickBox = DoubleClickBox{SystemMenuBoxOnScreen(w->self), *boxPressTime};
+    return TrackMenu(w->self, menu, screen, doubleClickBox);
+}
+
+bool SystemMenuCloses(Window* w)
+{
+    if (!w)
+        return false;
+    // A window whose program never asked for its menu has the platform's own,
+    // where Close is never greyed.
+    Menu* m = Lookup<Menu>(w->systemMenu);
+    return !m || CloseSelectable(m);
 }
 
 } // namespace w16

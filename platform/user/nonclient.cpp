@@ -125,6 +125,13 @@ int GetSystemMetrics(int index)
     }
 }
 
+UINT GetDoubleClickTime()
+{
+    // The platform's default; the X11 back end counts the desktop's clicks with
+    // the same time, so the layer and the desktop agree on what a double-click is.
+    return 500;
+}
+
 void PaintNonClient(Window* w)
 {
     if (!w || !(w->style & WS_VISIBLE))

@@ -418,3 +418,144 @@ TEST(SystemMenuKeys, ALetterChoosesTheOneSelectableItemItMarks)
 
 } // namespace
 } // namespace w16
+
+// Double-clicks on the system-menu box: the first press opens the menu, and the
+// second, taken by the menu's own loop, closes the window when it comes on the
+// box within the double-click time.
+
+namespace w16 {
+namespace {
+
+std::vector<Logged> BoxLog;
+
+LRESULT BoxWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+    case WM_SYSCOMMAND:
+    case WM_INITMENU:
+    case WM_CLOSE:
+    case WM_DESTROY: BoxLog.push_back({message, wParam, lParam}); break;
+    default: break;
+    }
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+HWND MakeBoxWindow(bool closeGreyed)
+{
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASS wc;
+        wc.style = CS_DBLCLKS;
+        wc.lpfnWndProc = BoxWindowProc;
+        wc.lpszClassName = "SystemBoxTest";
+        registered = RegisterClass(&wc) != 0;
+    }
+    HWND hwnd = CreateWindow("SystemBoxTest", "Almanac", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200, nullptr,
+        nullptr, HINSTANCE{}, nullptr);
+    if (closeGreyed)
+        EnableMenuItem(GetSystemMenu(hwnd, FALSE), SC_CLOSE, MF_GRAYED);
+    SetActiveWindow(hwnd);
+    BoxLog.clear();
+    return hwnd;
+}
+
+std::vector<UINT> BoxMessages()
+{
+    std::vector<UINT> out;
+    for (const Logged& l : BoxLog)
+        out.push_back(l.message);
+    return out;
+}
+
+std::vector<WPARAM> SystemCommands()
+{
+    std::vector<WPARAM> out;
+    for (const Logged& l : BoxLog) {
+        if (l.message == WM_SYSCOMMAND)
+            out.push_back(l.wParam & 0xFFF0);
+    }
+    return out;
+}
+
+POINT Centre(RECT r)
+{
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+enum class Where { Box, Caption };
+
+TEST(SystemMenuBox, ADoubleClickClosesTheWindowWithinTheDoubleClickTime)
+{
+    EXPECT_EQ(GetDoubleClickTime(), 500u);
+    struct Case {
+        const char* what;
+        int gap; // milliseconds from the first press to the second
+        Where second;
+        bool closeGreyed;
+        bool closes;
+    } cases[] = {
+        {"40 ms apart", 40, Where::Box, false, true},
+        {"150 ms apart", 150, Where::Box, false, true},
+        {"250 ms apart", 250, Where::Box, false, true},
+        {"the double-click time apart", 500, Where::Box, false, true},
+        {"just over the double-click time", 501, Where::Box, false, false},
+        {"a second apart", 1000, Where::Box, false, false},
+        {"the second press on the caption", 150, Where::Caption, false, false},
+        {"Close greyed", 150, Where::Box, true, false},
+    };
+    const std::vector<Expect> closing{{WM_NCLBUTTONDOWN}, {WM_SYSCOMMAND}, {WM_INITMENU}, {WM_SYSCOMMAND}, {WM_CLOSE},
+        {WM_DESTROY}};
+    // The second press only closes the menu; its release reaches the window as any other.
+    const std::vector<Expect> staying{{WM_NCLBUTTONDOWN}, {WM_SYSCOMMAND}, {WM_INITMENU}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDriver driver;
+        HWND hwnd = MakeBoxWindow(c.closeGreyed);
+        RECT box = SystemMenuBoxOnScreen(hwnd);
+        RECT window;
+        GetWindowRect(hwnd, &window);
+        POINT second = c.second == Where::Box ? Centre(box) : POINT{(window.left + window.right) / 2, Centre(box).y};
+        driver.ClickAt(Centre(box));
+        driver.Then([&] {
+            EXPECT_TRUE(IsMenuOpen()) << "the first press opens the menu";
+            driver.Clock().Advance(std::chrono::milliseconds{c.gap});
+            // Counted as the desktop would count them; the menu goes by the layer's clock.
+            driver.Press(second, c.gap <= 500 ? 2 : 1);
+            driver.Release(second);
+        });
+        driver.RunUntilIdle();
+        EXPECT_FALSE(IsMenuOpen());
+        EXPECT_EQ(IsWindow(hwnd) == FALSE, c.closes);
+        ExpectSequence(BoxMessages(), c.closes ? closing : staying, c.what);
+        EXPECT_EQ(SystemCommands(),
+            c.closes ? (std::vector<WPARAM>{SC_MOUSEMENU, SC_CLOSE}) : (std::vector<WPARAM>{SC_MOUSEMENU}));
+    }
+}
+
+TEST(SystemMenuBox, ADoubleClickThatReachesTheWindowClosesItUnlessCloseIsGreyed)
+{
+    // A program that takes the first press itself opens no menu, and the
+    // double-click comes to the window as WM_NCLBUTTONDBLCLK.
+    struct Case {
+        const char* what;
+        bool closeGreyed;
+        bool closes;
+    } cases[] = {
+        {"Close enabled", false, true},
+        {"Close greyed", true, false},
+    };
+    for (const Case& c : cases) {
+        TestDriver driver;
+        HWND hwnd = MakeBoxWindow(c.closeGreyed);
+        POINT at = Centre(SystemMenuBoxOnScreen(hwnd));
+        SendMessage(hwnd, WM_NCLBUTTONDBLCLK, HTSYSMENU, MAKELPARAM(static_cast<WORD>(at.x), static_cast<WORD>(at.y)));
+        driver.RunUntilIdle();
+        EXPECT_EQ(IsWindow(hwnd) == FALSE, c.closes) << c.what;
+        EXPECT_EQ(SystemCommands(), c.closes ? std::vector<WPARAM>{SC_CLOSE} : std::vector<WPARAM>{}) << c.what;
+    }
+}
+
+} // namespace
+} // namespace w16

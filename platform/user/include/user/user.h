@@ -247,6 +247,8 @@ inline constexpr int SM_CYFRAME = 33;
 inline constexpr int SM_CXDOUBLECLK = 36;
 inline constexpr int SM_CYDOUBLECLK = 37;
 int GetSystemMetrics(int index);
+// The longest time, in milliseconds, between the two presses of a double-click.
+UINT GetDoubleClickTime();
 
 inline const char* const IDC_ARROW = MAKEINTRESOURCE(32512);
 inline const char* const IDC_IBEAM = MAKEINTRESOURCE(32513);
