@@ -98,6 +98,24 @@ bool ReadName(Reader& r, std::string& name, bool mayBeEmpty)
     return (mayBeEmpty || !name.empty()) && name.find('\0') == std::string::npos;
 }
 
+// A session's name is longer than an atom's: a two-byte length.
+bool WriteSession(Writer& w, const std::string& session)
+{
+    if (session.size() > MaxSessionLength || session.find('\0') != std::string::npos)
+        return false;
+    w.Word(static_cast<WORD>(session.size()));
+    w.Bytes({reinterpret_cast<const BYTE*>(session.data()), session.size()});
+    return true;
+}
+
+bool ReadSession(Reader& r, std::string& session)
+{
+    WORD length = 0;
+    if (!r.Word(length) || length > MaxSessionLength || !r.Text(length, session))
+        return false;
+    return session.find('\0') == std::string::npos;
+}
+
 bool WriteWindow(Writer& w, const WindowRef& ref)
 {
     w.Byte(static_cast<BYTE>(ref.kind));
@@ -158,7 +176,13 @@ bool ReadWord(Reader& r, MessageWord& word)
 bool WriteBody(Writer& w, const Frame& f)
 {
     switch (f.kind) {
-    case FrameKind::Hello: w.Dword(f.version); return WriteName(w, f.program, true);
+    case FrameKind::Hello:
+        w.Dword(f.version);
+        if (!WriteName(w, f.program, true))
+            return false;
+        if (f.version < 2)
+            return f.session.empty();
+        return WriteSession(w, f.session);
     case FrameKind::Reply:
         w.Dword(f.sequence);
         w.Dword(static_cast<std::uint32_t>(f.result));
@@ -185,7 +209,12 @@ bool WriteBody(Writer& w, const Frame& f)
 bool ReadBody(Reader& r, Frame& f)
 {
     switch (f.kind) {
-    case FrameKind::Hello: return r.Dword(f.version) && ReadName(r, f.program, true);
+    case FrameKind::Hello:
+        // The first greeting carried no session: read as it was, so that such a
+        // peer is refused for its version rather than for a malformed frame.
+        if (!r.Dword(f.version) || !ReadName(r, f.program, true))
+            return false;
+        return f.version < 2 || ReadSession(r, f.session);
     case FrameKind::Reply: {
         std::uint32_t result = 0;
         if (!r.Dword(f.sequence) || !r.Dword(result))

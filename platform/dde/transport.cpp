@@ -1,6 +1,6 @@
 // The DDE transport between programs: a listening socket in the runtime
 // directory, one connection per peer, proxies for the peers' windows, and the
-// broadcast that reaches them all.
+// broadcast that reaches every program of our session.
 //
 // Sections: peers and proxies; messages into frames and back; connections;
 // frames from a peer; what we do to a peer's windows; the broadcast; start and stop.
@@ -12,6 +12,7 @@
 #include "dde/dde.h"
 #include "dde/frame.h"
 #include "dde/runtime_dir.h"
+#include "dde/session.h"
 #include "kernel/atom.h"
 #include "kernel/handles.h"
 #include "kernel/memory.h"
@@ -146,6 +147,10 @@ bool IsOurWindow(WORD value)
 
 struct TransportState {
     bool started = false;
+    // Our session (dde/session.h): only its programs are met, in the name of
+    // their sockets and again in their greeting.
+    std::string session;
+    std::string sessionTag;
     std::string socketPath;
     int listener = -1;
     unsigned listenerSource = 0;
@@ -484,6 +489,7 @@ PeerPtr AddPeer(int fd, pid_t pid)
     Frame hello;
     hello.kind = FrameKind::Hello;
     hello.program = std::string(program_invocation_short_name).substr(0, MaxNameLength);
+    hello.session = State().session;
     WriteFrame(peer, hello);
     return peer->dead ? nullptr : peer;
 }
@@ -619,10 +625,14 @@ void ReceiveFrame(const PeerPtr& peer, const Frame& frame)
     if (!peer->greeted) {
         if (frame.kind != FrameKind::Hello)
             return Drop(peer, "it spoke before it greeted");
+        peer->program = frame.program;
         if (frame.version != ProtocolVersion)
             return Drop(peer, "it speaks version " + std::to_string(frame.version) + " of the transport");
+        // Our own programs never connect across sessions (the socket's name says
+        // whose it is); one that does is not let into this one's conversations.
+        if (frame.session != State().session)
+            return Drop(peer, "it belongs to another session (" + frame.session + ")");
         peer->greeted = true;
-        peer->program = frame.program;
         return;
     }
     switch (frame.kind) {
@@ -768,14 +778,22 @@ std::string Directory()
     return path.substr(0, path.rfind('/'));
 }
 
+std::string SocketName(pid_t pid)
+{
+    return "p" + std::to_string(pid) + "-" + State().sessionTag + ".sock";
+}
+
+// The program behind a socket of our session's, "p<pid>-<tag>.sock"; nullopt
+// for another session's and anything else.
 std::optional<pid_t> PidOfSocketName(const char* name)
 {
-    // "p<pid>.sock"
-    if (name[0] != 'p')
+    if (name[0] != 'p' || name[1] < '1' || name[1] > '9')
         return std::nullopt;
     char* end = nullptr;
     long pid = std::strtol(name + 1, &end, 10);
-    if (end == name + 1 || std::strcmp(end, ".sock") != 0 || pid <= 0 || pid > 0x7FFFFFFF)
+    if (pid <= 0 || pid > 0x7FFFFFFF)
+        return std::nullopt;
+    if (SocketName(static_cast<pid_t>(pid)) != name)
         return std::nullopt;
     return static_cast<pid_t>(pid);
 }
@@ -885,13 +903,21 @@ bool StartDdeTransport()
     TransportState& s = State();
     if (s.started)
         return true;
+    std::string session = SessionName(ProcessSessionEnvironment());
+    if (session.size() > MaxSessionLength) {
+        Say("talking to other programs is off: the display's name is longer than " + std::to_string(MaxSessionLength)
+            + " bytes");
+        return false;
+    }
     std::string error;
     std::optional<std::string> dir = dde::RuntimeDirectory(error);
     if (!dir) {
         Say("talking to other programs is off: " + error);
         return false;
     }
-    std::string path = *dir + "/p" + std::to_string(getpid()) + ".sock";
+    s.session = session;
+    s.sessionTag = SessionTag(session);
+    std::string path = *dir + "/" + SocketName(getpid());
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path) {

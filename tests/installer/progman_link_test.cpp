@@ -48,9 +48,10 @@ fs::path Root()
 int OtherPrograms()
 {
     int count = 0;
-    std::string ours = "p" + std::to_string(getpid()) + ".sock";
+    // Ours is "p<pid>-<session>.sock".
+    std::string ours = "p" + std::to_string(getpid()) + "-";
     for (const auto& entry : fs::directory_iterator(Root() / "run" / "w16"))
-        count += entry.path().filename() != ours;
+        count += entry.path().filename().string().rfind(ours, 0) != 0;
     return count;
 }
 

@@ -14,6 +14,17 @@ std::vector<Frame> SampleFrames()
     Frame hello;
     hello.kind = FrameKind::Hello;
     hello.program = "quillix";
+    hello.session = "display :120";
+
+    Frame longestSession = hello;
+    longestSession.session = std::string(MaxSessionLength, 's');
+
+    // The first version's greeting, which named no session, still reads, so that
+    // such a peer is told apart by its version.
+    Frame firstVersion;
+    firstVersion.kind = FrameKind::Hello;
+    firstVersion.version = 1;
+    firstVersion.program = "keldowan";
 
     Frame send;
     send.kind = FrameKind::Send;
@@ -52,7 +63,7 @@ std::vector<Frame> SampleFrames()
     op.target = 5;
     op.op = WindowOpKind::Show;
     op.argument = 9;
-    return {hello, send, post, ack, broadcast, reply, op};
+    return {hello, longestSession, firstVersion, send, post, ack, broadcast, reply, op};
 }
 
 } // namespace
@@ -89,6 +100,11 @@ TEST(DdeFrames, MalformedFramesAreRefused)
         const char* what;
         std::vector<BYTE> bytes;
     } cases[] = {
+        {"a greeting without its session", withPayload(1, {2, 0, 0, 0, 1, 'q'})},
+        {"a session running past the greeting", withPayload(1, {2, 0, 0, 0, 1, 'q', 3, 0, 'd', 'i'})},
+        {"a session name with a zero byte", withPayload(1, {2, 0, 0, 0, 1, 'q', 2, 0, 'd', 0})},
+        {"a session name over its limit", {}},
+        {"a first-version greeting with more after it", withPayload(1, {1, 0, 0, 0, 1, 'q', 0, 0})},
         {"a length over the limit", {0xFF, 0xFF, 0xFF, 0xFF, 1}},
         {"just over the limit", {0x01, 0x00, 0x10, 0x00, 1}},
         {"an unknown kind", withPayload(9, {})},
@@ -103,6 +119,10 @@ TEST(DdeFrames, MalformedFramesAreRefused)
         {"a block longer than its frame", withPayload(4, {1, 0, 0xE8, 3, 0, 0, 0, 0, 0, 0, 2, 1, 0, 0xFF, 0xFF, 0, 0})},
         {"a word of no known kind", withPayload(4, {1, 0, 0xE0, 3, 0, 0, 0, 7, 0, 0, 0, 0, 0})},
     };
+    std::vector<BYTE> overLimit{2, 0, 0, 0, 0, 0x01, 0x04};
+    overLimit.resize(overLimit.size() + MaxSessionLength + 1, 's');
+    cases[3].bytes = {static_cast<BYTE>(overLimit.size() & 0xFF), static_cast<BYTE>(overLimit.size() >> 8), 0, 0, 1};
+    cases[3].bytes.insert(cases[3].bytes.end(), overLimit.begin(), overLimit.end());
     for (const Case& c : cases) {
         Frame read;
         std::size_t used = 99;
@@ -117,6 +137,17 @@ TEST(DdeFrames, FieldsOverTheirLimitsAreNotWritten)
     longName.kind = FrameKind::Hello;
     longName.program = std::string(256, 'p');
     EXPECT_TRUE(EncodeFrame(longName).empty());
+
+    Frame longSession;
+    longSession.kind = FrameKind::Hello;
+    longSession.session = std::string(MaxSessionLength + 1, 's');
+    EXPECT_TRUE(EncodeFrame(longSession).empty());
+
+    Frame sessionInTheFirstVersion;
+    sessionInTheFirstVersion.kind = FrameKind::Hello;
+    sessionInTheFirstVersion.version = 1;
+    sessionInTheFirstVersion.session = "display :0";
+    EXPECT_TRUE(EncodeFrame(sessionInTheFirstVersion).empty()) << "that greeting had no room for it";
 
     Frame hugeBlock;
     hugeBlock.kind = FrameKind::Post;

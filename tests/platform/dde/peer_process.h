@@ -6,6 +6,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,9 +54,38 @@ struct PeerProcess {
     }
 };
 
-// Starts the peer with these arguments and waits until it says it can be reached.
-inline PeerProcess StartPeer(std::vector<std::string> args)
+// A variable of the peer's environment: set to `value`, or unset without one.
+struct PeerVariable {
+    std::string name;
+    std::optional<std::string> value;
+};
+
+// Starts the peer with these arguments (and changes to its environment) and
+// waits until it says it can be reached.
+inline PeerProcess StartPeer(std::vector<std::string> args, const std::vector<PeerVariable>& environment = {})
 {
+    // Made before the fork: the child of a process with threads may only exec.
+    std::vector<std::string> variables;
+    for (char** v = environ; *v; ++v) {
+        std::string entry = *v;
+        bool changed = false;
+        for (const PeerVariable& change : environment)
+            changed = changed || entry.rfind(change.name + "=", 0) == 0;
+        if (!changed)
+            variables.push_back(entry);
+    }
+    for (const PeerVariable& change : environment) {
+        if (change.value)
+            variables.push_back(change.name + "=" + *change.value);
+    }
+    std::vector<char*> envp;
+    for (std::string& v : variables)
+        envp.push_back(v.data());
+    envp.push_back(nullptr);
+    std::vector<char*> argv{const_cast<char*>(DDE_PEER_PATH)};
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
     int fds[2];
     if (pipe(fds) != 0)
         return {};
@@ -63,11 +94,7 @@ inline PeerProcess StartPeer(std::vector<std::string> args)
         dup2(fds[1], 1);
         close(fds[0]);
         close(fds[1]);
-        std::vector<char*> argv{const_cast<char*>(DDE_PEER_PATH)};
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(DDE_PEER_PATH, argv.data());
+        execve(DDE_PEER_PATH, argv.data(), envp.data());
         _exit(127);
     }
     close(fds[1]);

@@ -1,8 +1,11 @@
 // DDE between two real processes: initiate, execute, acknowledge, terminate;
 // what a client does to the server's window; a server that dies or never
-// answers; hostile connections and a stale socket; the runtime directory's checks.
+// answers; programs of other sessions; hostile connections and a stale socket;
+// the runtime directory's checks.
 #include "dde/dde.h"
+#include "dde/frame.h"
 #include "dde/runtime_dir.h"
+#include "dde/session.h"
 #include "kernel/atom.h"
 #include "kernel/handles.h"
 #include "kernel/memory.h"
@@ -11,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -72,6 +76,9 @@ protected:
     {
         setenv("W16_BACKEND", "headless", 1);
         setenv("XDG_RUNTIME_DIR", RuntimeRoot().c_str(), 1);
+        // The session is ours to choose, whatever display the tests run beside.
+        setenv("DISPLAY", ":5", 1);
+        unsetenv("WAYLAND_DISPLAY");
         ASSERT_TRUE(StartDdeTransport());
         WNDCLASS wc;
         wc.lpfnWndProc = ClientProc;
@@ -165,6 +172,28 @@ WORD Status(const std::optional<Received>& ack)
     return ack && ack->message == WM_DDE_ACK ? LOWORD(static_cast<DWORD>(ack->lParam)) : 0xFFFF;
 }
 
+std::string OurSession()
+{
+    return dde::SessionName(dde::ProcessSessionEnvironment());
+}
+
+// The socket a program of `session` listens on.
+fs::path SocketOf(pid_t pid, const std::string& session)
+{
+    return RuntimeRoot() / "w16" / ("p" + std::to_string(pid) + "-" + dde::SessionTag(session) + ".sock");
+}
+
+// A socket as a program that crashed leaves it: bound, and nobody listening.
+void LeaveStaleSocket(const fs::path& path)
+{
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path.c_str());
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(fd);
+}
+
 } // namespace
 
 TEST_F(DdeTransport, ConversationWithAnotherProgram)
@@ -249,9 +278,35 @@ TEST_F(DdeTransport, APeerThatNeverAnswersIsSkipped)
     EXPECT_LT(took, 10s) << "the broadcast waited without bound";
 }
 
+TEST_F(DdeTransport, OnlyProgramsOfTheSameSessionAreMet)
+{
+    // We are on the headless back end with DISPLAY=:5.
+    struct Case {
+        const char* what;
+        std::vector<PeerVariable> environment;
+        bool met;
+    } cases[] = {
+        {"the same display", {}, true},
+        {"another screen of the same display", {{"DISPLAY", ":5.1"}}, true},
+        {"the same display named as the local server", {{"DISPLAY", "unix:5"}}, true},
+        {"another display", {{"DISPLAY", ":6"}}, false},
+        {"the same display on another host", {{"DISPLAY", "elsewhere:5"}}, false},
+        {"no display", {{"DISPLAY", std::nullopt}}, false},
+        {"a Wayland display", {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", "wayland-5"}}, false},
+    };
+    for (const Case& c : cases) {
+        server = StartPeer({"server", "TESTAPP", "TESTTOPIC"}, c.environment);
+        EXPECT_EQ(static_cast<bool>(Initiate("TESTAPP", "TESTTOPIC")), c.met) << c.what;
+        std::vector<std::string> heard = server.Finish(SIGKILL);
+        bool initiated = std::find(heard.begin(), heard.end(), "initiate TESTAPP TESTTOPIC") != heard.end();
+        EXPECT_EQ(initiated, c.met) << c.what << ": what the peer was told";
+        PumpUntil([] { return LiveHandleCount(HandleKind::RemoteWindow) == 0; }, 3s);
+    }
+}
+
 TEST_F(DdeTransport, HostileConnectionsCostOnlyTheirConnection)
 {
-    fs::path ours = RuntimeRoot() / "w16" / ("p" + std::to_string(getpid()) + ".sock");
+    fs::path ours = SocketOf(getpid(), OurSession());
     auto connectRaw = [&] {
         int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
@@ -277,7 +332,20 @@ TEST_F(DdeTransport, HostileConnectionsCostOnlyTheirConnection)
             },
             3s);
     };
-    const std::vector<BYTE> hello{12, 0, 0, 0, 1, 1, 0, 0, 0, 7, 'h', 'o', 's', 't', 'i', 'l', 'e'};
+    auto greeting = [](const std::string& session, std::uint32_t version = dde::ProtocolVersion) {
+        dde::Frame frame;
+        frame.kind = dde::FrameKind::Hello;
+        frame.version = version;
+        frame.program = "hostile";
+        frame.session = session;
+        return dde::EncodeFrame(frame);
+    };
+    const std::vector<BYTE> hello = greeting(OurSession());
+    // A sent initiate for a window we do not have, after a greeting.
+    auto greetingThenSend = [](std::vector<BYTE> bytes) {
+        bytes.insert(bytes.end(), {17, 0, 0, 0, 2, 5, 0, 0, 0, 0xFE, 0xFF, 0xE0, 0x03, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+        return bytes;
+    };
     struct Case {
         const char* what;
         std::vector<BYTE> bytes;
@@ -286,6 +354,10 @@ TEST_F(DdeTransport, HostileConnectionsCostOnlyTheirConnection)
         {"a message before the greeting", {8, 0, 0, 0, 3, 1, 0, 0, 0, 0, 0, 0, 0}},
         {"an unknown frame after the greeting", {}},
         {"an unfinished frame and then the end", {}},
+        {"a greeting from another session", greetingThenSend(greeting("display :6"))},
+        {"a greeting from the headless programs of another display",
+            greetingThenSend(greeting("headless on display :6"))},
+        {"a greeting of the first version", greetingThenSend(greeting("", 1))},
     };
     cases[2].bytes = hello;
     cases[2].bytes.insert(cases[2].bytes.end(), {0, 0, 0, 0, 42});
@@ -301,10 +373,8 @@ TEST_F(DdeTransport, HostileConnectionsCostOnlyTheirConnection)
     }
     // A sent message for a window we do not have is answered with 0, and the connection stays.
     int fd = connectRaw();
-    std::vector<BYTE> bytes = hello;
     // Send number 5 of WM_DDE_INITIATE to window 0xFFFE, no window, two raw words.
-    std::vector<BYTE> sendFrame{17, 0, 0, 0, 2, 5, 0, 0, 0, 0xFE, 0xFF, 0xE0, 0x03, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    bytes.insert(bytes.end(), sendFrame.begin(), sendFrame.end());
+    std::vector<BYTE> bytes = greetingThenSend(hello);
     ASSERT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
     std::vector<BYTE> heard;
     PumpUntil(
@@ -328,16 +398,16 @@ TEST_F(DdeTransport, HostileConnectionsCostOnlyTheirConnection)
 
 TEST_F(DdeTransport, AStaleSocketIsClearedAway)
 {
-    fs::path stale = RuntimeRoot() / "w16" / "p2147483000.sock";
-    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strcpy(address.sun_path, stale.c_str());
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    close(fd); // as a crashed program leaves it
+    fs::path stale = SocketOf(2147483000, OurSession());
+    // Another session's is never even connected to: its own programs clear it.
+    fs::path othersStale = SocketOf(2147483001, "display :6");
+    LeaveStaleSocket(stale);
+    LeaveStaleSocket(othersStale);
     ASSERT_TRUE(fs::exists(stale));
     EXPECT_FALSE(Initiate("NOBODY", "NOTHING"));
     EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(othersStale));
+    fs::remove(othersStale);
 }
 
 TEST(DdeRuntimeDirectory, RefusedUnlessPrivate)

@@ -21,13 +21,17 @@
 
 namespace w16::dde {
 
-inline constexpr std::uint32_t ProtocolVersion = 1;
+// 2: the greeting names the sender's session.
+inline constexpr std::uint32_t ProtocolVersion = 2;
 inline constexpr std::size_t FrameHeaderSize = 5;
 inline constexpr std::size_t MaxFramePayload = 1 << 20;
 inline constexpr std::size_t MaxNameLength = 255;
+// A session's name (dde/session.h) spells a display; no display that a program
+// can open has a longer one.
+inline constexpr std::size_t MaxSessionLength = 1024;
 
 enum class FrameKind : BYTE {
-    Hello = 1,     // first frame each way: the protocol and the program's name
+    Hello = 1,     // first frame each way: the protocol, the program's name and its session
     Send = 2,      // a sent message; answered by Reply with the same sequence number
     Reply = 3,     // the result of a Send, Broadcast or WindowOp
     Post = 4,      // a posted message, no answer
@@ -67,6 +71,7 @@ struct Frame {
     // Hello
     std::uint32_t version = ProtocolVersion;
     std::string program;
+    std::string session; // at most MaxSessionLength bytes, no NUL
     // Send, Post, Broadcast, WindowOp
     WORD target = 0; // the receiver's window (not for Broadcast)
     WORD message = 0;
@@ -82,7 +87,8 @@ struct Frame {
 };
 
 // The frame's bytes, header included; empty when a field does not fit its
-// limits (a name over 255 bytes, a payload over MaxFramePayload).
+// limits (a name over 255 bytes, a session name over MaxSessionLength, a
+// payload over MaxFramePayload).
 std::vector<BYTE> EncodeFrame(const Frame& frame);
 
 enum class DecodeStatus { Complete, NeedMore, Malformed };
