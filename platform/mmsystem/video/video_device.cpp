@@ -6,8 +6,9 @@
 //
 // Pictures are presented on the UI thread by a layer timer. Each is due at its
 // time on the sound's clock (the frames the output has played), or, for a
-// movie without sound and after the sound has ended, on the active clock; the
-// newest due picture is shown and older ones due with it are skipped.
+// movie without sound (or without a sound device to play it) and after the
+// sound has ended, on the active clock; the newest due picture is shown and
+// older ones due with it are skipped.
 #include "gdi/dc.h"
 #include "gdi/draw.h"
 #include "gdi/objects.h"
@@ -120,9 +121,11 @@ private:
 
     bool m_playing = false;
     bool m_atEnd = false;
-    // The window goes to the top at the first look of the loop after a play: a
-    // program that plays while it sets up its own window (a dialog's
-    // WM_INITDIALOG) shows that window afterwards, over the movie.
+    // The window goes to the top once, at the first look of the loop after a
+    // play: a program that plays while it sets up its own window (a dialog's
+    // WM_INITDIALOG) shows that window afterwards, over the movie. Only once, so
+    // that a box the program opens later (a question, centred on top) stays
+    // over the movie that goes on playing.
     bool m_raise = false;
     std::function<void()> m_ended;
     unsigned m_timer = 0;
@@ -141,17 +144,13 @@ private:
 std::unique_ptr<VideoDevice> VideoDevice::Open(const std::string& hostPath, MCIERROR& error)
 {
     AudioOutput& output = ActiveAudioOutput();
-    const bool haveSound = output.Open();
-    // Without a sound device the file is still read, to tell a silent movie
-    // (which plays) from one with sound (which cannot).
-    const int rate = haveSound ? output.Rate() : 44100;
+    // Without a sound device the sound stream is left undecoded and the movie
+    // plays as a silent one does: its pictures are what the program shows, and
+    // an unattended sequence must not stop at an error box for its sound.
+    const int rate = output.Open() ? output.Rate() : 0;
     auto decoder = AviDecoder::OpenFile(hostPath, rate, error);
     if (!decoder)
         return nullptr;
-    if (decoder->Info().hasAudio && !haveSound) {
-        error = MCIERR_NO_SOUND_DEVICE;
-        return nullptr;
-    }
 
     RegisterMovieClass();
     auto device = std::unique_ptr<VideoDevice>(new VideoDevice);
@@ -226,13 +225,13 @@ MCIERROR VideoDevice::Play(std::function<void()> ended)
     m_lastClockUs = m_fromUs;
     m_soundEnded = false;
     if (m_audioRate > 0) {
+        // A device that has gone since the open, or that another program holds,
+        // leaves this stretch without sound on the active clock; the decoded
+        // sound that nobody pulls is dropped behind the pictures.
         auto done = std::make_shared<std::atomic<bool>>(false);
         m_stream = m_output->Start(m_run->Sound(m_fromUs), [done] { done->store(true); });
-        if (!m_stream) {
-            m_ended = nullptr;
-            return MCIERR_NO_SOUND_DEVICE;
-        }
-        m_soundDone = std::move(done);
+        if (m_stream)
+            m_soundDone = std::move(done);
     }
     m_timer = StartLayerTimer(PresentPeriod, [this] { Tick(true); });
     m_playing = true;
@@ -283,7 +282,7 @@ std::int64_t VideoDevice::ClockUs() const
 void VideoDevice::Tick(bool mayFinish)
 {
     if (mayFinish && m_raise) {
-        m_raise = m_window != HWND{};
+        m_raise = false;
         if (IsWindow(m_window))
             SetWindowPos(m_window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }

@@ -80,6 +80,33 @@ TEST_F(Video, TheMovieComesOverAWindowShownAfterThePlay)
     DestroyWindow(late);
 }
 
+// The movie goes to the top once per play: a box put on top while it plays (a
+// question centred by the program) stays over it for the rest of the movie.
+TEST_F(Video, ABoxPutOnTopDuringThePlayStaysOverTheMovie)
+{
+    MCIDEVICEID id = OpenOk(Path("Clip.avi"));
+    HWND movie = MovieWindow(id);
+    auto front = [this] { return driver.Screen().Windows().front().window; };
+    ASSERT_EQ(Send(id, MCI_PLAY, MCI_NOTIFY), 0u);
+    driver.Advance(10ms, 5ms);
+    ASSERT_EQ(front(), HandleWord(movie));
+    HWND box =
+        CreateWindow("MciFixture", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 80, nullptr, nullptr, HINSTANCE{}, nullptr);
+    ASSERT_TRUE(box);
+    SetWindowPos(box, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    for (auto at : {5ms, 100ms, 600ms}) {
+        driver.Advance(at, 5ms);
+        EXPECT_EQ(front(), HandleWord(box)) << "after " << at.count() << " ms more";
+    }
+    EXPECT_EQ(Status(id, MCI_STATUS_MODE), MCI_MODE_PLAY);
+    // A new play brings the movie up again.
+    ASSERT_EQ(Send(id, MCI_STOP, MCI_WAIT), 0u);
+    ASSERT_EQ(Send(id, MCI_PLAY, 0), 0u);
+    driver.Advance(10ms, 5ms);
+    EXPECT_EQ(front(), HandleWord(movie));
+    DestroyWindow(box);
+}
+
 // Each picture is on the screen from its time to the next one's, on the sound's
 // clock; the one notification comes when the sound has played out, at 1 s.
 TEST_F(Video, PicturesKeepToTheSoundAndTheEndIsNotifiedOnce)
@@ -186,26 +213,56 @@ TEST_F(Video, AWindowDestroyedByTheProgramIsForgotten)
     EXPECT_EQ(Notes[0].code, MCI_NOTIFY_SUCCESSFUL);
 }
 
-// An output that finds no sound device, as the SDL one on a machine without.
+// An output that finds no sound device, as the SDL one on a machine without
+// (`opens` false); or one that opens and then starts no stream, as a device
+// another program has taken.
 class NoDevice final : public AudioOutput {
 public:
-    bool Open() override { return false; }
-    int Rate() const override { return 0; }
+    explicit NoDevice(bool opens) : m_opens(opens) {}
+    bool Open() override { return m_opens; }
+    int Rate() const override { return m_opens ? 44100 : 0; }
     unsigned Start(std::shared_ptr<SampleSource>, std::function<void()>) override { return 0; }
     void Stop(unsigned) override {}
     std::uint64_t PlayedFrames(unsigned) const override { return 0; }
+
+private:
+    bool m_opens;
 };
 
-TEST_F(Video, WithoutASoundDeviceOnlyASilentMovieOpens)
+// Without a sound device a movie plays its pictures on the active clock, its
+// sound left out, as a silent movie plays: it never stops at an error.
+TEST_F(Video, WithoutASoundDeviceTheMoviePlaysItsPicturesSilent)
 {
-    InstallAudioOutput(std::make_unique<NoDevice>());
-    MCIDEVICEID id = 0;
-    EXPECT_EQ(Open(Path("Clip.avi"), id), MCIERR_NO_SOUND_DEVICE);
-    id = OpenOk(Path("silent.avi"));
-    ASSERT_EQ(Send(id, MCI_PLAY, MCI_NOTIFY), 0u);
-    driver.Advance(600ms, 5ms);
-    ASSERT_EQ(Notes.size(), 1u);
-    EXPECT_EQ(Notes[0].code, MCI_NOTIFY_SUCCESSFUL);
+    const struct {
+        const char* file;
+        bool deviceOpens;
+        POINT corner;
+        int pictureAt150ms; // 10 pictures a second in Clip.avi, 20 in silent.avi
+        DWORD lengthMs;
+    } cases[] = {
+        {"Clip.avi", false, {1, 46}, 1, 1000},
+        {"Clip.avi", true, {1, 46}, 1, 1000},
+        {"silent.avi", false, {1, 58}, 3, 500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.deviceOpens ? ", a device that starts nothing" : ", no device"));
+        Notes.clear();
+        InstallAudioOutput(std::make_unique<NoDevice>(c.deviceOpens));
+        MCIDEVICEID id = OpenOk(Path(c.file));
+        HWND movie = MovieWindow(id);
+        const DWORD start = GetTickCount();
+        ASSERT_EQ(Send(id, MCI_PLAY, MCI_NOTIFY), 0u);
+        driver.Advance(150ms, 5ms);
+        EXPECT_EQ(driver.PixelAtClient(movie, c.corner), ColourOfPicture(c.pictureAt150ms));
+        EXPECT_TRUE(Notes.empty());
+        driver.Advance(std::chrono::milliseconds{c.lengthMs}, 5ms);
+        ASSERT_EQ(Notes.size(), 1u);
+        EXPECT_EQ(Notes[0].code, MCI_NOTIFY_SUCCESSFUL);
+        EXPECT_NEAR(static_cast<double>(Notes[0].tick - start), static_cast<double>(c.lengthMs), 20.0);
+        // Closed before the next case puts in its own output.
+        ASSERT_EQ(Send(id, MCI_CLOSE, 0), 0u);
+        opened.clear();
+    }
 }
 
 TEST_F(Video, FilesThatAreNoMovieAreRefused)
