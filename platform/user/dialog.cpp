@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 
 namespace w16 {
@@ -94,6 +95,58 @@ void MoveDialogFocus(HWND target)
         SendMessage(target, EM_SETSEL, 0, MAKELPARAM(0, 0xFFFF));
 }
 
+UINT DialogCode(HWND control, const MSG* msg)
+{
+    return control ? static_cast<UINT>(SendMessage(control, WM_GETDLGCODE, 0, LParamFromPointer(msg))) : 0;
+}
+
+bool IsPushButton(UINT code)
+{
+    return (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0;
+}
+
+// The frame each push button of a dialog rests in while neither the focus nor
+// the default asks otherwise, by dialog and button handle. A template may give
+// several buttons the thick frame, and each keeps it; only the focus and
+// DM_SETDEFID take it away for a while.
+std::map<WORD, std::map<WORD, bool>>& RestingFrameTable()
+{
+    static std::map<WORD, std::map<WORD, bool>> table;
+    return table;
+}
+
+// A button's resting frame is the one it wears when the dialog manager first
+// meets it, before the manager has changed any: its template's, or what the
+// program set before the first focus.
+std::map<WORD, bool>& RestingFrames(Window* d)
+{
+    std::map<WORD, bool>& frames = RestingFrameTable()[d->self.value];
+    std::vector<HWND> children = d->children;
+    for (HWND h : children) {
+        if (UINT code = DialogCode(h, nullptr); IsPushButton(code))
+            frames.try_emplace(h.value, (code & DLGC_DEFPUSHBUTTON) != 0);
+    }
+    return frames;
+}
+
+// One thick frame says what Enter presses: the focused push button's, else the
+// default button's; the other buttons wear their resting frames.
+void Reframe(Window* d, HWND focus)
+{
+    std::map<WORD, bool>& frames = RestingFrames(d);
+    bool pushFocused = IsDescendant(d->self, focus) && IsPushButton(DialogCode(focus, nullptr));
+    HWND defaultButton = GetDlgItem(d->self, d->defaultId);
+    std::vector<HWND> children = d->children;
+    for (HWND h : children) {
+        UINT code = DialogCode(h, nullptr);
+        if (!WindowOf(h) || !IsPushButton(code))
+            continue;
+        bool thick = h == focus ? true : h == defaultButton ? !pushFocused : frames[h.value];
+        if (thick != ((code & DLGC_DEFPUSHBUTTON) != 0))
+            SendMessage(h, BM_SETSTYLE, thick ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+    }
+}
+
 void RestoreDialogFocus(Window* d)
 {
     HWND target = d->lastFocus;
@@ -160,16 +213,20 @@ LRESULT DefDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_GETFONT: return HandleWord(d->dialogFont);
     case DM_GETDEFID: return MAKELONG(d->defaultId, DC_HASDEFID);
     case DM_SETDEFID: {
-        // The old default push button loses its thick frame and the new one gains it.
+        // The old default push button loses its thick frame for good, whatever its
+        // template gave it, and the new one rests in it from now on.
+        std::map<WORD, bool>& frames = RestingFrames(d);
         HWND before = GetDlgItem(hwnd, d->defaultId);
         HWND after = GetDlgItem(hwnd, wParam);
         d->defaultId = wParam;
-        if (before && before != after && (SendMessage(before, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON))
-            SendMessage(before, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
-        if (after && (SendMessage(after, WM_GETDLGCODE, 0, 0) & DLGC_UNDEFPUSHBUTTON))
-            SendMessage(after, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+        if (frames.count(before.value))
+            frames[before.value] = false;
+        if (frames.count(after.value))
+            frames[after.value] = true;
+        Reframe(d, GetFocus());
         return TRUE;
     }
+    case WM_NCDESTROY: RestingFrameTable().erase(hwnd.value); return DefWindowProc(hwnd, message, wParam, lParam);
     case WM_NEXTDLGCTL: {
         HWND target = lParam ? HandleFromWord<HWND>(wParam) : GetNextDlgTabItem(hwnd, GetFocus(), wParam != 0);
         if (target)
@@ -241,6 +298,7 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const DialogTemplate* t, HWND 
         return nullptr;
     // The frame was sized as a dialog frame; the window must say so before it is laid out again.
     d->isDialog = true;
+    RestingFrameTable().erase(dialog.value); // a handle's earlier dialog may not have said goodbye
     d->dialogProc = proc;
     d->instance = instance;
     if (t->hasFont) {
@@ -248,6 +306,7 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const DialogTemplate* t, HWND 
         int height = -(t->pointSize * 96 + 36) / 72;
         d->dialogFont = CreateFont(height, 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0, t->faceName.c_str());
     }
+    bool haveDefault = false;
     for (const DialogItemTemplate& item : t->items) {
         DWORD itemStyle = (item.style | WS_CHILD) & ~WS_POPUP;
         HWND control = CreateWindow(item.className.c_str(), item.text.c_str(), itemStyle, DialogX(item.x),
@@ -258,9 +317,13 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const DialogTemplate* t, HWND 
         }
         if (d->dialogFont)
             SendMessage(control, WM_SETFONT, HandleWord(d->dialogFont), FALSE);
-        // Any class may be a push button (BWCC's are not "BUTTON"): the control says so itself.
-        if (SendMessage(control, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON)
+        // Any class may be a push button (BWCC's are not "BUTTON"): the control says
+        // so itself. The first that wears the default frame is the default, as on the
+        // platform; without one, Enter is still OK's.
+        if (!haveDefault && (DialogCode(control, nullptr) & DLGC_DEFPUSHBUTTON)) {
             d->defaultId = item.id;
+            haveDefault = true;
+        }
     }
     HWND first = FirstTabStop(dialog);
     if (SendMessage(dialog, WM_INITDIALOG, first.value, param) && WindowOf(first))
@@ -385,11 +448,6 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous)
 
 namespace {
 
-UINT DialogCode(HWND control, const MSG* msg)
-{
-    return control ? static_cast<UINT>(SendMessage(control, WM_GETDLGCODE, 0, LParamFromPointer(msg))) : 0;
-}
-
 void Click(HWND dialog, HWND control, WORD id)
 {
     SendMessage(dialog, WM_COMMAND, id, MAKELPARAM(control.value, BN_CLICKED));
@@ -404,19 +462,8 @@ void DialogFocusMoved(HWND focus)
 {
     Window* c = WindowOf(focus);
     Window* d = c && c->IsChild() ? WindowOf(c->parent) : nullptr;
-    if (!d || !d->isDialog)
-        return;
-    HWND dialog = d->self;
-    HWND wearer = (DialogCode(focus, nullptr) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON))
-        ? focus
-        : GetDlgItem(dialog, d->defaultId);
-    std::vector<HWND> children = d->children;
-    for (HWND h : children) {
-        if (h != wearer && WindowOf(h) && (DialogCode(h, nullptr) & DLGC_DEFPUSHBUTTON))
-            SendMessage(h, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
-    }
-    if (WindowOf(wearer) && (DialogCode(wearer, nullptr) & DLGC_UNDEFPUSHBUTTON))
-        SendMessage(wearer, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+    if (d && d->isDialog)
+        Reframe(d, focus);
 }
 
 namespace {

@@ -380,23 +380,45 @@ TEST_F(Dialogs, TheDelayFieldAndEscape)
 
 TEST_F(Dialogs, TabbingIntoTheDelayFieldSelectsItsTextSoTypingReplacesIt)
 {
-    Run({1994, 3, 5, 9, 30, 0, 0},
-        {
-            [&] { Open("Setup"); },
-            [&] {
-                HWND field = Item(IdDelayField);
-                EXPECT_EQ(ItemText(IdDelayField), "0");
-                SetFocus(GetNextDlgTabItem(Active(), field, TRUE));
-                driver->Key(VK_TAB);
-                driver->Type("30");
+    // Every button of the box is drawn as a default button; Enter in the field is
+    // still OK's, the first of them, and never the Font box's.
+    struct Case {
+        const char* name;
+        std::function<void(TestDriver&, HWND dialog)> confirm;
+    };
+    const Case cases[] = {
+        {"OK clicked", [](TestDriver& d, HWND dialog) { d.Click(GetDlgItem(dialog, IDOK)); }},
+        {"Enter in the field", [](TestDriver& d, HWND) { d.Key(VK_RETURN); }},
+    };
+    for (const Case& c : cases) {
+        Run({1994, 3, 5, 9, 30, 0, 0},
+            {
+                [&] { Open("Setup"); },
+                [&] {
+                    for (int id : {IDOK, IdBackgroundButton, IdTextButton, IdDarkBackgroundButton, IdDarkTextButton,
+                             IdFontButton}) {
+                        RECT r;
+                        GetClientRect(Item(id), &r);
+                        // The thick frame's second line.
+                        EXPECT_EQ(driver->PixelAtClient(Item(id), {r.right / 2, 1}), 0u) << id;
+                    }
+                    HWND field = Item(IdDelayField);
+                    EXPECT_EQ(ItemText(IdDelayField), "0");
+                    SetFocus(GetNextDlgTabItem(Active(), field, TRUE));
+                    driver->Key(VK_TAB);
+                    driver->Type("30");
+                },
+                [&] {
+                    EXPECT_EQ(ItemText(IdDelayField), "30");
+                    c.confirm(*driver, Active());
+                },
+                [&] {
+                    EXPECT_EQ(Active(), main) << c.name;
+                    EXPECT_EQ(Settings.DelayTime, 30) << c.name;
+                },
             },
-            [&] {
-                EXPECT_EQ(ItemText(IdDelayField), "30");
-                driver->Click(Item(IDOK));
-            },
-            [&] { EXPECT_EQ(Settings.DelayTime, 30); },
-        },
-        "DelayTime = 0\n");
+            "DelayTime = 0\n");
+    }
 }
 
 // --- The font box --------------------------------------------------------------------------------

@@ -305,31 +305,82 @@ TEST_F(Dialogs, TheDialogManagersFocusSelectsAnEditFieldsText)
     }
 }
 
-TEST_F(Dialogs, AFocusedPushButtonWearsTheDefaultFrameUntilTheFocusLeavesTheButtons)
+// Ends the dialog with the number of whichever button was pressed.
+BOOL AnyButtonEndsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    // Which buttons wear the thick frame (OK, Cancel, Nested) as the focus moves.
-    std::vector<std::string> seen;
-    auto look = [&] {
-        std::string frames;
-        for (int id : {IDOK, IDCANCEL, IdNestedButton}) {
-            DWORD style = static_cast<DWORD>(GetWindowLong(GetDlgItem(ActiveDialog(), id), GWL_STYLE));
-            frames += (style & 0x0F) == BS_DEFPUSHBUTTON ? 'D' : '-';
-        }
-        seen.push_back(frames);
+    if (message == WM_COMMAND && HIWORD(static_cast<DWORD>(lParam)) == BN_CLICKED) {
+        EndDialog(dialog, LOWORD(static_cast<DWORD>(wParam)));
+        return TRUE;
+    }
+    return message == WM_INITDIALOG;
+}
+
+TEST_F(Dialogs, TheThickFrameFollowsTheFocusAndSaysWhatEnterPresses)
+{
+    // Which buttons are drawn with the thick frame ('D') as the focus moves, and
+    // what Enter presses in the end. A template may give several buttons the thick
+    // frame: the first of them is the default, and the others keep their frame.
+    enum class Move { Opened, Focus, SetDefault };
+    struct Step {
+        Move move;
+        int id;
+        const char* frames; // read after the move, once the dialog has painted
     };
-    driver.Then([&] {
-        HWND dialog = ActiveDialog();
-        look(); // the edit field has the focus
-        SetFocus(GetDlgItem(dialog, IDCANCEL));
-        look();
-        SetFocus(GetDlgItem(dialog, IdNestedButton));
-        look();
-        SetFocus(GetDlgItem(dialog, IdFaceList));
-        look();
-        EndDialog(dialog, 1);
-    });
-    DialogBox(TestInstance(), "AllControls", nullptr, LoggingDialogProc);
-    EXPECT_EQ(seen, (std::vector<std::string>{"D--", "-D-", "--D", "D--"}));
+    struct Case {
+        const char* name;
+        const char* dialog;
+        std::vector<int> buttons;
+        std::vector<Step> steps;
+        int enter;
+    };
+    const std::vector<int> all{IDOK, IDCANCEL, IdNestedButton};
+    const std::vector<int> many{IDOK, IdFirstColourButton, IdSecondColourButton, IdLastButton};
+    const Case cases[] = {
+        {"one default", "AllControls", all,
+            {{Move::Opened, 0, "D--"}, {Move::Focus, IDCANCEL, "-D-"}, {Move::Focus, IdNestedButton, "--D"},
+                {Move::Focus, IdFaceList, "D--"}},
+            IDOK},
+        {"every button a default", "ManyDefaults", many,
+            {{Move::Opened, 0, "DDDD"}, {Move::Focus, IdFirstColourButton, "-DDD"},
+                {Move::Focus, IdSecondColourButton, "-DDD"}, {Move::Focus, IdDelayEdit, "DDDD"}},
+            IDOK},
+        {"a focused button is pressed, whatever the default", "ManyDefaults", many,
+            {{Move::Focus, IdDelayEdit, "DDDD"}, {Move::Focus, IdLastButton, "-DDD"}}, IdLastButton},
+        {"DM_SETDEFID takes the old default's frame for good", "ManyDefaults", many,
+            {{Move::Focus, IdDelayEdit, "DDDD"}, {Move::SetDefault, IdSecondColourButton, "-DDD"},
+                {Move::Focus, IdFirstColourButton, "-D-D"}, {Move::Focus, IdDelayEdit, "-DDD"}},
+            IdSecondColourButton},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> seen;
+        auto look = [&] {
+            std::string frames;
+            for (int id : c.buttons) {
+                HWND button = GetDlgItem(ActiveDialog(), id);
+                RECT r;
+                GetClientRect(button, &r);
+                // The second line of the frame is black only in the thick one.
+                frames += driver.PixelAtClient(button, {r.right / 2, 1}) == 0 ? 'D' : '-';
+            }
+            seen.push_back(frames);
+        };
+        for (const Step& step : c.steps) {
+            driver.Then([&] {
+                HWND dialog = ActiveDialog();
+                if (step.move == Move::Focus)
+                    SetFocus(GetDlgItem(dialog, step.id));
+                else if (step.move == Move::SetDefault)
+                    SendMessage(dialog, DM_SETDEFID, static_cast<WPARAM>(step.id), 0);
+            });
+            driver.Then(look);
+        }
+        driver.Then([&] { driver.Key(VK_RETURN); });
+        EXPECT_EQ(DialogBox(TestInstance(), c.dialog, nullptr, AnyButtonEndsDialogProc), c.enter) << c.name;
+        std::vector<std::string> expected;
+        for (const Step& step : c.steps)
+            expected.push_back(step.frames);
+        EXPECT_EQ(seen, expected) << c.name;
+    }
 }
 
 TEST_F(Dialogs, NoProcedureInstanceMeansNoDialog)
