@@ -1,6 +1,8 @@
 // Lookups over the observance, tide and weekday-lore tables.
 #include "almanac/core/tables.h"
 
+#include "almanac/core/calendar.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +13,13 @@ std::string Title(const char* text)
 {
     std::string s = text;
     return s.substr(0, s.find('\n'));
+}
+
+std::string Paragraph(const char* text)
+{
+    std::string s = text;
+    std::size_t blank = s.find("\n\n");
+    return blank == std::string::npos ? "" : s.substr(blank + 2);
 }
 
 } // namespace
@@ -64,6 +73,26 @@ TEST(Observances, TheNamedDays)
     };
     for (auto [date, title] : titles)
         EXPECT_EQ(Title(FindObservance(date.first, date.second)), title);
+
+    // Paragraphs whose wording once left a reader to guess (whose daughter, which
+    // markets) or ran past the main screen's box.
+    const std::pair<std::pair<int, int>, const char*> paragraphs[] = {
+        {{5, 1},
+            "Carna, Macrobius's goddess of the vital organs, got beans and bacon fat: the Bean Kalends. Ovid merges "
+            "her with Cardea of the hinges. Juno Moneta, Mars and the Storms had temple birthdays. \xC6rra Litha, "
+            "'earlier Litha', is Bede's June."},
+        {{5, 15},
+            "Once Vesta's sweepings had gone to the Tiber, business was lawful. Ovid asked the wife of Jupiter's "
+            "flamen when his own daughter might marry: not before this day."},
+        {{8, 20},
+            "Markets filled 20\x96"
+            "23 September after the Roman Games, just as markets filled 14\x96"
+            "19 July after "
+            "Apollo's games. Haustm\xE1nu\xF0ur, Iceland's autumn month, begins soon."},
+    };
+    for (auto [date, paragraph] : paragraphs)
+        EXPECT_EQ(Paragraph(FindObservance(date.first, date.second)), paragraph)
+            << MonthName(date.first) << " " << date.second;
 }
 
 TEST(Observances, DayZeroMeetsTheClosingEntryInEveryMonth)

@@ -20,8 +20,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <span>
 #include <string>
 #include <strings.h>
+#include <utility>
 
 using namespace w16;
 using namespace std::chrono_literals;
@@ -282,6 +284,82 @@ TEST(CalendarGrid, FebruaryIn1900And2000AndTheFestivalColour)
     // Without an outline the fill stops one pixel short of the right and bottom edges given.
     RECT back{GridBackLeft, GridBackTop, GridBackRight - 1, GridBackBottom - 1};
     EXPECT_EQ(countIn(back, RGB(255, 255, 255)), 0); // the background covers the grid on a white canvas
+}
+
+// --- The observances in their boxes -----------------------------------------------------------
+
+// Where a text drawn as the control draws it (centred, broken at word ends, in the
+// control's font and width) would leave ink outside the control: every entry, and
+// the text of a day without one.
+std::vector<std::string> TextsThatOverflow(HWND control)
+{
+    RECT box;
+    GetClientRect(control, &box);
+    auto font = HandleFromWord<HFONT>(static_cast<WORD>(SendMessage(control, WM_GETFONT, 0, 0)));
+    // Room around the box, on a white canvas, for ink that would be clipped.
+    const int margin = box.right / 2;
+    Canvas canvas(box.right + 2 * margin, 2 * box.bottom);
+    HFONT old = SelectObject(canvas.dc, font);
+    std::vector<std::string> overflowing;
+    for (int month = 0; month < 12; ++month) {
+        for (int day = 0; day <= 31; ++day) {
+            if (day > 0 && !IsFestivalDay(month, day))
+                continue;
+            canvas.surface->Fill(canvas.surface->Bounds(), Surface::kWhite);
+            const char* text = FindObservance(month, day);
+            RECT r{margin, 0, margin + box.right, canvas.surface->Height()};
+            DrawText(canvas.dc, text, -1, &r, DT_CENTER | DT_WORDBREAK | DT_EXPANDTABS);
+            int lowest = -1;
+            bool outside = false;
+            for (int y = 0; y < canvas.surface->Height(); ++y) {
+                std::span<const Pixel> row = std::as_const(*canvas.surface).Row(y);
+                for (int x = 0; x < static_cast<int>(row.size()); ++x) {
+                    if (row[static_cast<std::size_t>(x)] == Surface::kWhite)
+                        continue;
+                    lowest = y;
+                    outside = outside || x < margin || x >= margin + box.right || y >= box.bottom;
+                }
+            }
+            if (lowest < 0)
+                overflowing.push_back(std::string(MonthName(month)) + " " + std::to_string(day) + ": no ink");
+            if (outside) {
+                overflowing.push_back(std::string(MonthName(month)) + " " + std::to_string(day) + ": ink down to "
+                    + std::to_string(lowest + 1) + " of " + std::to_string(box.bottom) + " pixels");
+            }
+        }
+    }
+    SelectObject(canvas.dc, old);
+    return overflowing;
+}
+
+TEST_F(Dialogs, EveryObservanceFitsItsBoxOnTheMainScreenAndInTheCalendar)
+{
+    struct Case {
+        const char* where;
+        const char* open; // the system-menu item that opens the box, or none for the main screen
+        int control;
+        SIZE size; // the box as its template makes it
+    };
+    const Case cases[] = {
+        {"main screen", nullptr, IdObservanceText, {520, 96}},
+        {"calendar", "Calendar", IdCalendarObservance, {456, 112}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::function<void()>> steps;
+        if (c.open)
+            steps.push_back([&] { Open(c.open); });
+        steps.push_back([&] {
+            HWND control = Item(c.control);
+            RECT box;
+            GetClientRect(control, &box);
+            EXPECT_EQ((SIZE{box.right, box.bottom}), c.size) << c.where;
+            EXPECT_NE(SendMessage(control, WM_GETFONT, 0, 0), 0) << c.where << ": not in the control font";
+            EXPECT_EQ(TextsThatOverflow(control), std::vector<std::string>{}) << c.where;
+            if (c.open)
+                SendMessage(Active(), WM_COMMAND, IDOK, 0);
+        });
+        Run({1994, 3, 5, 9, 30, 0, 0}, steps);
+    }
 }
 
 // --- The setup dialog -------------------------------------------------------------------------
