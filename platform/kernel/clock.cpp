@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
 namespace w16 {
 
@@ -73,8 +74,7 @@ Clock& DefaultClock()
             static PinnedClock pinned{*start};
             return &pinned;
         }
-        std::fprintf(stderr, "W16_LOCAL_TIME=\"%s\" is not of the form YYYY-MM-DDTHH:MM; using the system clock\n",
-            setting);
+        std::fprintf(stderr, "%s\n", LocalTimeSettingWarning(setting).c_str());
         return &system;
     }();
     return *chosen;
@@ -161,17 +161,60 @@ void ManualClock::SetLocalTime(const LocalDateTime& now)
     m_localOffset = ToCount(now) - ToCount(m_start) - m_elapsed;
 }
 
-std::optional<LocalDateTime> ParseLocalTimeSetting(std::string_view text)
+namespace {
+
+struct LocalTimeReading {
+    std::optional<LocalDateTime> moment;
+    std::string problem; // why there is none: the form, or the part out of its range
+};
+
+LocalTimeReading ReadLocalTimeSetting(std::string_view text)
 {
     LocalDateTime t;
-    if (text.size() != 16 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':')
-        return std::nullopt;
-    if (!ReadNumber(text, 0, 4, t.year) || !ReadNumber(text, 5, 2, t.month) || !ReadNumber(text, 8, 2, t.day)
+    if (text.size() != 16 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':'
+        || !ReadNumber(text, 0, 4, t.year) || !ReadNumber(text, 5, 2, t.month) || !ReadNumber(text, 8, 2, t.day)
         || !ReadNumber(text, 11, 2, t.hour) || !ReadNumber(text, 14, 2, t.minute))
-        return std::nullopt;
-    if (t.year < 1583 || !IsValidDate(t.year, t.month, t.day) || t.hour > 23 || t.minute > 59)
-        return std::nullopt;
-    return t;
+        return {std::nullopt, "is not of the form YYYY-MM-DDTHH:MM"};
+    auto outside = [](const char* part, int value, int least, int most, const std::string& where = "") {
+        return LocalTimeReading{std::nullopt,
+            "has the " + std::string(part) + " " + std::to_string(value) + ", outside " + std::to_string(least) + " to "
+                + std::to_string(most) + where};
+    };
+    // The first part out of range is named, in the order the value is written; a
+    // day's range is its month's. Years stop at 1583, the first whole Gregorian year.
+    if (t.year < 1583)
+        return outside("year", t.year, 1583, 9999);
+    if (t.month < 1 || t.month > 12)
+        return outside("month", t.month, 1, 12);
+    const auto last = std::chrono::year_month_day_last{std::chrono::year{t.year},
+        std::chrono::month_day_last{std::chrono::month{static_cast<unsigned>(t.month)}}};
+    const int lastDay = static_cast<int>(static_cast<unsigned>(last.day()));
+    if (t.day < 1 || t.day > lastDay) {
+        static const char* const months[] = {"January", "February", "March", "April", "May", "June", "July", "August",
+            "September", "October", "November", "December"};
+        return outside("day", t.day, 1, lastDay,
+            std::string(" in ") + months[t.month - 1] + " " + std::to_string(t.year));
+    }
+    if (t.hour > 23)
+        return outside("hour", t.hour, 0, 23);
+    if (t.minute > 59)
+        return outside("minute", t.minute, 0, 59);
+    return {t, ""};
+}
+
+} // namespace
+
+std::optional<LocalDateTime> ParseLocalTimeSetting(std::string_view text)
+{
+    return ReadLocalTimeSetting(text).moment;
+}
+
+std::string LocalTimeSettingWarning(std::string_view text)
+{
+    LocalTimeReading reading = ReadLocalTimeSetting(text);
+    if (reading.moment)
+        return "";
+    return "W16_LOCAL_TIME=\"" + std::string(text) + "\" " + reading.problem + "; using the system clock";
 }
 
 Clock& ActiveClock()

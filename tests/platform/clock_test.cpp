@@ -8,26 +8,40 @@ using namespace std::chrono_literals;
 
 TEST(LocalTimeSetting, AcceptsOnlyTheExactFormAndRealMoments)
 {
+    // What a refused value is reported as: the form, or the first part out of range.
+    const char* const form = "is not of the form YYYY-MM-DDTHH:MM";
     struct Case {
         const char* text;
-        bool valid;
+        const char* problem; // nullptr: taken
     };
     const Case cases[] = {
-        {"1994-03-05T09:30", true},
-        {"2000-02-29T23:59", true},
-        {"1583-01-01T00:00", true},
-        {"1900-02-29T12:00", false}, // not a leap year
-        {"1582-12-31T12:00", false}, // before the Gregorian years the almanac knows
-        {"1994-03-05T24:00", false},
-        {"1994-03-05T09:60", false},
-        {"1994-3-05T09:30", false},
-        {"1994-03-05 09:30", false},
-        {"1994-03-05T09:30:00", false},
-        {"1994-03-05T09:3x", false},
-        {"", false},
+        {"1994-03-05T09:30", nullptr},
+        {"2000-02-29T23:59", nullptr},
+        {"1583-01-01T00:00", nullptr},
+        {"9999-12-31T23:59", nullptr},
+        {"1900-02-29T12:00", "has the day 29, outside 1 to 28 in February 1900"}, // not a leap year
+        {"1994-04-31T12:00", "has the day 31, outside 1 to 30 in April 1994"},
+        {"1994-03-00T12:00", "has the day 0, outside 1 to 31 in March 1994"},
+        {"1582-12-31T12:00", "has the year 1582, outside 1583 to 9999"}, // before the Gregorian years the almanac knows
+        {"1500-03-05T09:30", "has the year 1500, outside 1583 to 9999"},
+        {"1994-13-05T09:30", "has the month 13, outside 1 to 12"},
+        {"1994-00-05T09:30", "has the month 0, outside 1 to 12"},
+        {"1994-03-05T24:00", "has the hour 24, outside 0 to 23"},
+        {"1994-03-05T09:60", "has the minute 60, outside 0 to 59"},
+        {"1500-13-32T25:61", "has the year 1500, outside 1583 to 9999"}, // the first part written
+        {"1994-3-05T09:30", form},
+        {"1994-03-05 09:30", form},
+        {"1994-03-05T09:30:00", form},
+        {"1994-03-05T09:3x", form},
+        {"+994-03-05T09:30", form},
+        {"", form},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ParseLocalTimeSetting(c.text).has_value(), c.valid) << c.text;
+    for (const Case& c : cases) {
+        EXPECT_EQ(ParseLocalTimeSetting(c.text).has_value(), c.problem == nullptr) << c.text;
+        std::string expected =
+            c.problem ? "W16_LOCAL_TIME=\"" + std::string(c.text) + "\" " + c.problem + "; using the system clock" : "";
+        EXPECT_EQ(LocalTimeSettingWarning(c.text), expected);
+    }
     LocalDateTime t = *ParseLocalTimeSetting("1994-03-05T09:30");
     EXPECT_EQ(t, (LocalDateTime{1994, 3, 5, 9, 30, 0, 0}));
 }

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace w16 {
@@ -77,6 +78,9 @@ private:
 
 // Reads the W16_LOCAL_TIME form "YYYY-MM-DDTHH:MM" (years 1583 to 9999).
 std::optional<LocalDateTime> ParseLocalTimeSetting(std::string_view text);
+// The line that reports a value ParseLocalTimeSetting refuses: not of the form, or
+// which part is out of which range. Empty for a value it takes.
+std::string LocalTimeSettingWarning(std::string_view text);
 
 // The clock in force. Unless one is installed this is the process default: a
 // PinnedClock when W16_LOCAL_TIME holds a valid moment, else the SystemClock.
