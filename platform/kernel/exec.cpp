@@ -1,5 +1,6 @@
-// WinExec: a command line started as a detached host program, and the wait for
-// its first look at the message queue.
+// WinExec: a command line started as a detached host program, and, for a
+// program that carries the layer's ready mark, the wait for its first look at
+// the message queue.
 //
 // Sections: finding the program; the start, prepared; the start, detached;
 // waiting for the program.
@@ -9,6 +10,7 @@
 #include "kernel/command_line.h"
 #include "kernel/exec_wait.h"
 #include "kernel/files.h"
+#include "kernel/ready_mark.h"
 #include "kernel/started_program.h"
 
 #include <algorithm>
@@ -254,6 +256,7 @@ bool IsStartVariable(const char* entry)
     return false;
 }
 
+// `readyFd` below 0: the program is not told of a ready descriptor.
 void BuildImage(ExecImage& image, const std::string& path, const std::string& arguments, UINT show, int readyFd)
 {
     image.strings.push_back(path);
@@ -265,7 +268,8 @@ void BuildImage(ExecImage& image, const std::string& path, const std::string& ar
             image.strings.emplace_back(*entry);
     }
     image.strings.push_back(std::string(StartShowVariable) + "=" + std::to_string(show));
-    image.strings.push_back(std::string(StartReadyVariable) + "=" + std::to_string(readyFd));
+    if (readyFd >= 0)
+        image.strings.push_back(std::string(StartReadyVariable) + "=" + std::to_string(readyFd));
     for (std::size_t i = 0; i < image.strings.size(); ++i)
         (i < image.argumentCount ? image.argv : image.envp).push_back(image.strings[i].data());
     image.argv.push_back(nullptr);
@@ -303,7 +307,8 @@ void CloseRange(unsigned first, unsigned last, unsigned limit)
 }
 
 // The started program's side of the fork: nothing of ours but the standard
-// three and the two channels, default signal handling, then the program.
+// three and the channels (the ready one only when `readyFd` is 0 or more),
+// default signal handling, then the program.
 [[noreturn]] void RunProgram(const ExecImage& image, int readyFd, int errorFd, unsigned fdLimit)
 {
     sigset_t none;
@@ -315,7 +320,9 @@ void CloseRange(unsigned first, unsigned last, unsigned limit)
         standard.sa_handler = SIG_DFL;
         sigaction(s, &standard, nullptr);
     }
-    if (fcntl(readyFd, F_SETFD, 0) != 0)
+    if (readyFd < 0)
+        readyFd = errorFd;
+    else if (fcntl(readyFd, F_SETFD, 0) != 0)
         ReportAndExit(errorFd, StageExec, errno);
     unsigned low = static_cast<unsigned>(std::min(readyFd, errorFd));
     unsigned high = static_cast<unsigned>(std::max(readyFd, errorFd));
@@ -378,9 +385,9 @@ ssize_t ReadSome(int fd, void* buffer, std::size_t size)
 
 // The exec's outcome comes first and fast (no program code has run yet, so
 // nothing can be sent to us): the error pipe closes when the program is
-// running, or carries why it is not. Then the program's own word, in the wait
-// that may serve our loop: a byte once its loop waits for messages, or end of
-// file when it ends first.
+// running, or carries why it is not. Then, for a program that will say
+// (`readyFd` 0 or more), its own word, in the wait that may serve our loop: a
+// byte once its loop waits for messages, or end of file when it ends first.
 UINT AwaitProgram(int readyFd, int errorFd)
 {
     auto deadline = std::chrono::steady_clock::now() + WaitBound();
@@ -396,7 +403,7 @@ UINT AwaitProgram(int readyFd, int errorFd)
     }
     if (got == sizeof failure)
         return failure.stage == StageFork ? NoMemoryToStart : ExecFailure(failure.error);
-    if (TheWait().load()(readyFd, deadline)) {
+    if (readyFd >= 0 && TheWait().load()(readyFd, deadline)) {
         char byte;
         ReadSome(readyFd, &byte, 1);
     }
@@ -436,9 +443,14 @@ UINT WinExec(const char* commandLine, UINT show)
     if (found.path.empty())
         return found.failure;
 
+    // Only a program that carries the mark ever says it is ready; any other (a
+    // script, a program not on the layer) would only hold us for the whole bound,
+    // and is not handed a descriptor it would never use. The file may change
+    // between this look and the exec; that costs at most the wait.
+    const bool saysReady = CarriesReadyMark(found.path);
     Channel ready;
     Channel errors;
-    if (!OpenChannel(ready, true) || !OpenChannel(errors, false))
+    if ((saysReady && !OpenChannel(ready, true)) || !OpenChannel(errors, false))
         return NoDescriptors;
     ExecImage image;
     BuildImage(image, found.path, parts.arguments, show, ready.write.Get());

@@ -1,6 +1,8 @@
 // The started side of WinExec: the show state and the ready signal.
 #include "kernel/started_program.h"
 
+#include "kernel/ready_mark.h"
+
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -17,6 +19,10 @@
 namespace w16 {
 
 namespace {
+
+// What WinExec reads in this program's file before it waits for the signal
+// below: every program that links the signal carries the mark with it.
+[[gnu::used, gnu::section(".note.w16.ready"), gnu::aligned(4)]] constexpr ReadyMarkNote ReadyMark{};
 
 struct StartRequest {
     std::once_flag taken;

@@ -4,6 +4,7 @@
 #include "kernel/exec.h"
 
 #include "kernel/files.h"
+#include "kernel/ready_mark.h"
 #include "kernel/started_program.h"
 
 #include <gtest/gtest.h>
@@ -15,12 +16,15 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <elf.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -194,12 +198,61 @@ TEST_F(WinExecTest, ReturnsWhenTheProgramIsReady)
         EXPECT_GT(WinExec(Child, 1), 31) << c.mode;
         auto waited = std::chrono::steady_clock::now() - start;
         EXPECT_LT(waited, std::chrono::seconds{15}) << c.mode;
+        if (std::string(c.mode) == "noloop") {
+            EXPECT_GE(waited, std::chrono::milliseconds{300}) << "ours is waited for until the bound";
+        }
         std::optional<Record> record = ReadRecord(std::string(c.mode) == "noloop");
         ASSERT_TRUE(record) << c.mode << ": returned before the program's loop";
         if (c.alive) {
             running.push_back(record->pid);
             EXPECT_EQ(kill(record->pid, 0), 0) << c.mode;
         }
+    }
+}
+
+// A program without the layer's mark never says it is ready: WinExec returns
+// once the host has started it, with the program still running (it waits for
+// the test's word), long before the 30-second bound, and hands it no ready
+// descriptor. The show state still goes along, for a script that starts one
+// of ours.
+TEST_F(WinExecTest, DoesNotWaitForAProgramThatCannotSay)
+{
+    const fs::path go = dir / "go";
+    const fs::path seen = dir / "seen";
+    ASSERT_EQ(mkfifo(go.c_str(), 0600), 0);
+    // Builtins only (PATH holds the test's folder alone), and no double quote: the
+    // line for /bin/sh carries the body as one quoted word. What it saw is written
+    // before it opens the pipe, which is how the test knows it can be read.
+    const std::string body = "printf '%s %s\\n' ${W16_READY_FD-none} ${W16_SHOW-none} >'" + seen.string()
+        + "'; read word <'" + go.string() + "'";
+    std::ofstream(dir / "bin" / "waiter") << "#!/bin/sh\n" << body << "\n";
+    fs::permissions(dir / "bin" / "waiter", fs::perms::owner_all);
+    const struct {
+        const char* what;
+        std::string line;
+    } cases[] = {
+        {"a script", "waiter"},
+        {"a host program", "/bin/sh -c \"" + body + "\""},
+    };
+    for (const auto& c : cases) {
+        fs::remove(seen);
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_GT(WinExec(c.line.c_str(), 3), 31) << c.what;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds{10}) << c.what;
+        // Let it go: it opens the pipe for reading once it has written what it saw.
+        int fd = -1;
+        for (int tries = 0; fd < 0 && tries < 1000; ++tries) {
+            fd = open(go.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd < 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds{10});
+        }
+        ASSERT_GE(fd, 0) << c.what << ": the program never came to its read";
+        EXPECT_EQ(write(fd, "\n", 1), 1);
+        close(fd);
+        std::string ready, show;
+        std::ifstream(seen) >> ready >> show;
+        EXPECT_EQ(ready, "none") << c.what;
+        EXPECT_EQ(show, "3") << c.what;
     }
 }
 
@@ -273,6 +326,124 @@ TEST_F(WinExecTest, Failures)
     for (const Case& c : cases)
         EXPECT_EQ(WinExec(c.line.c_str(), 1), c.expected) << c.line;
     EXPECT_EQ(WinExec(nullptr, 1), 2);
+}
+
+// A program file as small as one can be: the ELF header, one note segment's
+// header and its notes, with the parts a case changes.
+struct ElfShape {
+    unsigned char fileClass = ELFCLASS64;
+    std::uint16_t type = ET_DYN;
+    std::uint16_t headerSize = sizeof(Elf64_Phdr);
+    std::uint64_t alignment = 4;
+    std::vector<std::uint8_t> notesBefore{}; // other notes ahead of the mark
+    ReadyMarkNote mark{};
+    std::uint64_t claimedNotes = 0; // the segment's size in its header; 0: what it holds
+    std::size_t cutTo = 0;          // the file's length; 0: whole
+};
+
+std::vector<std::uint8_t> MakeElf(const ElfShape& shape)
+{
+    Elf64_Ehdr header{};
+    std::memcpy(header.e_ident, ELFMAG, SELFMAG);
+    header.e_ident[EI_CLASS] = shape.fileClass;
+    header.e_ident[EI_DATA] = ELFDATA2LSB;
+    header.e_ident[EI_VERSION] = EV_CURRENT;
+    header.e_type = shape.type;
+    header.e_machine = EM_X86_64;
+    header.e_version = EV_CURRENT;
+    header.e_phoff = sizeof header;
+    header.e_phentsize = shape.headerSize;
+    header.e_phnum = 1;
+    header.e_ehsize = sizeof header;
+    std::vector<std::uint8_t> notes = shape.notesBefore;
+    const auto* mark = reinterpret_cast<const std::uint8_t*>(&shape.mark);
+    notes.insert(notes.end(), mark, mark + sizeof shape.mark);
+    Elf64_Phdr segment{};
+    segment.p_type = PT_NOTE;
+    segment.p_offset = sizeof header + sizeof segment;
+    segment.p_filesz = shape.claimedNotes ? shape.claimedNotes : notes.size();
+    segment.p_align = shape.alignment;
+    std::vector<std::uint8_t> file(sizeof header + sizeof segment);
+    std::memcpy(file.data(), &header, sizeof header);
+    std::memcpy(file.data() + sizeof header, &segment, sizeof segment);
+    file.insert(file.end(), notes.begin(), notes.end());
+    if (shape.cutTo)
+        file.resize(shape.cutTo);
+    return file;
+}
+
+// The GNU property note as linkers write it, 8-aligned: 16 bytes of head and
+// name, then an 8-byte description.
+std::vector<std::uint8_t> EightAlignedNote()
+{
+    std::vector<std::uint8_t> note{4, 0, 0, 0, 8, 0, 0, 0, 5, 0, 0, 0, 'G', 'N', 'U', 0};
+    note.insert(note.end(), 8, 0);
+    return note;
+}
+
+// Only a 64-bit ELF program whose note segment holds the mark exactly carries
+// it; everything else, however close, is a program that never says.
+TEST(ReadyMark, OnlyAProgramWithTheNoteCarriesIt)
+{
+    char pattern[] = "/tmp/w16-ready-mark-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path dir = pattern;
+    ReadyMarkNote otherDescription;
+    otherDescription.description[4] = 'z';
+    ReadyMarkNote otherOwner;
+    otherOwner.name[2] = '7';
+    ReadyMarkNote otherType;
+    otherType.type = 2;
+    ReadyMarkNote nameTooLong;
+    nameTooLong.nameSize = 4000;
+    const struct {
+        const char* what;
+        ElfShape shape;
+        bool carries;
+    } cases[] = {
+        {"the mark", {}, true},
+        {"the mark after an 8-aligned note", {.alignment = 8, .notesBefore = EightAlignedNote()}, true},
+        {"an executable of fixed addresses", {.type = ET_EXEC}, true},
+        {"another description", {.mark = otherDescription}, false},
+        {"another owner", {.mark = otherOwner}, false},
+        {"another type", {.mark = otherType}, false},
+        {"a name running past the segment", {.mark = nameTooLong}, false},
+        {"a 32-bit file", {.fileClass = ELFCLASS32}, false},
+        {"an object file", {.type = ET_REL}, false},
+        {"program headers too small", {.headerSize = 32}, false},
+        {"a segment longer than the file", {.claimedNotes = 4096}, false},
+        {"cut in its header", {.cutTo = 40}, false},
+        {"cut in its notes", {.cutTo = sizeof(Elf64_Ehdr) + sizeof(Elf64_Phdr) + 20}, false},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::uint8_t> bytes = MakeElf(c.shape);
+        const fs::path file = dir / "program";
+        std::ofstream(file, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        EXPECT_EQ(CarriesReadyMark(file.string()), c.carries) << c.what;
+    }
+    // Real files: a program of ours, a host program, a script, nothing at all, and
+    // a pipe, which is no file to read (and would hold the reader).
+    std::ofstream(dir / "script") << "#!/bin/sh\nexit 0\n";
+    std::ofstream empty(dir / "empty");
+    empty.close();
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    const struct {
+        fs::path path;
+        bool carries;
+    } files[] = {
+        {fs::read_symlink("/proc/self/exe").parent_path() / Child, true},
+        {"/bin/sh", false},
+        {dir / "script", false},
+        {dir / "empty", false},
+        {dir / "missing", false},
+        {dir / "pipe", false},
+        {dir, false},
+    };
+    for (const auto& f : files)
+        EXPECT_EQ(CarriesReadyMark(f.path.string()), f.carries) << f.path;
+    std::error_code error;
+    fs::remove_all(dir, error);
 }
 
 TEST(StartNumber, OnlyPlainDecimalsInRange)

@@ -1,6 +1,6 @@
 // The viewer's test fixture: prepared copies made in the test (a record and a
 // picture put into an instance ahead of the built-in resources), the headless
-// driver, and a next program that the test holds until it lets it go.
+// driver, and a next program that the test adopts, to know whether it ran.
 #pragma once
 
 #include "gdi/gdi.h"
@@ -20,7 +20,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -155,6 +157,10 @@ class Viewer : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // WinExec starts the next program detached, through a middle process that
+        // ends at once: as the subreaper, this process becomes its parent, so it
+        // is a child here from WinExec's return until it has been reaped.
+        ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
         root = fs::path(::testing::TempDir())
             / (std::string("w16-volmirex-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
@@ -194,45 +200,31 @@ protected:
         MSG quit;
         return PeekMessage(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE);
     }
-    // A next program that leaves a mark when it runs.
+    // A next program that leaves a mark when it runs: a script, which WinExec
+    // does not wait for.
     std::string NextProgram()
     {
         const fs::path script = root / "next.sh";
-        // It waits for the test's word, so that WinExec is surely still waiting for it.
-        mkfifo((root / "go").c_str(), 0600);
-        std::ofstream(script) << "#!/bin/sh\necho $$ > '" << (root / "next-ran").string() << "'\nread word < '"
-                              << (root / "go").string() << "'\n";
+        std::ofstream(script) << "#!/bin/sh\necho $$ > '" << (root / "next-ran").string() << "'\n";
         fs::permissions(script, fs::perms::owner_all);
         return script.string();
     }
-    bool NextRan() { return fs::exists(root / "next-ran"); }
-    // A program that has ended may linger unreaped by whoever adopted it.
-    static bool Alive(pid_t pid)
+    // Whether the last run started its next program. A started program is our
+    // child (see SetUp) by the time the run returns, so no child means none was
+    // started; one that was is waited for (10 seconds at most) and reaped.
+    bool NextRan()
     {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string line;
-        if (!std::getline(stat, line))
-            return false;
-        const std::size_t state = line.rfind(')');
-        return state != std::string::npos && state + 2 < line.size() && line[state + 2] != 'Z';
-    }
-    // WinExec waits in the loop until the started program has gone; the virtual
-    // screen leaves that wait to the script, which waits for the program's end.
-    void AwaitNextProgram()
-    {
-        driver->Then([this] {
-            int go = open((root / "go").c_str(), O_WRONLY);
-            ASSERT_GE(go, 0);
-            EXPECT_EQ(write(go, "\n", 1), 1);
-            close(go);
-            for (int i = 0; i < 1000; ++i) {
-                pid_t pid = 0;
-                std::ifstream(root / "next-ran") >> pid;
-                if (pid > 0 && !Alive(pid))
-                    break;
-                std::this_thread::sleep_for(5ms);
-            }
-        });
+        for (int i = 0; i < 2000; ++i) {
+            int status = 0;
+            const pid_t pid = waitpid(-1, &status, WNOHANG);
+            if (pid < 0)
+                return false;
+            if (pid > 0)
+                return fs::exists(root / "next-ran");
+            std::this_thread::sleep_for(5ms);
+        }
+        ADD_FAILURE() << "the next program did not end within 10 seconds";
+        return false;
     }
     std::string MenuText(HWND window, UINT id)
     {

@@ -149,8 +149,6 @@ TEST_F(Viewer, TheAbortQuestionEndsTheSequenceOnYesAndNotOnNo)
             if (!QuitPosted())
                 Close();
         });
-        if (c.nextRuns)
-            AwaitNextProgram();
         Run(Record().Size(40, 40, 24).Flags(c.flags).Text(PictureField::NextProgram, NextProgram()));
         EXPECT_EQ(NextRan(), c.nextRuns) << c.flags << " " << c.answer;
     }
@@ -370,8 +368,6 @@ TEST_F(Viewer, TheNextProgramStartsWhenItsExactPathExists)
         fs::remove(root / "next-ran");
         NewDriver();
         driver->Then([&] { Close(); });
-        if (c.runs)
-            AwaitNextProgram();
         Run(Record().Size(8, 8, 24).Text(PictureField::NextProgram, c.next));
         EXPECT_EQ(NextRan(), c.runs) << c.next;
     }

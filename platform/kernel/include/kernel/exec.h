@@ -17,10 +17,12 @@ namespace w16 {
 // finds the file without that ending, since our programs carry none.
 //
 // The program runs detached: in a session of its own, not our child, holding
-// none of our descriptors. WinExec returns once the program first waits for
-// messages, or has ended, or after a bounded wait (5 seconds; W16_WINEXEC_WAIT_MS
-// sets it) — a program not written on the layer never says it is ready, and
-// counts as started when the wait runs out.
+// none of our descriptors. A program on the layer carries a mark in its file
+// (an ELF note, kernel/ready_mark.h) that says it will tell us when it is
+// ready: for such a program WinExec returns once it first waits for messages,
+// or has ended, or after a bounded wait (5 seconds; W16_WINEXEC_WAIT_MS sets
+// it). Any other program (a script, a host program) never says, and WinExec
+// returns as soon as the host has started it.
 //
 // Returns, as the platform does, a value above 31 when the program was started
 // (33), else:
