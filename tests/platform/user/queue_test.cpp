@@ -162,6 +162,30 @@ TEST_F(Queue, ThreadsPostAtOnceAndEachMessageArrivesOnceInItsThreadsOrder)
     EXPECT_FALSE(PeekMessage(&msg, nullptr, WM_USER, WM_USER + Threads, PM_REMOVE)) << "a message came twice";
 }
 
+TEST_F(Queue, APointerTokenReadsBackOnlyWhileItsSlotIsItsOwn)
+{
+    int older = 0, newer = 0;
+    const LPARAM first = LParamFromPointer(&older);
+    // The ring holds 4096 tokens: as many more take the first one's slot, and the
+    // token after the last one given names the slot of one given long ago.
+    LPARAM last = 0;
+    for (int i = 0; i < 4096; ++i)
+        last = LParamFromPointer(&newer);
+    const struct {
+        const char* name;
+        LPARAM lParam;
+        const void* pointer;
+    } cases[] = {
+        {"the newest token", last, &newer},
+        {"a token the ring has gone round", first, nullptr},
+        {"a token not given yet", last + 1, nullptr},
+        {"no pointer", LParamFromPointer(nullptr), nullptr},
+        {"a negative value", -1, nullptr},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PointerFromLParam(c.lParam), c.pointer) << c.name;
+}
+
 TEST_F(Queue, OnlyTheUiThreadHasAQueue)
 {
     MSG msg;

@@ -39,11 +39,16 @@ protected:
             wc.hbrBackground = HBRUSH{GetStockObject(LTGRAY_BRUSH)};
             wc.lpszClassName = "TestWindow";
             registered = RegisterClass(&wc) != 0;
+            // The same window without double-clicks: a class must ask for them.
+            wc.style = 0;
+            wc.lpszClassName = "TestWindowNoDoubleClicks";
+            registered = registered && RegisterClass(&wc) != 0;
         }
     }
-    HWND MakeWindow(DWORD style = WS_OVERLAPPEDWINDOW | WS_VISIBLE, int x = 100, int y = 100)
+    HWND MakeWindow(DWORD style = WS_OVERLAPPEDWINDOW | WS_VISIBLE, int x = 100, int y = 100,
+        const char* className = "TestWindow")
     {
-        HWND hwnd = CreateWindow("TestWindow", "Test", style, x, y, 300, 200, nullptr, nullptr, HINSTANCE{}, nullptr);
+        HWND hwnd = CreateWindow(className, "Test", style, x, y, 300, 200, nullptr, nullptr, HINSTANCE{}, nullptr);
         driver.RunUntilIdle();
         return hwnd;
     }
@@ -93,25 +98,35 @@ TEST_F(Windows, APostFromAnotherThreadWakesAWaitingLoop)
 
 TEST_F(Windows, TimersTickOnTheClockAndNeverPileUp)
 {
+    // The tick count wraps after 49.7 days: a timer set just before the wrap is due
+    // just after it, neither at once nor never.
+    const DWORD starts[] = {0, 0xFFFFFFFFu - 499};
     HWND hwnd = MakeWindow();
-    ASSERT_EQ(SetTimer(hwnd, 1, 1000, nullptr), 1);
-    WindowLog.clear();
-    driver.Clock().Advance(std::chrono::milliseconds{999});
-    driver.RunUntilIdle();
-    EXPECT_TRUE(WindowMessages({WM_TIMER}).empty());
-    driver.Clock().Advance(std::chrono::milliseconds{1});
-    driver.RunUntilIdle();
-    EXPECT_EQ(WindowMessages({WM_TIMER}).size(), 1u);
-    // A long stall gives one tick, not one for every period missed.
-    driver.Clock().Advance(std::chrono::seconds{10});
-    driver.RunUntilIdle();
-    EXPECT_EQ(WindowMessages({WM_TIMER}).size(), 2u);
-    driver.Advance(std::chrono::seconds{3});
-    EXPECT_EQ(WindowMessages({WM_TIMER}).size(), 5u);
-    EXPECT_TRUE(KillTimer(hwnd, 1));
-    EXPECT_FALSE(KillTimer(hwnd, 1));
-    driver.Advance(std::chrono::seconds{3});
-    EXPECT_EQ(WindowMessages({WM_TIMER}).size(), 5u);
+    for (DWORD start : starts) {
+        SCOPED_TRACE(start);
+        driver.Clock().Advance(std::chrono::milliseconds{static_cast<DWORD>(start - GetTickCount())});
+        ASSERT_EQ(GetTickCount(), start);
+        ASSERT_EQ(SetTimer(hwnd, 1, 1000, nullptr), 1);
+        WindowLog.clear();
+        for (int ms : {499, 500}) { // the second one passes the wrap
+            driver.Clock().Advance(std::chrono::milliseconds{ms});
+            driver.RunUntilIdle();
+            EXPECT_TRUE(WindowMessages({WM_TIMER}).empty()) << GetTickCount();
+        }
+        driver.Clock().Advance(std::chrono::milliseconds{1});
+        driver.RunUntilIdle();
+        EXPECT_EQ(WindowMessages({WM_TIMER}).size(), 1u);
+        // A long stall gives one tick, not one for every period missed.
+        driver.Clock().Advance(std::chrono::seconds{10});
+        driver.RunUntilIdle();
+        EXPECT_EQ(WindowMessages({WM_TIMER}).size(), 2u);
+        driver.Advance(std::chrono::seconds{3});
+        EXPECT_EQ(WindowMessages({WM_TIMER}).size(), 5u);
+        EXPECT_TRUE(KillTimer(hwnd, 1));
+        EXPECT_FALSE(KillTimer(hwnd, 1));
+        driver.Advance(std::chrono::seconds{3});
+        EXPECT_EQ(WindowMessages({WM_TIMER}).size(), 5u);
+    }
 }
 
 TEST_F(Windows, InvalidationWithAndWithoutErasing)
@@ -210,23 +225,77 @@ TEST_F(Windows, ALeftPressWithTheRightButtonHeldSaysSo)
     DestroyWindow(hwnd);
 }
 
+TEST_F(Windows, OnlyAClassThatAsksForDoubleClicksGetsThem)
+{
+    struct Case {
+        const char* className;
+        std::vector<Expect> clicks;
+    };
+    const Case cases[] = {
+        {"TestWindow", {{WM_LBUTTONDOWN}, {WM_LBUTTONUP}, {WM_LBUTTONDBLCLK}, {WM_LBUTTONUP}}},
+        {"TestWindowNoDoubleClicks", {{WM_LBUTTONDOWN}, {WM_LBUTTONUP}, {WM_LBUTTONDOWN}, {WM_LBUTTONUP}}},
+    };
+    for (const Case& c : cases) {
+        HWND hwnd = MakeWindow(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, c.className);
+        WindowLog.clear();
+        driver.DoubleClickAt(CentreOnScreen(hwnd));
+        driver.RunUntilIdle();
+        ExpectSequence(WindowMessages({WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK}), c.clicks, c.className);
+        DestroyWindow(hwnd);
+    }
+}
+
 TEST_F(Windows, HitTestsOfTheFrame)
 {
     HWND hwnd = MakeWindow(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100);
     RECT r;
     GetWindowRect(hwnd, &r);
-    auto hit = [&](int x, int y) {
-        return SendMessage(hwnd, WM_NCHITTEST, 0,
-            MAKELPARAM(static_cast<WORD>(r.left + x), static_cast<WORD>(r.top + y)));
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    struct Case {
+        POINT at; // from the window's top-left corner
+        LRESULT hit;
     };
-    int width = r.right - r.left;
-    EXPECT_EQ(hit(12, 12), HTSYSMENU);
-    EXPECT_EQ(hit(width / 2, 12), HTCAPTION);
-    EXPECT_EQ(hit(width - 12, 12), HTMAXBUTTON);
-    EXPECT_EQ(hit(width - 32, 12), HTMINBUTTON);
-    EXPECT_EQ(hit(width / 2, 100), HTCLIENT);
-    EXPECT_EQ(hit(1, 100), HTBORDER);
-    EXPECT_EQ(hit(-5, 100), HTNOWHERE);
+    const Case cases[] = {
+        {{12, 12}, HTSYSMENU},
+        {{width / 2, 12}, HTCAPTION},
+        {{width - 12, 12}, HTMAXBUTTON},
+        {{width - 32, 12}, HTMINBUTTON},
+        {{width / 2, 100}, HTCLIENT},
+        {{1, 100}, HTBORDER},
+        {{-5, 100}, HTNOWHERE},
+        // A rectangle holds its left and top edges, not its right and bottom ones.
+        {{0, 100}, HTBORDER},
+        {{width - 1, 100}, HTBORDER},
+        {{width, 100}, HTNOWHERE},
+        {{width / 2, height - 1}, HTBORDER},
+        {{width / 2, height}, HTNOWHERE},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SendMessage(hwnd, WM_NCHITTEST, 0,
+                      MAKELPARAM(static_cast<WORD>(r.left + c.at.x), static_cast<WORD>(r.top + c.at.y))),
+            c.hit)
+            << c.at.x << "," << c.at.y;
+    }
+}
+
+TEST(Rectangles, APointOnTheRightOrBottomEdgeIsOutside)
+{
+    const RECT r{10, 20, 30, 40};
+    const struct {
+        POINT p;
+        bool inside;
+    } cases[] = {
+        {{10, 20}, true},
+        {{29, 39}, true},
+        {{30, 25}, false},
+        {{15, 40}, false},
+        {{30, 40}, false},
+        {{9, 25}, false},
+        {{15, 19}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PtInRect(&r, c.p) != 0, c.inside) << c.p.x << "," << c.p.y;
+    EXPECT_FALSE(PtInRect(nullptr, POINT{10, 20}));
 }
 
 TEST_F(Windows, SystemMenuCommandsAndGreyedItems)
