@@ -284,7 +284,30 @@ struct HostileCase {
     const char* name; // group name and item title
     const char* commandLine;
     std::vector<std::string> words; // what runs, below the drive's root for the first; none: refused
+    const char* shown = nullptr;    // where it matters, the Name a menu reads back for the group and the item
 };
+
+// A string value read back as a desktop entry's reader reads it: the blanks after
+// '=' go, then the escapes are undone.
+std::string ReadEntryString(const std::string& value)
+{
+    std::string out;
+    std::size_t i = value.find_first_not_of(' ');
+    for (; i != std::string::npos && i < value.size(); ++i) {
+        if (value[i] != '\\' || i + 1 == value.size()) {
+            out += value[i];
+            continue;
+        }
+        switch (value[++i]) {
+        case 's': out += ' '; break;
+        case 'n': out += '\n'; break;
+        case 't': out += '\t'; break;
+        case 'r': out += '\r'; break;
+        default: out += value[i]; break;
+        }
+    }
+    return out;
+}
 
 const HostileCase kHostile[] = {
     {"../x", R"(c:\bin\prog.exe ../x)", {"/bin/prog.exe", "../x"}},
@@ -304,6 +327,8 @@ Exec=evil")",
         {}},
     {"a=b", R"(c:\a=b\prog.exe a=b)", {}},
     {"Ünïcödé ©", "c:\\bin\\prog.exe \xE9t\xE9", {"/bin/prog.exe", "\xC3\xA9t\xC3\xA9"}},
+    // A reader drops the blanks after '=', so a leading one is written as an escape.
+    {" leading blank", R"(c:\bin\prog.exe x)", {"/bin/prog.exe", "x"}, " leading blank"},
 };
 
 TEST_F(MenuStoreTest, HostileNamesStayInsideTheFoldersAndInertInExec)
@@ -331,6 +356,10 @@ TEST_F(MenuStoreTest, HostileNamesStayInsideTheFoldersAndInertInExec)
         ExpectSoundItem(store, group->items.back(), words);
         std::string name = EntryKeys(ReadFile(store.DesktopFilePath(group->items.back())))["Name"];
         EXPECT_EQ(name.find_first_of("\n\r\t\x01"), std::string::npos);
+        if (c.shown) {
+            EXPECT_EQ(ReadEntryString(name), c.shown);
+            EXPECT_EQ(ReadEntryString(EntryKeys(ReadFile(store.DirectoryFilePath(*group)))["Name"]), c.shown);
+        }
         if (auto verdict = Validate(store.DirectoryFilePath(*group))) {
             EXPECT_TRUE(verdict->first) << verdict->second;
         }
