@@ -1,17 +1,23 @@
 // Crisp text by default, smoothed text with W16_SMOOTH_TEXT=1. The same test runs
 // in both settings (two binaries, since the setting is read once a process) and
-// finds grey pixels only where smoothing was asked for.
+// finds grey pixels only where smoothing was asked for. Each binary knows which it
+// is, so that a setting lost on the way to it fails the test.
 #include "gdi_test_support.h"
 
 #include <cstdlib>
 #include <cstring>
 
+#ifndef W16_EXPECT_SMOOTH_TEXT
+#define W16_EXPECT_SMOOTH_TEXT 0
+#endif
+
 using namespace gditest;
 
 TEST(TextQuality, GreyEdgesOnlyWhenSmoothingIsAskedFor)
 {
+    const bool smooth = W16_EXPECT_SMOOTH_TEXT != 0;
     const char* setting = std::getenv("W16_SMOOTH_TEXT");
-    bool smooth = setting && std::strcmp(setting, "1") == 0;
+    EXPECT_EQ(setting && std::strcmp(setting, "1") == 0, smooth) << "W16_SMOOTH_TEXT=" << (setting ? setting : "");
     for (int weight : {FW_NORMAL, FW_BOLD}) {
         Canvas c(240, 30);
         HFONT font = CreateFont(16, 0, 0, 0, weight, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");

@@ -182,12 +182,21 @@ void Compare(const std::vector<BYTE>& data, Generator& random, const std::string
     EXPECT_EQ(ours.status, status) << name << " claim " << claim << " truth " << oracle->size();
 }
 
+// Each case has a fixed seed of its own, named when it fails, so that a failing
+// case can be made again alone: Generator(seed) gives the same stream every run.
+std::uint64_t CaseSeed(std::uint64_t test, int index)
+{
+    return test * 1'000'000 + static_cast<std::uint64_t>(index);
+}
+
 } // namespace
 
 TEST(SzddAgainstMspack, RandomBytes)
 {
-    Generator random(1);
     for (int i = 0; i < 400; ++i) {
+        const std::uint64_t seed = CaseSeed(1, i);
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Generator random(seed);
         std::vector<BYTE> data(random.Below(i < 300 ? 200 : 20000));
         for (BYTE& b : data)
             b = static_cast<BYTE>(random.Next());
@@ -197,19 +206,26 @@ TEST(SzddAgainstMspack, RandomBytes)
 
 TEST(SzddAgainstMspack, RandomItems)
 {
-    Generator random(2);
     for (int i = 0; i < 400; ++i) {
+        const std::uint64_t seed = CaseSeed(2, i);
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Generator random(seed);
         const std::size_t items = i < 300 ? random.Below(100) : random.Below(20000);
         Compare(RandomItems(random, items), random, "random items " + std::to_string(i));
     }
     // Past the decoder's block of a mebibyte, so blocks are handed on and the window carried over.
+    const std::uint64_t seed = CaseSeed(2, 400);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Generator random(seed);
     Compare(RandomItems(random, 400000), random, "long stream");
 }
 
 TEST(SzddAgainstMspack, CompressorOutput)
 {
-    Generator random(3);
     for (int i = 0; i < 60; ++i) {
+        const std::uint64_t seed = CaseSeed(3, i);
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Generator random(seed);
         std::vector<BYTE> original(random.Below(50000));
         const std::uint32_t alphabet = 2 + random.Below(255);
         for (BYTE& b : original)
