@@ -107,8 +107,8 @@ bool IsPushButton(UINT code)
 
 // The frame each push button of a dialog rests in while neither the focus nor
 // the default asks otherwise, by dialog and button handle. A template may give
-// several buttons the thick frame, and each keeps it; only the focus and
-// DM_SETDEFID take it away for a while.
+// several buttons the thick frame, and each keeps it: the focus on another push
+// button takes it away for a while, DM_SETDEFID from an old default for good.
 std::map<WORD, std::map<WORD, bool>>& RestingFrameTable()
 {
     static std::map<WORD, std::map<WORD, bool>> table;
@@ -121,6 +121,11 @@ std::map<WORD, std::map<WORD, bool>>& RestingFrameTable()
 std::map<WORD, bool>& RestingFrames(Window* d)
 {
     std::map<WORD, bool>& frames = RestingFrameTable()[d->self.value];
+    // A button that has gone takes its frame with it, so that a later one given the
+    // same handle is met afresh.
+    std::erase_if(frames, [d](const auto& entry) {
+        return std::find(d->children.begin(), d->children.end(), HWND{entry.first}) == d->children.end();
+    });
     std::vector<HWND> children = d->children;
     for (HWND h : children) {
         if (UINT code = DialogCode(h, nullptr); IsPushButton(code))
