@@ -2,6 +2,7 @@
 // countdown, clicks, abort question, painting at each bit depth, malformed
 // pictures, the boxes, the About box, and the next program.
 #include "fixture.h"
+#include "user/desktop.h"
 #include "viewer/ui/mainbox.h"
 #include "viewer/ui/media.h"
 #include "viewer/ui/messagebox.h"
@@ -370,6 +371,49 @@ TEST_F(Viewer, TheNextProgramStartsWhenItsExactPathExists)
         driver->Then([&] { Close(); });
         Run(Record().Size(8, 8, 24).Text(PictureField::NextProgram, c.next));
         EXPECT_EQ(NextRan(), c.runs) << c.next;
+    }
+}
+
+// What the layer does when the session ends (user/session_end.h): there once
+// in a process, here once in each case.
+static void EndTheSession()
+{
+    const std::vector<HWND> windows(TopLevelWindows().begin(), TopLevelWindows().end());
+    for (HWND window : windows) {
+        if (IsWindow(window))
+            SendMessage(window, WM_ENDSESSION, TRUE, 0);
+    }
+    PostQuitMessage(0);
+}
+
+// The session's end (a signal, the display gone) ends the viewer without the
+// hand-over, wherever it finds the window: showing its picture, or asking the
+// abort question. Only the user's close, a click and the delay hand over.
+TEST_F(Viewer, TheSessionsEndStartsNoNextProgram)
+{
+    const struct {
+        const char* when;
+        bool inTheQuestion;
+    } cases[] = {
+        {"showing the picture", false},
+        {"asking the abort question", true},
+    };
+    for (const auto& c : cases) {
+        fs::remove(root / "next-ran");
+        NewDriver();
+        driver->Then([&] {
+            HWND window = Window();
+            if (!c.inTheQuestion)
+                return EndTheSession();
+            driver->Next([&, window] {
+                ASSERT_NE(Window(), window);
+                EndTheSession();
+            });
+            ClickWithRightHeld();
+        });
+        EXPECT_EQ(Run(Record().Size(40, 40, 24).Flags(CloseOnClick).Text(PictureField::NextProgram, NextProgram())), 0)
+            << c.when;
+        EXPECT_FALSE(NextRan()) << c.when;
     }
 }
 

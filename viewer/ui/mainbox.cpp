@@ -1,5 +1,5 @@
 // The picture window: set-up, background, painting, the close countdown, clicks,
-// the system menu, the end of playback and the close.
+// the system menu, the end of playback, the session's end and the close.
 //
 // Sections: state; set-up; background and painting; input and commands; the
 // dialog procedure.
@@ -327,6 +327,19 @@ static void OnSysCommand(HWND window, WPARAM command)
     }
 }
 
+// The session ends (the desktop's logout, a closed terminal, Ctrl+C, a kill, the
+// display gone): the picture closes as it does for the user, but the sequence
+// ends with it. Starting the next copy now would only put it in a session of
+// its own, out of reach of whatever is ending this one, and a looping sequence
+// could then never be stopped from outside.
+static void OnEndSession(HWND window, WPARAM ending)
+{
+    if (!ending)
+        return;
+    PictureRecord.ClearNextProgram();
+    CloseViewer(window);
+}
+
 // Whatever ended the playback (its end, a stop, another play), the device is let go.
 static void OnMediaNotify(HWND window, LPARAM lParam)
 {
@@ -353,6 +366,7 @@ BOOL PictureWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
             CloseViewer(window);
         return FALSE;
     case MM_MCINOTIFY: OnMediaNotify(window, lParam); return FALSE;
+    case WM_ENDSESSION: OnEndSession(window, wParam); return FALSE;
     default: return FALSE;
     }
 }
