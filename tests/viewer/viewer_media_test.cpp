@@ -3,6 +3,7 @@
 // fallback to sndPlaySound, the play command greyed while the picture window's
 // media plays, and the About box's button with its stop on OK.
 #include "../platform/mmsystem/wave_writer.h"
+#include "avi_maker.h"
 #include "fixture.h"
 #include "mmsystem/audio.h"
 #include "mmsystem/mmsystem.h"
@@ -33,6 +34,16 @@ public:
 private:
     NullAudioOutput m_null;
     int m_failures;
+};
+
+// An output that finds no sound device, as SDL's on a machine without a sound card.
+class NoSoundDevice final : public AudioOutput {
+public:
+    bool Open() override { return false; }
+    int Rate() const override { return 0; }
+    unsigned Start(std::shared_ptr<SampleSource>, std::function<void()>) override { return 0; }
+    void Stop(unsigned) override {}
+    std::uint64_t PlayedFrames(unsigned) const override { return 0; }
 };
 
 std::string ErrorText(MCIERROR error)
@@ -69,6 +80,12 @@ protected:
         const w16::testing::Bytes wave = w16::testing::PcmWave(22050, 1, 16, w16::testing::Sine(22050, 1, 440, 11025));
         std::ofstream(root / name, std::ios::binary)
             .write(reinterpret_cast<const char*>(wave.data()), static_cast<std::streamsize>(wave.size()));
+        return name;
+    }
+    // A movie with sound in the current directory, `seconds` long at 10 pictures a second.
+    std::string Movie(const std::string& name, int seconds)
+    {
+        EXPECT_TRUE(MakeAvi((root / name).string(), MovieRecipe{.pictures = 10 * seconds}));
         return name;
     }
     bool PlayGrey(HWND window)
@@ -155,7 +172,7 @@ TEST_F(ViewerMedia, TheAboutBoxesButtonPlaysOnceAtATimeAndOkStopsIt)
     NullAudioOutput* output = InstallOutput(std::make_unique<NullAudioOutput>());
     driver->Then([&] {
         HWND window = Window();
-        driver->Next([&, window] {
+        driver->Next([&] {
             HWND box = Window();
             HWND effect = GetDlgItem(box, IdAboutEffect);
             EXPECT_EQ(driver->Text(effect), "Sound");
@@ -180,4 +197,57 @@ TEST_F(ViewerMedia, TheAboutBoxesButtonPlaysOnceAtATimeAndOkStopsIt)
         Close();
     });
     Run(Record().Size(40, 40, 24), std::nullopt, tone.c_str());
+}
+
+// Without a sound device the movie still plays, its pictures without the sound,
+// so a sequence goes on; a sound file cannot, and says so as before.
+TEST_F(ViewerMedia, WithoutASoundDeviceAMovieStillPlaysAndASoundSaysItCannot)
+{
+    const std::string tone = Tone();
+    const std::string film = Movie("film.avi", 1);
+    InstallOutput(std::make_unique<NoSoundDevice>());
+    const struct {
+        std::string name;
+        bool plays;
+    } cases[] = {
+        {film, true},
+        {tone, false},
+    };
+    for (const auto& c : cases) {
+        if (!c.plays)
+            ExpectBox(ErrorText(MCIERR_HARDWARE)); // a box nobody expects stops the test
+        const int device = PlayMediaFile(HWND{}, c.name.c_str());
+        EXPECT_EQ(device != NoMediaDevice, c.plays) << c.name;
+        if (device != NoMediaDevice)
+            mciSendCommand(static_cast<MCIDEVICEID>(device), MCI_CLOSE, MCI_WAIT, 0);
+    }
+}
+
+// The picture's movie comes up over the picture as it plays at the start, and
+// the abort question comes up over the movie and stays there while it plays on.
+TEST_F(ViewerMedia, TheAbortQuestionStaysOverThePlayingMovie)
+{
+    const std::string film = Movie("film.avi", 4);
+    auto front = [this] { return HandleFromWord<HWND>(driver->Screen().Windows().front().window); };
+    driver->Then([&] {
+        HWND window = Window();
+        driver->Advance(100ms, 5ms);
+        HWND movie = front();
+        ASSERT_NE(movie, window) << "the movie is over the picture";
+        driver->Next([&, window, movie] {
+            HWND box = Window();
+            ASSERT_NE(box, window);
+            for (int look = 0; look < 5; ++look) {
+                EXPECT_EQ(front(), box) << "look " << look;
+                driver->Advance(200ms, 5ms);
+            }
+            EXPECT_TRUE(IsWindowVisible(movie)) << "the movie plays on";
+            driver->Key(VK_ESCAPE); // No
+        });
+        ClickWithRightHeld();
+        Close();
+    });
+    Run(Record().Size(200, 150, 24).Flags(PlayAtStart).Text(PictureField::NextProgram, NextProgram()), std::nullopt,
+        film.c_str());
+    EXPECT_TRUE(NextRan());
 }
