@@ -768,12 +768,26 @@ Window* EnabledPopupOf(Window* owner)
     return nullptr;
 }
 
+// The window the pointer is in. The display says which top-level window that is:
+// a window manager stacks windows its own way (a task bar raises a disabled owner
+// over its dialog), and a press on the window the user sees belongs to it, never
+// to a window of ours that the layer has above it at the same point.
+Window* PointerWindow(const InputEvent& e)
+{
+    if (!e.window)
+        return WindowOf(WindowFromPoint(e.screen));
+    Window* top = WindowOf(HWND{e.window});
+    if (!top || top->IsChild() || !(top->style & WS_VISIBLE) || top->minimized)
+        return nullptr;
+    return WindowOf(WindowFromPointWithin(top, e.screen));
+}
+
 void RouteMouse(const InputEvent& e)
 {
     InputState& s = Input();
     Window* target = WindowOf(s.capture);
     if (!target)
-        target = WindowOf(WindowFromPoint(e.screen));
+        target = PointerWindow(e);
     if (!target)
         return;
     if (e.type == InputEvent::Type::MouseDown && !s.capture) {
@@ -913,6 +927,17 @@ void RouteInput(const InputEvent& e)
     case InputEvent::Type::Moved:
         if (Window* w = WindowOf(HWND{e.window}); w && !w->IsChild())
             SetWindowPos(w->self, HWND{}, e.screen.x, e.screen.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        break;
+    case InputEvent::Type::Resized:
+        // Only a sizing frame follows the desktop's size (a tiling window manager
+        // sizes every window); any other window keeps the size its program gave it,
+        // and the back end shows the desktop around it.
+        if (Window* w = WindowOf(HWND{e.window});
+            w && !w->IsChild() && (w->style & WS_THICKFRAME) && !w->minimized && !w->maximized) {
+            SIZE least = MinimumTrackSize();
+            SetWindowPos(w->self, HWND{}, 0, 0, std::max(e.size.cx, least.cx), std::max(e.size.cy, least.cy),
+                SWP_NOMOVE | SWP_NOZORDER);
+        }
         break;
     case InputEvent::Type::Wake: break;
     case InputEvent::Type::DisplayLost:

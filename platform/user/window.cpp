@@ -117,9 +117,15 @@ const std::vector<HWND>& TopLevelWindows()
     return Desktop();
 }
 
+SIZE MinimumTrackSize()
+{
+    return {GetSystemMetrics(SM_CXMIN), GetSystemMetrics(SM_CYMIN)};
+}
+
 void PublishTopLevels()
 {
     std::vector<TopLevelView> views;
+    const Pixel desktop = PixelFromColor(GetSysColor(COLOR_BACKGROUND));
     for (HWND h : Desktop()) {
         Window* w = WindowOf(h);
         if (!w)
@@ -132,6 +138,14 @@ void PublishTopLevels()
         v.surface = w->surface;
         v.title = w->text;
         v.icon = WindowIconImage(w);
+        Window* owner = WindowOf(w->owner);
+        v.owner = owner ? owner->self.value : 0;
+        v.dialog = w->isDialog;
+        v.modal = owner && (owner->style & WS_DISABLED) && !(w->style & WS_DISABLED);
+        // A maximised window fills the work area and is not sized by hand until restored.
+        v.sizable = (w->style & WS_THICKFRAME) && !w->maximized && !w->minimized;
+        v.minimum = MinimumTrackSize();
+        v.desktopColour = desktop;
         views.push_back(v);
     }
     ActiveBackend().TopLevelsChanged(views);
@@ -460,6 +474,10 @@ BOOL EnableWindow(HWND hwnd, BOOL enable)
     SendMessage(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
     if ((w = WindowOf(hwnd)))
         InvalidateWindowTree(w, true);
+    // The windows it owns are modal while it is disabled, and a window manager
+    // keeps a modal window above the owner it waits on.
+    if (w && !w->IsChild())
+        PublishTopLevels();
     return wasDisabled;
 }
 
@@ -619,23 +637,28 @@ HWND ChildWindowFromPoint(HWND parent, POINT client)
     return child ? child : parent;
 }
 
+HWND WindowFromPointWithin(Window* top, POINT screen)
+{
+    // Walk down through the children that hold the point.
+    Window* at = top;
+    for (;;) {
+        POINT origin = ClientOriginOnScreen(at);
+        POINT local{screen.x - origin.x, screen.y - origin.y};
+        HWND child = DeepestChildAt(at, local);
+        Window* c = WindowOf(child);
+        if (!c)
+            return at->self;
+        at = c;
+    }
+}
+
 HWND WindowFromPoint(POINT screen)
 {
     for (HWND h : Desktop()) {
         Window* w = WindowOf(h);
         if (!w || !(w->style & WS_VISIBLE) || w->minimized || !PtInRect(&w->rect, screen))
             continue;
-        // Walk down through the children that hold the point.
-        Window* at = w;
-        for (;;) {
-            POINT origin = ClientOriginOnScreen(at);
-            POINT local{screen.x - origin.x, screen.y - origin.y};
-            HWND child = DeepestChildAt(at, local);
-            Window* c = WindowOf(child);
-            if (!c)
-                return at->self;
-            at = c;
-        }
+        return WindowFromPointWithin(w, screen);
     }
     return nullptr;
 }

@@ -81,8 +81,13 @@ POINT ClientOriginOnScreen(const Window* w);
 RECT NonClientInsets(DWORD style, bool dialogFrame);
 RECT NonClientInsets(const Window* w);
 
+// The deepest visible window of `top` at a screen point, `top` itself where no child holds it.
+HWND WindowFromPointWithin(Window* top, POINT screen);
+
 // Tells the back end what the top-level windows now are.
 void PublishTopLevels();
+// The least size of a window with a sizing frame: the caption's boxes and a little caption.
+SIZE MinimumTrackSize();
 void BringToTop(Window* w);
 
 } // namespace w16

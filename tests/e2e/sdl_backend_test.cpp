@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -263,11 +264,45 @@ TEST_F(SdlOffscreen, InputInLayerCoordinates)
     EXPECT_EQ(out[0].screen, (POINT{102, 51}));
     EXPECT_EQ(out[0].clicks, 2);
     EXPECT_EQ(out[0].button, 1);
+    EXPECT_EQ(out[0].window, 7) << "a press names the window it came in";
     EXPECT_EQ(out[1].type, InputEvent::Type::KeyDown);
     EXPECT_EQ(out[1].key, VK_F4);
     EXPECT_TRUE(out[1].alt);
     EXPECT_EQ(out[2].type, InputEvent::Type::CloseRequest);
     EXPECT_EQ(out[2].window, 7);
+}
+
+TEST_F(SdlOffscreen, ASizeFromOutsideIsReportedAndShownAroundThePicture)
+{
+    view.desktopColour = 0xC0C0C0;
+    backend->TopLevelsChanged({view});
+    Take();
+    // The desktop, not the layer, sizes the native window.
+    SDL_SetWindowSize(backend->NativeWindowOf(7), 20, 12);
+    auto out = Take();
+    auto resized =
+        std::find_if(out.begin(), out.end(), [](const InputEvent& e) { return e.type == InputEvent::Type::Resized; });
+    ASSERT_NE(resized, out.end());
+    EXPECT_EQ(resized->window, 7);
+    EXPECT_EQ(resized->size, (SIZE{10, 6}));
+    backend->Flush();
+    struct Case {
+        int x, y;
+        Uint32 pixel;
+    } cases[] = {
+        {0, 0, 0x102030},                     // the picture, as it was
+        {7, 5, 0x00FF00}, {8, 0, 0xC0C0C0},   // right of it
+        {19, 11, 0xC0C0C0}, {0, 6, 0xC0C0C0}, // below it
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NativeAt(c.x, c.y), c.pixel) << c.x << "," << c.y;
+    // A size of the layer's own is no news.
+    view.rect = {100, 50, 106, 54};
+    surface->Resize(6, 4);
+    backend->TopLevelsChanged({view});
+    out = Take();
+    EXPECT_TRUE(
+        std::none_of(out.begin(), out.end(), [](const InputEvent& e) { return e.type == InputEvent::Type::Resized; }));
 }
 
 TEST_F(SdlOffscreen, TypedTextInWindows1252)

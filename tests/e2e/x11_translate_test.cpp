@@ -31,6 +31,7 @@ public:
         main.window = MainWindow;
         main.id = MainId;
         main.rect = {50, 40, 250, 140};
+        main.size = {400, 200}; // at scale 2
         X11WindowState menu;
         menu.window = MenuWindow;
         menu.id = MenuId;
@@ -95,13 +96,27 @@ Raw Button(bool down, std::uint8_t button, std::uint32_t window, std::int16_t x,
     return Pack(e);
 }
 
-Raw Configure(std::uint32_t window, std::int16_t x, std::int16_t y, bool synthetic = false)
+Raw Motion(std::uint32_t window, std::int16_t x, std::int16_t y)
+{
+    xcb_motion_notify_event_t e{};
+    e.response_type = XCB_MOTION_NOTIFY;
+    e.event = window;
+    e.root_x = x;
+    e.root_y = y;
+    return Pack(e);
+}
+
+// The main window's own native size unless another is given.
+Raw Configure(std::uint32_t window, std::int16_t x, std::int16_t y, bool synthetic = false, std::uint16_t width = 400,
+    std::uint16_t height = 200)
 {
     xcb_configure_notify_event_t e{};
     e.response_type = static_cast<std::uint8_t>(XCB_CONFIGURE_NOTIFY | (synthetic ? 0x80 : 0));
     e.window = window;
     e.x = x;
     e.y = y;
+    e.width = width;
+    e.height = height;
     return Pack(e);
 }
 
@@ -151,7 +166,14 @@ std::string Describe(const InputEvent& e)
     case T::MouseDown:
     case T::MouseUp:
         return std::string(e.type == T::MouseDown ? "down" : "up") + " b" + std::to_string(e.button) + " "
-            + std::to_string(e.screen.x) + "," + std::to_string(e.screen.y) + " x" + std::to_string(e.clicks);
+            + std::to_string(e.screen.x) + "," + std::to_string(e.screen.y) + " x" + std::to_string(e.clicks) + " w"
+            + std::to_string(e.window);
+    case T::MouseMove:
+        return "move " + std::to_string(e.screen.x) + "," + std::to_string(e.screen.y) + " w"
+            + std::to_string(e.window);
+    case T::Resized:
+        return "resized w" + std::to_string(e.window) + " " + std::to_string(e.size.cx) + "x"
+            + std::to_string(e.size.cy);
     case T::Moved:
         return "moved w" + std::to_string(e.window) + " " + std::to_string(e.screen.x) + ","
             + std::to_string(e.screen.y);
@@ -175,14 +197,24 @@ TEST(X11Translate, WindowsAndMouse)
         {"a second press nearby is a double-click, in the layer's coordinates",
             {Button(true, 1, MainId, 200, 101, 1000), Button(false, 1, MainId, 200, 101, 1100),
                 Button(true, 1, MainId, 204, 103, 1300), Button(false, 1, MainId, 204, 103, 1350)},
-            {"down b1 100,50 x1", "up b1 100,50 x1", "down b1 102,51 x2", "up b1 102,51 x2"}},
+            {"down b1 100,50 x1 w10", "up b1 100,50 x1 w10", "down b1 102,51 x2 w10", "up b1 102,51 x2 w10"}},
         {"a third press starts again; the right button is button 2",
             {Button(true, 1, MainId, 10, 10, 0), Button(true, 1, MainId, 10, 10, 10),
                 Button(true, 1, MainId, 10, 10, 20), Button(true, 3, MainId, 10, 10, 30),
                 Button(true, 2, MainId, 10, 10, 40)},
-            {"down b1 5,5 x1", "down b1 5,5 x2", "down b1 5,5 x1", "down b2 5,5 x1"}},
-        {"a point left of the screen stays outside it", {Button(true, 1, MainId, -1, -3, 0)}, {"down b1 -1,-2 x1"}},
+            {"down b1 5,5 x1 w10", "down b1 5,5 x2 w10", "down b1 5,5 x1 w10", "down b2 5,5 x1 w10"}},
+        {"a point left of the screen stays outside it", {Button(true, 1, MainId, -1, -3, 0)}, {"down b1 -1,-2 x1 w10"}},
+        {"each press and move names the window the server says it was in",
+            {Motion(MainId, 20, 30), Button(true, 1, MenuId, 20, 30, 0)}, {"move 10,15 w10", "down b1 10,15 x1 w11"}},
         {"the desktop moves the window", {Configure(MainId, 301, 200)}, {"moved w10 150,100"}},
+        {"the desktop sizes the window", {Configure(MainId, 100, 80, false, 900, 601)}, {"resized w10 450x300"}},
+        {"the same size again is no news",
+            {Configure(MainId, 100, 80, false, 900, 600), Configure(MainId, 100, 80, true, 900, 600)},
+            {"resized w10 450x300"}},
+        {"a place and a size at once: the place first", {Configure(MainId, 301, 200, false, 900, 600)},
+            {"moved w10 150,100", "resized w10 450x300"}},
+        {"inside a frame the server's report gives the size, not the place",
+            {Reparent(MainId, 0x77), Configure(MainId, 4, 20, false, 900, 600)}, {"resized w10 450x300"}},
         {"a move to where the window is already is no news", {Configure(MainId, 100, 80)}, {}},
         {"inside a frame only the window manager's own report counts",
             {Reparent(MainId, 0x77), Configure(MainId, 4, 20), Configure(MainId, 300, 200, true)},
@@ -218,6 +250,25 @@ TEST(X11Translate, OwnMovesAreNotReported)
     translator.Translate(Configure(MainId, 120, 90).data(), out);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(Describe(out[0]), "moved w10 60,45");
+}
+
+TEST(X11Translate, OwnSizesAreNotReported)
+{
+    Host host("us");
+    host.windows[0].size = {600, 400};
+    host.windows[0].ownSizes = {{500, 300}, {600, 400}};
+    X11Translator translator(host, {2, Root, WmProtocols, WmDeleteWindow});
+    std::vector<InputEvent> out;
+    // Our first size reported while the second is already asked for: neither is news.
+    translator.Translate(Configure(MainId, 100, 80, false, 500, 300).data(), out);
+    translator.Translate(Configure(MainId, 100, 80, false, 600, 400).data(), out);
+    EXPECT_TRUE(out.empty());
+    EXPECT_TRUE(host.windows[0].ownSizes.empty());
+    // A window manager that will not have it gives a size of its own.
+    translator.Translate(Configure(MainId, 100, 80, true, 400, 200).data(), out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(Describe(out[0]), "resized w10 200x100");
+    EXPECT_EQ(host.windows[0].size, (SIZE{400, 200}));
 }
 
 TEST(X11Translate, Keys)

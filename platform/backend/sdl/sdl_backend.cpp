@@ -269,7 +269,7 @@ int Height(const RECT& r)
 
 } // namespace
 
-std::optional<SdlBackend::Native> SdlBackend::Make(const TopLevelView& view)
+std::optional<SdlBackend::Native> SdlBackend::Make(const TopLevelView& view, SDL_Window* owner)
 {
     Native n;
     n.window = view.window;
@@ -277,9 +277,18 @@ std::optional<SdlBackend::Native> SdlBackend::Make(const TopLevelView& view)
     // Menus are the only top-level windows without a title; they take no focus and
     // no task-bar entry, and the window manager leaves them where they are put.
     n.popup = view.title.empty();
+    n.role = MakeX11WindowRole(view, owner != nullptr);
+    n.sizable = view.sizable;
+    n.minimum = view.minimum;
+    n.desktopColour = view.desktopColour;
     Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
     if (n.popup)
         flags |= SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_POPUP_MENU;
+    else if (n.role.skipTaskbar)
+        flags |= SDL_WINDOW_SKIP_TASKBAR;
+    // SDL holds a window that cannot be resized to its size in its size hints.
+    if (n.sizable)
+        flags |= SDL_WINDOW_RESIZABLE;
     POINT at = NativePlace({view.rect.left, view.rect.top});
     int w = std::max(1, Width(view.rect)) * m_scale;
     int h = std::max(1, Height(view.rect)) * m_scale;
@@ -303,13 +312,27 @@ std::optional<SdlBackend::Native> SdlBackend::Make(const TopLevelView& view)
     if (!m_windowClass.instance.empty())
         NameWindowClass(n.sdl.get(), m_windowClass);
     NameWindowTitle(n.sdl.get(), view.title);
+    SetSizing(n);
+    if (n.role.transient && SDL_SetWindowModalFor(n.sdl.get(), owner) == 0)
+        n.modalFor = owner;
+    NameWindowRole(n.sdl.get(), n.role, false, nullptr);
     SDL_ShowWindow(n.sdl.get());
     if (n.minimized)
         SDL_MinimizeWindow(n.sdl.get());
     return n;
 }
 
-void SdlBackend::Update(Native& n, const TopLevelView& view)
+void SdlBackend::SetSizing(Native& n)
+{
+    if (!n.sizable)
+        return;
+    int w = std::max(1, Width(n.rect)) * m_scale;
+    int h = std::max(1, Height(n.rect)) * m_scale;
+    // Never more than the window has: a window manager would grow it at once.
+    SDL_SetWindowMinimumSize(n.sdl.get(), std::min(n.minimum.cx * m_scale, w), std::min(n.minimum.cy * m_scale, h));
+}
+
+void SdlBackend::Update(Native& n, const TopLevelView& view, SDL_Window* owner)
 {
     if (view.rect.left != n.rect.left || view.rect.top != n.rect.top) {
         POINT at = NativePlace({view.rect.left, view.rect.top});
@@ -319,12 +342,39 @@ void SdlBackend::Update(Native& n, const TopLevelView& view)
         n.ownMoves.push_back(at);
         SDL_SetWindowPosition(n.sdl.get(), at.x, at.y);
     }
-    if (Width(view.rect) != Width(n.rect) || Height(view.rect) != Height(n.rect)) {
-        SDL_SetWindowSize(n.sdl.get(), std::max(1, Width(view.rect)) * m_scale,
-            std::max(1, Height(view.rect)) * m_scale);
+    // Only a new size of the layer's own is asked for: a size the desktop imposed
+    // stays, and the picture is shown in it as it is.
+    bool resized = Width(view.rect) != Width(n.rect) || Height(view.rect) != Height(n.rect);
+    bool sizingChanged = view.sizable != n.sizable || view.minimum != n.minimum;
+    n.rect = view.rect;
+    n.sizable = view.sizable;
+    n.minimum = view.minimum;
+    n.desktopColour = view.desktopColour;
+    if (sizingChanged)
+        SDL_SetWindowResizable(n.sdl.get(), n.sizable ? SDL_TRUE : SDL_FALSE);
+    if (resized || sizingChanged)
+        SetSizing(n);
+    if (resized) {
+        SIZE size{std::max(1, Width(view.rect)) * m_scale, std::max(1, Height(view.rect)) * m_scale};
+        int w = 0;
+        int h = 0;
+        SDL_GetWindowSize(n.sdl.get(), &w, &h);
+        if (size != SIZE{w, h}) {
+            if (n.ownSizes.size() >= 16)
+                n.ownSizes.pop_front();
+            n.ownSizes.push_back(size);
+            SDL_SetWindowSize(n.sdl.get(), size.cx, size.cy);
+        }
         n.wholePending = true;
     }
-    n.rect = view.rect;
+    X11WindowRole role = MakeX11WindowRole(view, owner != nullptr);
+    // SDL can make a window transient for another, but not take it back.
+    if (role.transient && owner != n.modalFor && SDL_SetWindowModalFor(n.sdl.get(), owner) == 0)
+        n.modalFor = owner;
+    if (!(role == n.role)) {
+        NameWindowRole(n.sdl.get(), role, true, &n.role);
+        n.role = role;
+    }
     if (view.title != n.title) {
         n.title = view.title;
         SDL_SetWindowTitle(n.sdl.get(), AnsiToUtf8(view.title).c_str());
@@ -356,16 +406,30 @@ void SdlBackend::TopLevelsChanged(const std::vector<TopLevelView>& windows)
     if (Lost())
         return;
     std::vector<Native> next;
+    // The native window of an owner: made already when it is beneath the window it
+    // owns, as owners are; one above it is still in the old list.
+    auto nativeOf = [&](WORD window) -> SDL_Window* {
+        if (!window)
+            return nullptr;
+        for (const std::vector<Native>* list : {&next, &m_windows}) {
+            for (const Native& n : *list) {
+                if (n.window == window && n.sdl)
+                    return n.sdl.get();
+            }
+        }
+        return nullptr;
+    };
     // Bottom first: a new window is mapped above all others, so making them in this
     // order stacks the new ones right without raising anything.
     for (auto view = windows.rbegin(); view != windows.rend(); ++view) {
         if (!view->visible || !view->surface)
             continue;
+        SDL_Window* owner = nativeOf(view->owner);
         if (Native* known = Find(view->window); known && known->sdl) {
             Native n = std::move(*known);
-            Update(n, *view);
+            Update(n, *view, owner);
             next.push_back(std::move(n));
-        } else if (auto made = Make(*view)) {
+        } else if (auto made = Make(*view, owner)) {
             next.push_back(std::move(*made));
             if (!m_pendingSince)
                 m_pendingSince = std::chrono::steady_clock::now();
@@ -474,6 +538,27 @@ void SdlBackend::CopyToWindow(Native& n, RECT area)
         m_pendingSince = std::chrono::steady_clock::now();
 }
 
+// A window the desktop made larger than the layer's picture (a tiling window
+// manager, a tool) shows the desktop around the picture, not a new surface's black.
+void SdlBackend::FillBeyondPicture(Native& n)
+{
+    SDL_Surface* target = SDL_GetWindowSurface(n.sdl.get());
+    if (!target)
+        return;
+    const int w = n.surface ? n.surface->Width() * m_scale : 0;
+    const int h = n.surface ? n.surface->Height() * m_scale : 0;
+    if (target->w <= w && target->h <= h)
+        return;
+    const Uint32 colour = SDL_MapRGB(target->format, static_cast<Uint8>(n.desktopColour >> 16),
+        static_cast<Uint8>(n.desktopColour >> 8), static_cast<Uint8>(n.desktopColour));
+    const SDL_Rect parts[2] = {{w, 0, std::max(0, target->w - w), target->h},
+        {0, h, std::min(w, target->w), std::max(0, target->h - h)}};
+    SDL_FillRects(target, parts, 2, colour);
+    n.pending.push_back({0, 0, target->w, target->h});
+    if (!m_pendingSince)
+        m_pendingSince = std::chrono::steady_clock::now();
+}
+
 void SdlBackend::Present(WORD window, const RECT& dirty)
 {
     if (Lost())
@@ -496,6 +581,7 @@ void SdlBackend::Flush()
         if (n.wholePending) {
             n.wholePending = false;
             n.pending.clear();
+            FillBeyondPicture(n);
             if (n.surface)
                 CopyToWindow(n, n.surface->Bounds());
         }
@@ -604,12 +690,26 @@ void SdlBackend::TranslateWindowEvent(const SDL_WindowEvent& e, std::vector<Inpu
         }
         break;
     }
-    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED: {
         // A new window surface: nothing of the picture is in it yet.
         n->wholePending = true;
         if (!m_pendingSince)
             m_pendingSince = std::chrono::steady_clock::now();
+        SIZE size{e.data1, e.data2};
+        auto own = std::find(n->ownSizes.begin(), n->ownSizes.end(), size);
+        if (own != n->ownSizes.end()) {
+            n->ownSizes.erase(n->ownSizes.begin(), own + 1);
+            break;
+        }
+        // A size of none of ours: the desktop's (a tiling window manager, a tool).
+        SIZE layer{std::max(1, size.cx / m_scale), std::max(1, size.cy / m_scale)};
+        if (layer != SIZE{Width(n->rect), Height(n->rect)}) {
+            in.type = InputEvent::Type::Resized;
+            in.size = layer;
+            out.push_back(in);
+        }
         break;
+    }
     case SDL_WINDOWEVENT_EXPOSED: {
         // Uncovered: the picture is still in the window surface and only needs sending again.
         SDL_Surface* surface = SDL_GetWindowSurface(n->sdl.get());
@@ -662,6 +762,7 @@ void SdlBackend::Translate(const SDL_Event& e, std::vector<InputEvent>& out)
             break;
         InputEvent in;
         in.type = InputEvent::Type::MouseMove;
+        in.window = n->window;
         if (e.motion.state & (SDL_BUTTON_LMASK | SDL_BUTTON_RMASK)) {
             // While a button is held the layer may be moving this very window under
             // the pointer (a drag); the pointer's place on the desktop is the one
@@ -689,6 +790,7 @@ void SdlBackend::Translate(const SDL_Event& e, std::vector<InputEvent>& out)
         InputEvent in;
         bool down = e.type == SDL_MOUSEBUTTONDOWN;
         in.type = down ? InputEvent::Type::MouseDown : InputEvent::Type::MouseUp;
+        in.window = n->window;
         in.button = e.button.button == SDL_BUTTON_LEFT ? 1 : 2;
         // SDL counts on (3 for a triple click); the platform starts again after two.
         in.clicks = e.button.clicks % 2 == 0 ? 2 : 1;

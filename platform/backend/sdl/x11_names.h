@@ -2,9 +2,11 @@
 // its own: SDL gives both halves of the window class one name, and hands
 // captions to the C library's locale, which in a program that never chose one
 // makes a wrong STRING of any letter beyond ASCII and leaves _NET_WM_NAME out.
+// And what SDL has no word for: a dialog's type, a modal window's state.
 #pragma once
 
 #include "backend/backend.h"
+#include "backend/x11/x11_properties.h"
 
 #include <string_view>
 
@@ -19,6 +21,11 @@ void NameWindowClass(SDL_Window* window, const WindowClass& windowClass);
 // set the title itself, which it does on each change.
 void NameWindowTitle(SDL_Window* window, std::string_view ansi);
 
-// Both do nothing when SDL is not on X.
+// _NET_WM_WINDOW_TYPE and the modal and task-bar states of `role`, beside what
+// SDL keeps there itself. Before the window is first shown the properties are
+// written; once it is, a window manager owns the state and is asked instead.
+void NameWindowRole(SDL_Window* window, const X11WindowRole& role, bool shown, const X11WindowRole* before);
+
+// All do nothing when SDL is not on X.
 
 } // namespace w16

@@ -27,6 +27,7 @@
 #include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <utility>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 #include <xkbcommon/xkbcommon-x11.h>
@@ -65,8 +66,10 @@ enum Atom : std::size_t {
     NetWmWindowType,
     NetWmWindowTypePopupMenu,
     NetWmWindowTypeNormal,
+    NetWmWindowTypeDialog,
     NetWmStateAtom,
     NetWmStateSkipTaskbar,
+    NetWmStateModal,
     NetActiveWindow,
     NetWorkarea,
     NetSupportingWmCheck,
@@ -76,8 +79,9 @@ enum Atom : std::size_t {
 
 constexpr const char* AtomNames[AtomCount] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_NAME",
     "_NET_WM_NAME", "UTF8_STRING", "_NET_WM_ICON", "_MOTIF_WM_HINTS", "_NET_WM_WINDOW_TYPE",
-    "_NET_WM_WINDOW_TYPE_POPUP_MENU", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR",
-    "_NET_ACTIVE_WINDOW", "_NET_WORKAREA", "_NET_SUPPORTING_WM_CHECK", "_NET_WM_PID"};
+    "_NET_WM_WINDOW_TYPE_POPUP_MENU", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_STATE",
+    "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_MODAL", "_NET_ACTIVE_WINDOW", "_NET_WORKAREA",
+    "_NET_SUPPORTING_WM_CHECK", "_NET_WM_PID"};
 
 constexpr std::uint32_t XA_Atom = 4;
 constexpr std::uint32_t XA_Cardinal = 6;
@@ -85,6 +89,7 @@ constexpr std::uint32_t XA_String = 31;
 constexpr std::uint32_t XA_WmNormalHints = 40;
 constexpr std::uint32_t XA_WmSizeHints = 41;
 constexpr std::uint32_t XA_WmClass = 67;
+constexpr std::uint32_t XA_WmTransientFor = 68;
 constexpr std::uint32_t XA_WmClientMachine = 36;
 constexpr std::uint32_t XA_Window = 33;
 
@@ -442,7 +447,7 @@ void X11Backend::SetIcon(const Native& n)
         static_cast<std::uint32_t>(data.size()), data.data());
 }
 
-std::optional<X11Backend::Native> X11Backend::Make(const TopLevelView& view)
+std::optional<X11Backend::Native> X11Backend::Make(const TopLevelView& view, std::uint32_t owner)
 {
     Native n;
     n.window = view.window;
@@ -454,10 +459,14 @@ std::optional<X11Backend::Native> X11Backend::Make(const TopLevelView& view)
     n.icon = view.icon;
     n.surface = view.surface;
     n.minimized = view.minimized;
+    n.sizable = view.sizable;
+    n.minimum = view.minimum;
+    n.desktopColour = view.desktopColour;
     n.wholePending = true;
     POINT at = NativePlace({view.rect.left, view.rect.top});
     int w = std::max(1, Width(view.rect)) * m_scale;
     int h = std::max(1, Height(view.rect)) * m_scale;
+    n.size = {w, h};
     std::uint32_t cursor = m_cursors[static_cast<std::size_t>(m_cursor)];
     n.id = TakeSpareWindow(n.popup, n.ownUnmaps);
     if (n.id) {
@@ -469,6 +478,7 @@ std::optional<X11Backend::Native> X11Backend::Make(const TopLevelView& view)
             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT
                 | XCB_CONFIG_WINDOW_STACK_MODE,
             values);
+        n.ownSizes.push_back(n.size);
         if (cursor)
             xcb_change_window_attributes(m_conn, n.id, XCB_CW_CURSOR, &cursor);
         SetTitle(n);
@@ -476,52 +486,126 @@ std::optional<X11Backend::Native> X11Backend::Make(const TopLevelView& view)
             SetIcon(n);
         else
             xcb_delete_property(m_conn, n.id, m_atoms[NetWmIcon]);
-        std::uint32_t hints[18] = {};
-        hints[0] = 1 | 4; // USPosition | PPosition
-        hints[1] = static_cast<std::uint32_t>(at.x);
-        hints[2] = static_cast<std::uint32_t>(at.y);
-        xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, n.id, XA_WmNormalHints, XA_WmSizeHints, 32, 18, hints);
-        n.ownMoves.push_back(at);
-        xcb_map_window(m_conn, n.id);
-        if (n.minimized)
-            Iconify(n);
-        return n;
+    } else {
+        n.id = xcb_generate_id(m_conn);
+        std::uint32_t mask = XCB_CW_BACK_PIXMAP | XCB_CW_BIT_GRAVITY | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK
+            | (cursor ? static_cast<std::uint32_t>(XCB_CW_CURSOR) : 0u);
+        std::uint32_t values[] = {XCB_BACK_PIXMAP_NONE, XCB_GRAVITY_NORTH_WEST, n.popup ? 1u : 0u,
+            XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_BUTTON_PRESS
+                | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_EXPOSURE
+                | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_FOCUS_CHANGE,
+            cursor};
+        xcb_create_window(m_conn, XCB_COPY_FROM_PARENT, n.id, m_root, S16(at.x), S16(at.y), U16(w), U16(h), 0,
+            XCB_WINDOW_CLASS_INPUT_OUTPUT, m_visual, mask, values);
+        SetTitle(n);
+        SetIcon(n);
+        xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, n.id, m_atoms[WmProtocols], XA_Atom, 32, 1,
+            &m_atoms[WmDeleteWindow]);
+        SetProgramProperties(n);
+        // Our own frame is drawn by the layer: the window manager is asked for none.
+        const std::uint32_t motif[5] = {2 /* decorations given */, 0, 0 /* none */, 0, 0};
+        xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, n.id, m_atoms[MotifWmHints], m_atoms[MotifWmHints], 32, 5,
+            motif);
     }
-    n.id = xcb_generate_id(m_conn);
-    std::uint32_t mask = XCB_CW_BACK_PIXMAP | XCB_CW_BIT_GRAVITY | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK
-        | (cursor ? static_cast<std::uint32_t>(XCB_CW_CURSOR) : 0u);
-    std::uint32_t values[] = {XCB_BACK_PIXMAP_NONE, XCB_GRAVITY_NORTH_WEST, n.popup ? 1u : 0u,
-        XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_BUTTON_PRESS
-            | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_EXPOSURE
-            | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_FOCUS_CHANGE,
-        cursor};
-    xcb_create_window(m_conn, XCB_COPY_FROM_PARENT, n.id, m_root, S16(at.x), S16(at.y), U16(w), U16(h), 0,
-        XCB_WINDOW_CLASS_INPUT_OUTPUT, m_visual, mask, values);
-    SetTitle(n);
-    SetIcon(n);
-    xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, n.id, m_atoms[WmProtocols], XA_Atom, 32, 1,
-        &m_atoms[WmDeleteWindow]);
-    SetProgramProperties(n);
-    // Our own frame is drawn by the layer: the window manager is asked for none.
-    const std::uint32_t motif[5] = {2 /* decorations given */, 0, 0 /* none */, 0, 0};
-    xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, n.id, m_atoms[MotifWmHints], m_atoms[MotifWmHints], 32, 5,
-        motif);
-    // The place is the program's, as a user would have chosen it.
-    std::uint32_t hints[18] = {};
-    hints[0] = 1 | 4; // USPosition | PPosition
-    hints[1] = static_cast<std::uint32_t>(at.x);
-    hints[2] = static_cast<std::uint32_t>(at.y);
-    xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, n.id, XA_WmNormalHints, XA_WmSizeHints, 32, 18, hints);
-    std::uint32_t type = m_atoms[n.popup ? NetWmWindowTypePopupMenu : NetWmWindowTypeNormal];
+    // What the window is to a window manager, read when it is mapped: a kept
+    // window may have served another kind before.
+    SetSizeHints(n);
+    n.role = MakeX11WindowRole(view, owner != 0);
+    n.transientFor = n.role.transient ? owner : 0;
+    SetTransientFor(n);
+    std::uint32_t type = m_atoms[n.role.type == X11WindowRole::Type::PopupMenu ? NetWmWindowTypePopupMenu
+            : n.role.type == X11WindowRole::Type::Dialog                       ? NetWmWindowTypeDialog
+                                                                               : NetWmWindowTypeNormal];
     xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, n.id, m_atoms[NetWmWindowType], XA_Atom, 32, 1, &type);
-    if (n.popup)
-        xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, n.id, m_atoms[NetWmStateAtom], XA_Atom, 32, 1,
-            &m_atoms[NetWmStateSkipTaskbar]);
+    WriteState(n);
     n.ownMoves.push_back(at);
     xcb_map_window(m_conn, n.id);
     if (n.minimized)
         Iconify(n);
     return n;
+}
+
+void X11Backend::SetSizeHints(const Native& n)
+{
+    POINT at = NativePlace({n.rect.left, n.rect.top});
+    SIZE size{std::max(1, Width(n.rect)) * m_scale, std::max(1, Height(n.rect)) * m_scale};
+    X11SizeHints hints = MakeX11SizeHints(at, size, n.sizable, {n.minimum.cx * m_scale, n.minimum.cy * m_scale});
+    xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, n.id, XA_WmNormalHints, XA_WmSizeHints, 32,
+        static_cast<std::uint32_t>(hints.size()), hints.data());
+}
+
+void X11Backend::SetTransientFor(const Native& n)
+{
+    if (n.transientFor)
+        xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, n.id, XA_WmTransientFor, XA_Window, 32, 1, &n.transientFor);
+    else
+        xcb_delete_property(m_conn, n.id, XA_WmTransientFor);
+}
+
+// Before the window is mapped, and without a window manager, the state is ours to
+// write; a window manager owns it for a mapped window and is asked for each change.
+void X11Backend::WriteState(const Native& n)
+{
+    std::vector<std::uint32_t> state;
+    if (n.role.skipTaskbar)
+        state.push_back(m_atoms[NetWmStateSkipTaskbar]);
+    if (n.role.modal)
+        state.push_back(m_atoms[NetWmStateModal]);
+    if (state.empty())
+        xcb_delete_property(m_conn, n.id, m_atoms[NetWmStateAtom]);
+    else
+        xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, n.id, m_atoms[NetWmStateAtom], XA_Atom, 32,
+            static_cast<std::uint32_t>(state.size()), state.data());
+}
+
+void X11Backend::AskState(const Native& n, bool add, std::uint32_t first, std::uint32_t second)
+{
+    xcb_client_message_event_t e{};
+    e.response_type = XCB_CLIENT_MESSAGE;
+    e.format = 32;
+    e.window = n.id;
+    e.type = m_atoms[NetWmStateAtom];
+    e.data.data32[0] = add ? 1 : 0; // _NET_WM_STATE_ADD, _NET_WM_STATE_REMOVE
+    e.data.data32[1] = first;
+    e.data.data32[2] = second;
+    e.data.data32[3] = 1; // a request of an ordinary program
+    xcb_send_event(m_conn, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        reinterpret_cast<const char*>(&e));
+}
+
+void X11Backend::UpdateRole(Native& n, const TopLevelView& view, std::uint32_t owner)
+{
+    X11WindowRole role = MakeX11WindowRole(view, owner != 0);
+    std::uint32_t transientFor = role.transient ? owner : 0;
+    if (transientFor != n.transientFor) {
+        n.transientFor = transientFor;
+        SetTransientFor(n);
+    }
+    if (role == n.role)
+        return;
+    X11WindowRole old = std::exchange(n.role, role);
+    if (role.type != old.type) {
+        std::uint32_t type = m_atoms[role.type == X11WindowRole::Type::Dialog ? NetWmWindowTypeDialog
+                : role.type == X11WindowRole::Type::PopupMenu                 ? NetWmWindowTypePopupMenu
+                                                                              : NetWmWindowTypeNormal];
+        xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, n.id, m_atoms[NetWmWindowType], XA_Atom, 32, 1, &type);
+    }
+    if (!m_windowManager || n.popup) {
+        WriteState(n);
+        return;
+    }
+    // Each change as a request of its own: a dialog turns modal when its owner is
+    // disabled, and back when the owner is enabled before the dialog closes.
+    for (bool add : {true, false}) {
+        std::uint32_t atoms[2] = {};
+        std::size_t count = 0;
+        if (role.skipTaskbar != old.skipTaskbar && role.skipTaskbar == add)
+            atoms[count++] = m_atoms[NetWmStateSkipTaskbar];
+        if (role.modal != old.modal && role.modal == add)
+            atoms[count++] = m_atoms[NetWmStateModal];
+        if (count)
+            AskState(n, add, atoms[0], atoms[1]);
+    }
 }
 
 std::uint32_t X11Backend::TakeSpareWindow(bool popup, int& ownUnmaps)
@@ -560,25 +644,53 @@ void X11Backend::Activate(const Native& n)
         reinterpret_cast<const char*>(&e));
 }
 
-void X11Backend::Update(Native& n, const TopLevelView& view)
+void X11Backend::Update(Native& n, const TopLevelView& view, std::uint32_t owner)
 {
     bool moved = view.rect.left != n.rect.left || view.rect.top != n.rect.top;
+    // Only a new size of the layer's own is asked for: a size the desktop imposed
+    // stays, and the picture is shown in it as it is.
     bool resized = Width(view.rect) != Width(n.rect) || Height(view.rect) != Height(n.rect);
+    bool hintsChanged = resized || view.sizable != n.sizable || view.minimum != n.minimum;
+    n.sizable = view.sizable;
+    n.minimum = view.minimum;
+    n.desktopColour = view.desktopColour;
     if (moved || resized) {
         POINT at = NativePlace({view.rect.left, view.rect.top});
+        SIZE size{std::max(1, Width(view.rect)) * m_scale, std::max(1, Height(view.rect)) * m_scale};
+        std::uint32_t mask = 0;
+        std::uint32_t values[4] = {};
+        std::size_t count = 0;
         if (moved) {
             // Every move comes back as a report; only a report of none of ours is the desktop's.
             if (n.ownMoves.size() >= 16)
                 n.ownMoves.pop_front();
             n.ownMoves.push_back(at);
+            mask |= XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y;
+            values[count++] = static_cast<std::uint32_t>(at.x);
+            values[count++] = static_cast<std::uint32_t>(at.y);
         }
-        std::uint32_t values[] = {static_cast<std::uint32_t>(at.x), static_cast<std::uint32_t>(at.y),
-            U16(std::max(1, Width(view.rect)) * m_scale), U16(std::max(1, Height(view.rect)) * m_scale)};
-        xcb_configure_window(m_conn, n.id,
-            XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+        if (resized && size != n.size) {
+            if (n.ownSizes.size() >= 16)
+                n.ownSizes.pop_front();
+            n.ownSizes.push_back(size);
+            n.size = size;
+            mask |= XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT;
+            values[count++] = U16(size.cx);
+            values[count++] = U16(size.cy);
+        }
+        if (hintsChanged) {
+            // Before the request: a window manager holds a fixed window to the size its hints name.
+            n.rect = view.rect;
+            SetSizeHints(n);
+        }
+        if (mask)
+            xcb_configure_window(m_conn, n.id, static_cast<std::uint16_t>(mask), values);
         if (resized)
             n.wholePending = true;
+    } else if (hintsChanged) {
+        SetSizeHints(n);
     }
+    UpdateRole(n, view, owner);
     n.rect = view.rect;
     if (view.title != n.title) {
         n.title = view.title;
@@ -665,15 +777,29 @@ void X11Backend::TopLevelsChanged(const std::vector<TopLevelView>& windows)
     // Bottom first: a new window is mapped above all others, so making them in this
     // order stacks the new ones right without raising anything.
     std::uint32_t made = 0;
+    // The native window of an owner: made already when it is beneath the window it
+    // owns, as owners are; one above it is still in the old list.
+    auto nativeOf = [&](WORD window) -> std::uint32_t {
+        if (!window)
+            return 0;
+        for (const std::vector<Native>* list : {&next, &m_windows}) {
+            for (const Native& n : *list) {
+                if (n.window == window)
+                    return n.id;
+            }
+        }
+        return 0;
+    };
     for (auto view = windows.rbegin(); view != windows.rend(); ++view) {
         if (!view->visible || !view->surface)
             continue;
+        std::uint32_t owner = nativeOf(view->owner);
         if (Native* known = Find(view->window)) {
             Native n = std::move(*known);
             known->window = 0;
-            Update(n, *view);
+            Update(n, *view, owner);
             next.push_back(std::move(n));
-        } else if (auto fresh = Make(*view)) {
+        } else if (auto fresh = Make(*view, owner)) {
             if (!fresh->minimized)
                 made = fresh->id;
             next.push_back(std::move(*fresh));
@@ -912,11 +1038,47 @@ void X11Backend::CopyToImage(Native& n, RECT area)
     MarkPending();
 }
 
+// A window the desktop made larger than the layer's picture (a tiling window
+// manager, a tool) shows the desktop around the picture, not what the server
+// left there.
+void X11Backend::FillBeyondPicture(const Native& n, const RECT& r)
+{
+    RECT picture{};
+    if (n.surface)
+        picture = {0, 0, n.surface->Width() * m_scale, n.surface->Height() * m_scale};
+    RECT area = Intersection(r, RECT{0, 0, n.size.cx, n.size.cy});
+    if (!HasArea(area))
+        return;
+    xcb_rectangle_t parts[2];
+    std::uint32_t count = 0;
+    auto add = [&](RECT part) {
+        part = Intersection(part, area);
+        if (HasArea(part))
+            parts[count++] = {S16(part.left), S16(part.top), U16(Width(part)), U16(Height(part))};
+    };
+    add({std::max(area.left, picture.right), area.top, area.right, area.bottom});
+    add({area.left, std::max(area.top, picture.bottom), std::min(area.right, picture.right), area.bottom});
+    if (!count)
+        return;
+    if (!m_fillGc) {
+        m_fillGc = xcb_generate_id(m_conn);
+        xcb_create_gc(m_conn, m_fillGc, m_root, XCB_GC_FOREGROUND, &n.desktopColour);
+        m_fillColour = n.desktopColour;
+    } else if (m_fillColour != n.desktopColour) {
+        xcb_change_gc(m_conn, m_fillGc, XCB_GC_FOREGROUND, &n.desktopColour);
+        m_fillColour = n.desktopColour;
+    }
+    xcb_poly_fill_rectangle(m_conn, n.id, m_fillGc, count, parts);
+}
+
 void X11Backend::Send(Native& n, RECT r)
 {
+    FillBeyondPicture(n, r);
     const bool direct = Direct(n);
     if (direct)
         r = Intersection(r, n.surface->Bounds());
+    else
+        r = Intersection(r, RECT{0, 0, n.image.width, n.image.height});
     if (!HasArea(r) || (!direct && !n.image.pixels))
         return;
     // Image requests need a graphics context; one with the defaults serves every window.
@@ -987,6 +1149,8 @@ void X11Backend::Flush()
                 n.pending.push_back(n.surface->Bounds());
             else if (n.surface)
                 CopyToImage(n, n.surface->Bounds());
+            // The whole native window, whatever size the desktop gave it.
+            n.pending.push_back({0, 0, n.size.cx, n.size.cy});
         }
         if (n.pending.empty())
             continue;

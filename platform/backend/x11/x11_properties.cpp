@@ -45,4 +45,55 @@ X11TitleProperties MakeX11TitleProperties(std::string_view ansi)
     return title;
 }
 
+X11WindowRole MakeX11WindowRole(const TopLevelView& view, bool ownerShown)
+{
+    X11WindowRole role;
+    const bool owned = view.owner != 0 && ownerShown;
+    // Menus are the only top-level windows without a title.
+    if (view.title.empty()) {
+        role.type = X11WindowRole::Type::PopupMenu;
+        role.transient = owned;
+        role.skipTaskbar = true;
+        return role;
+    }
+    if (!owned)
+        return role; // a program's main window, a dialog box (the installer's) included
+    // An owned window stays above its owner, goes with it, and has the owner's
+    // task-bar entry rather than one of its own.
+    role.type = view.dialog ? X11WindowRole::Type::Dialog : X11WindowRole::Type::Normal;
+    role.transient = true;
+    role.skipTaskbar = true;
+    role.modal = view.modal;
+    return role;
+}
+
+X11SizeHints MakeX11SizeHints(POINT at, SIZE size, bool sizable, SIZE minimum)
+{
+    enum : std::uint32_t {
+        USPosition = 1,
+        PPosition = 4,
+        PSize = 8,
+        PMinSize = 16,
+        PMaxSize = 32,
+    };
+    const auto card = [](int v) { return static_cast<std::uint32_t>(std::max(v, 0)); };
+    X11SizeHints hints{};
+    hints[0] = USPosition | PPosition | PSize | PMinSize;
+    // Flags, place, size (read by older window managers only), then least and most.
+    hints[1] = static_cast<std::uint32_t>(at.x);
+    hints[2] = static_cast<std::uint32_t>(at.y);
+    hints[3] = card(size.cx);
+    hints[4] = card(size.cy);
+    if (sizable) {
+        // Never more than the window has: a window manager would grow it at once.
+        hints[5] = card(std::min(minimum.cx, size.cx));
+        hints[6] = card(std::min(minimum.cy, size.cy));
+        return hints;
+    }
+    hints[0] |= PMaxSize;
+    hints[5] = hints[7] = card(size.cx);
+    hints[6] = hints[8] = card(size.cy);
+    return hints;
+}
+
 } // namespace w16

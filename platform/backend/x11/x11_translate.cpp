@@ -190,6 +190,45 @@ void X11Translator::TranslateKey(const void* e, bool down, std::vector<InputEven
         Text(k->detail, xkb_state_key_get_one_sym(m_keyState, k->detail), out);
 }
 
+void X11Translator::PlaceReported(X11WindowState& n, POINT at, std::vector<InputEvent>& out)
+{
+    auto own = std::find(n.ownMoves.begin(), n.ownMoves.end(), at);
+    if (own != n.ownMoves.end()) {
+        n.ownMoves.erase(n.ownMoves.begin(), own + 1);
+        return;
+    }
+    InputEvent in;
+    in.type = InputEvent::Type::Moved;
+    in.window = n.window;
+    in.screen = {ToLayer(at.x), ToLayer(at.y)};
+    if (in.screen.x != n.rect.left || in.screen.y != n.rect.top) {
+        out.push_back(in);
+        // The native window is there already: when the layer agrees, nothing need move.
+        const int dx = in.screen.x - n.rect.left;
+        const int dy = in.screen.y - n.rect.top;
+        n.rect = {n.rect.left + dx, n.rect.top + dy, n.rect.right + dx, n.rect.bottom + dy};
+    }
+}
+
+void X11Translator::SizeReported(X11WindowState& n, SIZE size, std::vector<InputEvent>& out)
+{
+    auto own = std::find(n.ownSizes.begin(), n.ownSizes.end(), size);
+    if (own != n.ownSizes.end()) {
+        n.ownSizes.erase(n.ownSizes.begin(), own + 1);
+        return;
+    }
+    if (size == n.size)
+        return;
+    // A size of none of ours: the desktop's (a tiling window manager, a tool). The
+    // window has it already, whatever the layer makes of it.
+    n.size = size;
+    InputEvent in;
+    in.type = InputEvent::Type::Resized;
+    in.window = n.window;
+    in.size = {std::max(1, size.cx / m_settings.scale), std::max(1, size.cy / m_settings.scale)};
+    out.push_back(in);
+}
+
 bool X11Translator::IsRepeatRelease(const void* event, const void* next)
 {
     const auto* e = static_cast<const xcb_generic_event_t*>(event);
@@ -227,6 +266,7 @@ void X11Translator::Translate(const void* event, std::vector<InputEvent>& out)
         m_host.Clicked(*n);
         bool down = type == XCB_BUTTON_PRESS;
         in.type = down ? InputEvent::Type::MouseDown : InputEvent::Type::MouseUp;
+        in.window = n->window;
         in.button = b->detail == 1 ? 1 : 2;
         // Root coordinates: right even while the layer drags this very window.
         in.screen = {ToLayer(b->root_x), ToLayer(b->root_y)};
@@ -238,9 +278,11 @@ void X11Translator::Translate(const void* event, std::vector<InputEvent>& out)
     }
     case XCB_MOTION_NOTIFY: {
         const auto* m = static_cast<const xcb_motion_notify_event_t*>(event);
-        if (!m_host.FindWindow(m->event))
+        X11WindowState* n = m_host.FindWindow(m->event);
+        if (!n)
             break;
         in.type = InputEvent::Type::MouseMove;
+        in.window = n->window;
         in.screen = {ToLayer(m->root_x), ToLayer(m->root_y)};
         // Only the latest place matters, as with the platform's own mouse moves.
         if (!out.empty() && out.back().type == InputEvent::Type::MouseMove)
@@ -277,25 +319,14 @@ void X11Translator::Translate(const void* event, std::vector<InputEvent>& out)
     case XCB_CONFIGURE_NOTIFY: {
         const auto* c = static_cast<const xcb_configure_notify_event_t*>(event);
         X11WindowState* n = m_host.FindWindow(c->window);
-        // Inside a frame only the window manager's own reports give the place on the screen.
-        if (!n || (n->reparented && !synthetic))
+        if (!n)
             break;
-        POINT at{c->x, c->y};
-        auto own = std::find(n->ownMoves.begin(), n->ownMoves.end(), at);
-        if (own != n->ownMoves.end()) {
-            n->ownMoves.erase(n->ownMoves.begin(), own + 1);
-            break;
-        }
-        in.type = InputEvent::Type::Moved;
-        in.window = n->window;
-        in.screen = {ToLayer(at.x), ToLayer(at.y)};
-        if (in.screen.x != n->rect.left || in.screen.y != n->rect.top) {
-            out.push_back(in);
-            // The native window is there already: when the layer agrees, nothing need move.
-            const int dx = in.screen.x - n->rect.left;
-            const int dy = in.screen.y - n->rect.top;
-            n->rect = {n->rect.left + dx, n->rect.top + dy, n->rect.right + dx, n->rect.bottom + dy};
-        }
+        // Inside a frame only the window manager's own reports give the place on the
+        // screen; every report gives the window's own size. The place goes first:
+        // the layer's answer to a new size must not move the window back.
+        if (!n->reparented || synthetic)
+            PlaceReported(*n, {c->x, c->y}, out);
+        SizeReported(*n, {c->width, c->height}, out);
         break;
     }
     case XCB_UNMAP_NOTIFY: {

@@ -13,6 +13,7 @@
 #include "kernel/types.h"
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +37,7 @@ struct InputEvent {
         Minimize,     // the desktop minimised a top-level window (its task bar, a key of its own)
         Restore,      // the desktop brought a minimised or maximised window back
         Moved,        // the desktop moved a top-level window; `screen` is its new top-left corner
+        Resized,      // the desktop gave a top-level window another size; `size` is it, frame included
         Wake,         // nothing happened; another thread wants the loop to look again
         DisplayLost,  // the connection to the display is gone for good; reported once
     };
@@ -46,8 +48,14 @@ struct InputEvent {
     UINT key = 0;     // virtual key for key events
     bool alt = false; // Alt held with a key
     bool shift = false;
-    BYTE ch = 0;     // Char
-    WORD window = 0; // CloseRequest, Activate, Minimize, Restore, Moved: the top-level window
+    BYTE ch = 0; // Char
+    SIZE size;   // Resized
+    // CloseRequest, Activate, Minimize, Restore, Moved, Resized: the top-level window.
+    // Mouse events: the top-level window the display says the pointer is in (or,
+    // while a button is held, the one it went down in), which need not be the
+    // layer's topmost at that point when the desktop stacks windows its own way;
+    // 0 leaves it to the layer to find by position (the headless screen).
+    WORD window = 0;
 };
 
 // What the back end may know of one top-level window.
@@ -59,6 +67,15 @@ struct TopLevelView {
     std::shared_ptr<Surface> surface; // the whole window, frame included
     std::string title;                // Windows-1252
     const IconImage* icon = nullptr;
+    // What a window manager needs to stack and size it as the layer does.
+    WORD owner = 0;       // the top-level window that owns it (a dialog's, a menu's); 0 for none
+    bool dialog = false;  // made by the dialog manager
+    bool modal = false;   // its owner is disabled while it is not: the owner waits for it
+    bool sizable = false; // a sizing frame: the desktop may give it any size from `minimum` up
+    SIZE minimum;         // with `sizable`
+    // What shows where a native window is larger than the layer's picture (the
+    // layer's window keeps its own size): the desktop colour.
+    Pixel desktopColour = 0xC0C0C0;
 };
 
 enum class CursorShape { Arrow, Wait, IBeam };

@@ -5,6 +5,7 @@
 
 #include "backend/backend.h"
 #include "backend/beeper.h"
+#include "backend/x11/x11_properties.h"
 
 #include <SDL.h>
 
@@ -81,8 +82,15 @@ private:
         std::string title;
         const IconImage* icon = nullptr; // compared only, never read after TopLevelsChanged
         std::deque<POINT> ownMoves;      // native places we asked for whose report is still to come
+        std::deque<SIZE> ownSizes;       // native sizes we asked for whose report is still to come
         std::vector<SDL_Rect> pending;   // presented, not yet sent (native pixels)
         bool wholePending = false;       // the native picture is stale as a whole
+        // What the window manager is told of it.
+        X11WindowRole role;
+        SDL_Window* modalFor = nullptr; // the owner's native window it was made transient for
+        bool sizable = false;
+        SIZE minimum;
+        Pixel desktopColour = 0; // where the native window is larger than the picture
     };
 
     explicit SdlBackend(const SdlSettings& settings);
@@ -95,10 +103,13 @@ private:
     Native* Find(WORD window);
     const Native* Find(WORD window) const;
     Native* FindNative(Uint32 id);
-    std::optional<Native> Make(const TopLevelView& view);
-    void Update(Native& n, const TopLevelView& view);
+    // `owner`: the native window of the view's owner, nullptr when it has none.
+    std::optional<Native> Make(const TopLevelView& view, SDL_Window* owner);
+    void Update(Native& n, const TopLevelView& view, SDL_Window* owner);
+    void SetSizing(Native& n);
     void Restack();
     void CopyToWindow(Native& n, RECT area);
+    void FillBeyondPicture(Native& n);
     void Translate(const SDL_Event& e, std::vector<InputEvent>& out);
     void ReleaseHeldKeys(std::vector<InputEvent>& out);
     void TranslateWindowEvent(const SDL_WindowEvent& e, std::vector<InputEvent>& out);

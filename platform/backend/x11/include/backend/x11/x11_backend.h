@@ -74,6 +74,12 @@ private:
         std::vector<RECT> pending; // native pixels to send
         bool wholePending = false;
         int ownUnmaps = 0; // unmapped by us while closed, the reports still to come
+        // What the window manager is told of it.
+        X11WindowRole role;
+        std::uint32_t transientFor = 0;
+        bool sizable = false;
+        SIZE minimum{};
+        Pixel desktopColour = 0; // where the native window is larger than the picture
     };
     // A closed window kept unmapped for the next one of its kind.
     struct SpareWindow {
@@ -88,8 +94,14 @@ private:
 
     Native* Find(WORD window);
     Native* FindNative(std::uint32_t id);
-    std::optional<Native> Make(const TopLevelView& view);
-    void Update(Native& n, const TopLevelView& view);
+    // `owner`: the native window of the view's owner, 0 when it has none.
+    std::optional<Native> Make(const TopLevelView& view, std::uint32_t owner);
+    void Update(Native& n, const TopLevelView& view, std::uint32_t owner);
+    void SetSizeHints(const Native& n);
+    void SetTransientFor(const Native& n);
+    void WriteState(const Native& n);
+    void AskState(const Native& n, bool add, std::uint32_t first, std::uint32_t second);
+    void UpdateRole(Native& n, const TopLevelView& view, std::uint32_t owner);
     void Close(Native& n);
     std::uint32_t TakeSpareWindow(bool popup, int& ownUnmaps);
     void Restack();
@@ -108,6 +120,7 @@ private:
     // Whether the server is sent the surface's own pixels, no copy between.
     bool Direct(const Native& n) const;
     void Send(Native& n, RECT r);
+    void FillBeyondPicture(const Native& n, const RECT& r);
     void Flush();
     void MarkPending();
 
@@ -156,7 +169,9 @@ private:
 
     std::array<std::uint32_t, 3> m_cursors{};
     std::uint32_t m_cursorFont = 0;
-    std::uint32_t m_gc = 0; // for image requests, made at the first
+    std::uint32_t m_gc = 0;     // for image requests, made at the first
+    std::uint32_t m_fillGc = 0; // for the desktop around a picture smaller than its window
+    Pixel m_fillColour = 0;
     CursorShape m_cursor = CursorShape::Arrow;
     std::unique_ptr<Beeper> m_beeper;
     int m_wake = -1; // an eventfd the wait polls beside the connection

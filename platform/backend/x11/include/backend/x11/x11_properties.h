@@ -5,6 +5,7 @@
 
 #include "backend/backend.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,5 +36,26 @@ struct X11TitleProperties {
 };
 
 X11TitleProperties MakeX11TitleProperties(std::string_view ansi);
+
+// What a top-level window is to a window manager: how it stacks, whether it has
+// a task-bar entry of its own, whether its owner waits on it.
+struct X11WindowRole {
+    enum class Type { Normal, Dialog, PopupMenu }; // _NET_WM_WINDOW_TYPE_*
+    Type type = Type::Normal;
+    bool transient = false;   // WM_TRANSIENT_FOR: the owner's native window
+    bool skipTaskbar = false; // _NET_WM_STATE_SKIP_TASKBAR
+    bool modal = false;       // _NET_WM_STATE_MODAL
+    friend bool operator==(const X11WindowRole&, const X11WindowRole&) = default;
+};
+
+// `ownerShown`: the view's owner has a native window now. A window whose owner
+// has none (a dialog of a hidden window) stands for its program on the desktop.
+X11WindowRole MakeX11WindowRole(const TopLevelView& view, bool ownerShown);
+
+// WM_NORMAL_HINTS (WM_SIZE_HINTS: 18 CARD32s), in native pixels. The place is the
+// program's, as a user would have chosen it; a window without a sizing frame has
+// the one size (least and most alike), one with a frame a least size and no most.
+using X11SizeHints = std::array<std::uint32_t, 18>;
+X11SizeHints MakeX11SizeHints(POINT at, SIZE size, bool sizable, SIZE minimum);
 
 } // namespace w16

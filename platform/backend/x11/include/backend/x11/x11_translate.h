@@ -29,6 +29,8 @@ struct X11WindowState {
     bool minimized = false;
     bool reparented = false;    // inside a window manager's frame: its reports are relative to it
     std::deque<POINT> ownMoves; // native places we asked for whose report is still to come
+    SIZE size{};                // native pixels: the size last asked for, or last imposed by the desktop
+    std::deque<SIZE> ownSizes;  // native sizes we asked for whose report is still to come
 };
 
 class X11TranslationHost {
@@ -91,6 +93,9 @@ private:
     void DropKeyboard();
     void TranslateKey(const void* event, bool down, std::vector<InputEvent>& out);
     void Text(std::uint32_t keycode, std::uint32_t keysym, std::vector<InputEvent>& out);
+    // What a ConfigureNotify says of a window: a place or a size of none of ours is the desktop's.
+    void PlaceReported(X11WindowState& n, POINT at, std::vector<InputEvent>& out);
+    void SizeReported(X11WindowState& n, SIZE size, std::vector<InputEvent>& out);
 
     X11TranslationHost& m_host;
     X11TranslationSettings m_settings;

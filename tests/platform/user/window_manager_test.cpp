@@ -1,0 +1,215 @@
+// What the layer tells a desktop's window manager of its top-level windows
+// (owner, dialog, modal, sizing frame), and what it takes from one: a click on
+// the native window the display names, a size the desktop imposes.
+#include "backend/headless/headless_backend.h"
+#include "fixture.h"
+
+#include <algorithm>
+
+namespace w16 {
+namespace {
+
+std::vector<Logged> ManagedLog;
+// Marks in the log: which of the two windows took a press.
+constexpr UINT OwnerPressed = WM_USER + 1;
+constexpr UINT PopupPressed = WM_USER + 2;
+
+LRESULT ManagedWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    ManagedLog.push_back({message, wParam, lParam});
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+class WindowManager : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ManagedLog.clear();
+        static bool registered = false;
+        if (!registered) {
+            WNDCLASS wc;
+            wc.lpfnWndProc = ManagedWindowProc;
+            wc.hbrBackground = HBRUSH{GetStockObject(WHITE_BRUSH)};
+            wc.lpszClassName = "ManagedWindow";
+            registered = RegisterClass(&wc) != 0;
+        }
+    }
+    HWND Make(DWORD style, RECT r, HWND owner = HWND{})
+    {
+        HWND hwnd = CreateWindow("ManagedWindow", "Managed", style | WS_VISIBLE, r.left, r.top, r.right - r.left,
+            r.bottom - r.top, owner, nullptr, HINSTANCE{}, nullptr);
+        driver.RunUntilIdle();
+        return hwnd;
+    }
+    const TopLevelView* View(HWND hwnd)
+    {
+        const auto& views = driver.Screen().Windows();
+        auto it =
+            std::find_if(views.begin(), views.end(), [&](const TopLevelView& v) { return v.window == hwnd.value; });
+        return it == views.end() ? nullptr : &*it;
+    }
+    static int Count(UINT message)
+    {
+        return static_cast<int>(
+            std::count_if(ManagedLog.begin(), ManagedLog.end(), [&](const Logged& l) { return l.message == message; }));
+    }
+    TestDriver driver;
+};
+
+TEST_F(WindowManager, EachKindOfWindowIsDescribedToTheBackEnd)
+{
+    struct Case {
+        const char* what;
+        bool owned;
+        bool dialog;
+        bool ownerDisabled;
+        DWORD style;
+        bool maximise;
+        bool wantModal;
+        bool wantSizable;
+    };
+    const Case cases[] = {
+        {"a main window with a sizing frame", false, false, false, WS_OVERLAPPEDWINDOW, false, false, true},
+        {"a main window of fixed size", false, false, false, WS_POPUP | WS_CAPTION | WS_SYSMENU, false, false, false},
+        {"a maximised window", false, false, false, WS_OVERLAPPEDWINDOW, true, false, false},
+        {"an owned window beside an enabled owner", true, false, false, WS_POPUP | WS_CAPTION, false, false, false},
+        {"an owned window of a disabled owner", true, false, true, WS_POPUP | WS_CAPTION, false, true, false},
+        {"a modeless dialog", true, true, false, 0, false, false, false},
+        {"a dialog whose owner waits on it", true, true, true, 0, false, true, false},
+        {"a dialog without an owner", false, true, false, 0, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HWND owner = Make(WS_OVERLAPPEDWINDOW, {100, 100, 500, 400});
+        HWND w = c.dialog ? CreateDialog(TestInstance(), "Plain", c.owned ? owner : HWND{}, LoggingDialogProc)
+                          : Make(c.style, {150, 150, 350, 300}, c.owned ? owner : HWND{});
+        ASSERT_TRUE(IsWindow(w));
+        if (c.maximise)
+            ShowWindow(w, SW_MAXIMIZE);
+        if (c.ownerDisabled)
+            EnableWindow(owner, FALSE);
+        driver.RunUntilIdle();
+        const TopLevelView* v = View(w);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->owner, c.owned ? owner.value : 0);
+        EXPECT_EQ(v->dialog, c.dialog);
+        EXPECT_EQ(v->modal, c.wantModal);
+        EXPECT_EQ(v->sizable, c.wantSizable);
+        EXPECT_EQ(v->minimum, (SIZE{GetSystemMetrics(SM_CXMIN), GetSystemMetrics(SM_CYMIN)}));
+        EXPECT_EQ(v->desktopColour, PixelFromColor(GetSysColor(COLOR_BACKGROUND)));
+        // The owner waits no longer once it is enabled again: the back end hears at once.
+        EnableWindow(owner, TRUE);
+        ASSERT_NE(View(w), nullptr);
+        EXPECT_FALSE(View(w)->modal);
+        DestroyWindow(w);
+        DestroyWindow(owner);
+    }
+}
+
+// The owned popup lies over its owner; the display may show them otherwise (a
+// window manager raised the owner) and says which window the press was in.
+TEST_F(WindowManager, APressGoesToTheWindowTheDisplayNames)
+{
+    struct Case {
+        const char* what;
+        bool sayWindow; // the event names the owner; else the layer finds the window by position
+        bool ownerDisabled;
+        int wantOwnerPresses;
+        int wantPopupPresses;
+        int wantBeeps;
+    };
+    const Case cases[] = {
+        {"by position: the layer's topmost", false, false, 0, 1, 0},
+        {"the owner, enabled", true, false, 1, 0, 0},
+        {"the owner, disabled: a beep and nothing else", true, true, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HWND owner = Make(WS_OVERLAPPEDWINDOW, {100, 100, 500, 400});
+        HWND popup = Make(WS_POPUP | WS_CAPTION, {150, 150, 450, 350}, owner);
+        if (c.ownerDisabled)
+            EnableWindow(owner, FALSE);
+        SetActiveWindow(popup);
+        driver.RunUntilIdle();
+        ManagedLog.clear();
+        SubclassWindow(owner, [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+            if (m == WM_LBUTTONDOWN)
+                ManagedLog.push_back({OwnerPressed, 0, 0});
+            return ManagedWindowProc(h, m, w, l);
+        });
+        SubclassWindow(popup, [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+            if (m == WM_LBUTTONDOWN)
+                ManagedLog.push_back({PopupPressed, 0, 0});
+            return ManagedWindowProc(h, m, w, l);
+        });
+        const int beeps = driver.Screen().Beeps();
+        const POINT inBoth = CentreOnScreen(popup);
+        for (auto type : {InputEvent::Type::MouseDown, InputEvent::Type::MouseUp}) {
+            InputEvent e;
+            e.type = type;
+            e.screen = inBoth;
+            e.window = c.sayWindow ? owner.value : 0;
+            driver.Screen().Inject(e);
+            driver.RunUntilIdle();
+        }
+        EXPECT_EQ(Count(OwnerPressed), c.wantOwnerPresses);
+        EXPECT_EQ(Count(PopupPressed), c.wantPopupPresses);
+        EXPECT_EQ(driver.Screen().Beeps(), beeps + c.wantBeeps);
+        // Whatever was clicked, the enabled popup stays active over its owner.
+        if (c.ownerDisabled) {
+            EXPECT_EQ(GetActiveWindow(), popup);
+            EXPECT_EQ(TopLevelWindows().front(), popup);
+        }
+        DestroyWindow(popup);
+        DestroyWindow(owner);
+    }
+}
+
+TEST_F(WindowManager, ASizeTheDesktopImposesIsFollowedOnlyByASizingFrame)
+{
+    struct Case {
+        const char* what;
+        DWORD style;
+        bool maximise;
+        SIZE imposed;
+        SIZE want;
+        int wantSizeMessages;
+    };
+    const SIZE least{GetSystemMetrics(SM_CXMIN), GetSystemMetrics(SM_CYMIN)};
+    const Case cases[] = {
+        {"a sizing frame follows", WS_OVERLAPPEDWINDOW, false, {900, 600}, {900, 600}, 1},
+        {"a sizing frame stops at its least size", WS_OVERLAPPEDWINDOW, false, {20, 10}, least, 1},
+        {"a fixed window keeps its size", WS_POPUP | WS_CAPTION | WS_SYSMENU, false, {900, 600}, {400, 300}, 0},
+        {"a maximised window keeps the work area", WS_OVERLAPPEDWINDOW, true, {900, 600}, {1024, 768}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HWND w = Make(c.style, {100, 100, 500, 400});
+        if (c.maximise)
+            ShowWindow(w, SW_MAXIMIZE);
+        driver.RunUntilIdle();
+        RECT before;
+        GetWindowRect(w, &before);
+        ManagedLog.clear();
+        InputEvent e;
+        e.type = InputEvent::Type::Resized;
+        e.window = w.value;
+        e.size = c.imposed;
+        driver.Screen().Inject(e);
+        driver.RunUntilIdle();
+        RECT after;
+        GetWindowRect(w, &after);
+        EXPECT_EQ(after.left, before.left);
+        EXPECT_EQ(after.top, before.top);
+        EXPECT_EQ((SIZE{after.right - after.left, after.bottom - after.top}), c.want);
+        EXPECT_EQ(Count(WM_SIZE), c.wantSizeMessages);
+        // The back end is told the size the layer took, and paints it whole.
+        ASSERT_NE(View(w), nullptr);
+        EXPECT_EQ(View(w)->rect, after);
+        EXPECT_EQ(View(w)->surface->Width(), after.right - after.left);
+        DestroyWindow(w);
+    }
+}
+
+} // namespace
+} // namespace w16
