@@ -22,11 +22,9 @@ struct ReadyMarkNote {
     char description[8] = "ready";
 };
 
-// Whether the file is a 64-bit little-endian ELF program with the mark in one
-// of its note segments. Only a regular file is opened, and only its header,
-// program headers and note segments are read, each checked against the file's
-// size and a bound first; a file that cannot be read or holds anything
-// malformed carries no mark.
+// Whether the file is an ELF program with the mark in one of its note segments
+// (kernel/elf_note.h). Only a regular file is opened; a file that cannot be
+// read or holds anything malformed carries no mark.
 bool CarriesReadyMark(const std::string& hostPath);
 
 } // namespace w16
