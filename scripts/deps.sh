@@ -18,6 +18,7 @@ packages=(
   libimagequant-dev libpng-dev libjpeg-dev libgif-dev ffmpeg feh
   libmspack-dev mscompress
   xvfb xdotool x11-utils x11-xserver-utils x11-apps imagemagick
+  openbox wmctrl tint2
   clang-format-14 clang-tidy-14
   dpkg-dev file desktop-file-utils xdg-utils lintian appstream man-db
   python3

@@ -1,11 +1,16 @@
 # The end-to-end tests' shared steps: a private virtual screen, the program under
 # test on it, screenshots, pixels and the program's exit status. Sourced by the
 # scenario scripts; every function fails the test with a message of its own.
+#
+# W16_E2E_BACKEND (sdl or x11) chooses the real back end, else the default.
+# W16_E2E_WM=openbox runs Debian's openbox on the screen before the program
+# starts, as a user's desktop would; unset, the screen has no window manager.
 
 set -euo pipefail
 
 E2E_WORK=$(mktemp -d)
 XVFB_PID=
+WM_PID=
 PROGRAM_PID=
 
 e2e_fail() {
@@ -20,11 +25,15 @@ e2e_cleanup() {
   fi
   if [ "$status" -ne 0 ] && [ -n "${E2E_ARTIFACTS:-}" ]; then
     # The screenshots of a failed run stay behind for whoever looks into it.
-    local keep="$E2E_ARTIFACTS/${E2E_NAME:-e2e}"
+    local keep="$E2E_ARTIFACTS/${E2E_NAME:-e2e}${W16_E2E_BACKEND:+-$W16_E2E_BACKEND}${W16_E2E_WM:+-$W16_E2E_WM}"
     mkdir -p "$keep"
     cp "$E2E_WORK"/*.png "$keep"/ 2>/dev/null || true
     cp "$E2E_WORK"/*.log "$keep"/ 2>/dev/null || true
     echo "screenshots kept in $keep" >&2
+  fi
+  if [ -n "$WM_PID" ]; then
+    kill "$WM_PID" 2>/dev/null || true
+    wait "$WM_PID" 2>/dev/null || true
   fi
   if [ -n "$XVFB_PID" ]; then
     kill "$XVFB_PID" 2>/dev/null || true
@@ -45,7 +54,8 @@ e2e_need() {
 # Starts a virtual screen on a display number that Xvfb finds free itself, so
 # that tests can run side by side, and waits until it answers. Without -noreset
 # the server starts over when its last client leaves (the probe below), and a
-# program that connects just then finds no display.
+# program that connects just then finds no display. Then the window manager, if
+# the test is run under one.
 e2e_start_screen() {
   e2e_need Xvfb xdotool xdpyinfo import convert
   local numberFile="$E2E_WORK/display"
@@ -55,6 +65,7 @@ e2e_start_screen() {
     if [ -s "$numberFile" ]; then
       export DISPLAY=":$(head -n1 "$numberFile")"
       if xdpyinfo >/dev/null 2>&1; then
+        e2e_start_window_manager
         return 0
       fi
     fi
@@ -62,6 +73,37 @@ e2e_start_screen() {
     sleep 0.1
   done
   e2e_fail "Xvfb did not answer within 10 seconds"
+}
+
+# The window manager W16_E2E_WM names, on the screen just started; returns once
+# it manages new windows. Without one, nothing.
+e2e_start_window_manager() {
+  case "${W16_E2E_WM:-}" in
+  "") return 0 ;;
+  openbox) ;;
+  *) e2e_fail "W16_E2E_WM=$W16_E2E_WM: the tests know only openbox" ;;
+  esac
+  e2e_need openbox xprop
+  # Debian's configuration, as a user of openbox has it, but for Alt+Space: openbox
+  # takes it for a window menu of its own, and the tests open the programs' system
+  # menu with it (as such a user would once the key is given back to programs).
+  sed '/<keybind key="A-space">/,/<\/keybind>/d' /etc/xdg/openbox/rc.xml >"$E2E_WORK/openbox-rc.xml"
+  # Its session files and log in the test's own folder, not the user's cache.
+  XDG_CACHE_HOME="$E2E_WORK/wm-cache" openbox --sm-disable --config-file "$E2E_WORK/openbox-rc.xml" \
+    >"$E2E_WORK/wm.log" 2>&1 &
+  WM_PID=$!
+  # The supporting window names the manager once it has taken the screen's
+  # management and will frame every window mapped from then on.
+  local check
+  for _ in $(seq 100); do
+    check=$(xprop -root -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # \(0x[0-9a-f]*\).*/\1/p')
+    if [ -n "$check" ] && xprop -id "$check" -notype _NET_WM_NAME 2>/dev/null | grep -q '"Openbox"'; then
+      return 0
+    fi
+    kill -0 "$WM_PID" 2>/dev/null || e2e_fail "openbox did not start: $(cat "$E2E_WORK/wm.log")"
+    sleep 0.1
+  done
+  e2e_fail "openbox did not manage the screen within 10 seconds"
 }
 
 # Runs the program on the virtual screen with a real back end: W16_E2E_BACKEND
@@ -72,10 +114,12 @@ e2e_start_program() {
 }
 
 # Waits for the program's window with this title and sets WIN_X, WIN_Y, WIN_W, WIN_H.
+# Only a window on the screen counts: a window manager maps a new window some
+# time after the program asks, and it has its title before.
 e2e_find_window() {
   local title=$1 id=
   for _ in $(seq 100); do
-    id=$(xdotool search --name "^$title\$" 2>/dev/null | head -n1 || true)
+    id=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n1 || true)
     [ -n "$id" ] && break
     kill -0 "$PROGRAM_PID" 2>/dev/null || e2e_fail "the program ended before showing \"$title\": $(cat "$E2E_WORK/program.log")"
     sleep 0.1

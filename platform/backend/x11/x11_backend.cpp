@@ -1222,7 +1222,17 @@ bool X11Backend::FocusArrived(X11WindowState& window)
         std::find_if(m_windows.begin(), m_windows.end(), [](const Native& w) { return !w.popup && !w.minimized; });
     if (top != m_windows.end() && top->id == window.id)
         return false; // the layer's own front window: nothing changes
-    // The desktop has raised it natively; whatever the layer stacks next is set in full.
+    if (m_windowManager) {
+        // The window manager has raised the window it focused: the layer's raise
+        // that follows is there already. Stacking every window again moves them
+        // under a pointer that stays where it is, and openbox then hands the
+        // focus to the window the pointer is in, which the layer raises in turn:
+        // two windows of ours took it from each other without end.
+        std::erase(m_order, window.id);
+        m_order.insert(m_order.begin(), window.id);
+        return true;
+    }
+    // A tool focused it; whatever the layer stacks next is set in full.
     m_restackNeeded = true;
     return true;
 }
