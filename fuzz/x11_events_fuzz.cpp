@@ -171,6 +171,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (window == host.windows.end())
                 std::abort();
             break;
+        case InputEvent::Type::Resized:
+            // A size the desktop gave, in the layer's pixels: never empty, never past what X can say.
+            if (window == host.windows.end() || e.size.cx < 1 || e.size.cy < 1 || e.size.cx > 65535 / scale
+                || e.size.cy > 65535 / scale)
+                std::abort();
+            break;
         default: std::abort(); // Wake and DisplayLost are the wait's, never an event's
         }
     }
