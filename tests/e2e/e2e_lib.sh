@@ -162,6 +162,18 @@ e2e_wait_pixel() {
   e2e_fail "$name: pixel ($x,$y) is $got, not $want"
 }
 
+# Waits until a command succeeds, taking up to five seconds (the program paints
+# and the window manager acts when they like); fails the test with WHAT if not.
+e2e_wait_until() {
+  local what=$1
+  shift
+  for _ in $(seq 50); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  e2e_fail "$what"
+}
+
 # The share of dark pixels (in thousandths) in a rectangle of a screenshot.
 e2e_dark() {
   local shot=$1 x=$2 y=$3 w=$4 h=$5

@@ -19,17 +19,6 @@ count_colour() {
     -fill black +opaque "#010203" -fill white -opaque "#010203" -format '%[fx:int(mean*w*h+0.5)]' info:
 }
 
-# Waits until a command succeeds, taking up to five seconds: the program paints when it likes.
-wait_until() {
-  local what=$1
-  shift
-  for _ in $(seq 50); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  e2e_fail "$what"
-}
-
 day_text_shows() {
   local shot
   shot=$(e2e_shot clicked)
@@ -84,10 +73,10 @@ calendar)
   # The day text (black, the Other Text colour) is empty until a day is clicked.
   [ "$(count_colour "$before" $((KX + 520)) $((KY + 16)) 120 120 000000)" -lt 5 ] || e2e_fail "the day text is not empty at first"
   xdotool mousemove $((KX + 29 + 42 + 5)) $((KY + 90 + 32 + 5)) click 1
-  wait_until "the clicked day's date and lore do not show" day_text_shows
+  e2e_wait_until "the clicked day's date and lore do not show" day_text_shows
   # OK closes the calendar; the main screen goes on.
   xdotool mousemove $((KX + 584 + 20)) $((KY + 376 + 12)) click 1
-  wait_until "the calendar is still open after OK" calendar_gone
+  e2e_wait_until "the calendar is still open after OK" calendar_gone
   e2e_still_running "after the calendar"
   e2e_find_window "The Keldowan"
   xdotool key alt+F4

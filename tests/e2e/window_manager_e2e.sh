@@ -81,17 +81,6 @@ expect_window() {
 
 # --- The programs -------------------------------------------------------------------
 
-# Waits until a command succeeds, taking up to five seconds.
-wait_until() {
-  local what=$1
-  shift
-  for _ in $(seq 50); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  e2e_fail "$what"
-}
-
 pixel_is() {
   [ "$(e2e_pixel "$(e2e_shot "$1")" "$2" "$3")" = "$4" ]
 }
@@ -133,7 +122,7 @@ open_calendar() {
 close_calendar_and_end() {
   # OK, then the almanac closes with Alt+F4.
   xdotool mousemove $((KX + 4 + 584 + 20)) $((KY + 23 + 376 + 12)) click 1
-  wait_until "the calendar did not close on OK" bash -c '! xdotool search --name "^Calendar\$" >/dev/null 2>&1'
+  e2e_wait_until "the calendar did not close on OK" bash -c '! xdotool search --name "^Calendar\$" >/dev/null 2>&1'
   e2e_find_window "The Keldowan"
   xdotool key alt+F4
   e2e_expect_exit 0
@@ -164,13 +153,13 @@ modal-owner-raised)
   else
     # Nobody keeps the calendar above: the owner is raised over it and pressed where it shows.
     xdotool windowraise "$MAIN"
-    wait_until "the owner was not raised" pixel_is raised "$BACK_X" "$BACK_Y" $GREEN
+    e2e_wait_until "the owner was not raised" pixel_is raised "$BACK_X" "$BACK_Y" $GREEN
     xdotool mousemove "$YEAR_X" "$YEAR_Y" click 1
   fi
   # The platform's answer: the beep, and the calendar brought forward.
-  wait_until "the calendar was not brought above its owner" pixel_is pressed "$BACK_X" "$BACK_Y" $OLIVE
+  e2e_wait_until "the calendar was not brought above its owner" pixel_is pressed "$BACK_X" "$BACK_Y" $OLIVE
   if [ "$W16_E2E_BACKEND" = x11 ]; then
-    wait_until "the press on the disabled owner did not beep" sound_module_open
+    e2e_wait_until "the press on the disabled owner did not beep" sound_module_open
   fi
   sleep 0.3
   after=$(area_sum "$(e2e_shot after)" $((KX + 20)) $((KY + 40)) 320 190)
@@ -194,7 +183,7 @@ properties)
   [ "$(transient_for "$menu")" = "$(printf '%d' "$MAIN")" ] || e2e_fail "the menu is not transient for the almanac"
   has_state "$menu" _NET_WM_STATE_SKIP_TASKBAR || e2e_fail "the menu has a task-bar entry"
   xdotool key Escape
-  wait_until "the menu did not close on Escape" bash -c "! xwininfo -id $menu | grep -q IsViewable"
+  e2e_wait_until "the menu did not close on Escape" bash -c "! xwininfo -id $menu | grep -q IsViewable"
   # Two presses on the system box within the double-click time close the window.
   sleep 0.6
   # A dialog its owner waits on: transient for it, modal, no task-bar entry of its own.
@@ -233,7 +222,7 @@ imposed-size)
     [ "${NOW_WIDTH}x${NOW_HEIGHT}" = 570x397 ] || e2e_fail "the window manager made the almanac ${NOW_WIDTH}x${NOW_HEIGHT}"
   else
     # The almanac keeps its size; the rest of the window shows the desktop colour.
-    wait_until "the window beyond the almanac is not the desktop colour" \
+    e2e_wait_until "the window beyond the almanac is not the desktop colour" \
       pixel_is imposed $((X + 759)) $((Y + 559)) $DESKTOP
     sleep 0.3
     shot=$(e2e_shot imposed)
@@ -267,7 +256,7 @@ imposed-size)
   else
     xdotool windowsize "$PM" 900 600
   fi
-  wait_until "Program Manager's caption does not reach its new width" pixel_is caption $((PX + 900 - 60)) $((PY + 10)) 000080
+  e2e_wait_until "Program Manager's caption does not reach its new width" pixel_is caption $((PX + 900 - 60)) $((PY + 10)) 000080
   shot=$(e2e_shot sized)
   eval "$(xdotool getwindowgeometry --shell "$PM" | sed -n 's/^\(WIDTH\|HEIGHT\)=/NOW_\1=/p')"
   [ "${NOW_WIDTH}x${NOW_HEIGHT}" = 900x600 ] || e2e_fail "Program Manager is ${NOW_WIDTH}x${NOW_HEIGHT}, not 900x600"
@@ -294,8 +283,8 @@ focus-settles)
   xdotool mousemove 512 384
   cd "$E2E_WORK/out"
   e2e_start_program ./01-still
-  wait_until "the picture did not show" bash -c 'xdotool search --onlyvisible --name "^Still\$" >/dev/null'
-  wait_until "the movie did not show" bash -c 'xdotool search --onlyvisible --name "^01-still.avi\$" >/dev/null'
+  e2e_wait_until "the picture did not show" bash -c 'xdotool search --onlyvisible --name "^Still\$" >/dev/null'
+  e2e_wait_until "the movie did not show" bash -c 'xdotool search --onlyvisible --name "^01-still.avi\$" >/dev/null'
   sleep 1
   active=()
   for _ in $(seq 10); do
