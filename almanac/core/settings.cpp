@@ -129,7 +129,9 @@ void LoadSettings()
     char path[200];
     if (!SettingsPath(path, sizeof path, SettingsFileName))
         return;
-    std::FILE* file = ProgramFileOpen(path, "ra");
+    // Only a regular file holds settings; whatever else stands in its place
+    // (a FIFO, a device) is left unread, and the defaults hold.
+    std::FILE* file = ProgramFileOpenRegular(path);
     if (!file)
         return;
     ReadSettingsFrom(file);

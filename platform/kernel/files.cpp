@@ -474,6 +474,29 @@ std::FILE* ProgramFileOpen(const char* path, const char* mode)
     return std::fopen(host->c_str(), plain.c_str());
 }
 
+std::FILE* ProgramFileOpenRegular(const char* path)
+{
+    if (!path)
+        return nullptr;
+    std::optional<std::string> host = HostPath(path, PathUse::Read);
+    if (!host)
+        return nullptr;
+    // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come,
+    // and the program would stop there before it has a window to close.
+    int fd = ::open(host->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return nullptr;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (!file)
+        ::close(fd);
+    return file;
+}
+
 bool ProgramFileCommit(std::FILE* file)
 {
     if (!file)

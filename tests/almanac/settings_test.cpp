@@ -7,9 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -280,6 +285,42 @@ TEST_F(SettingsFile, AFileTheUserCannotReadOrWriteIsLeftAlone)
             std::exit(check() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// What stands in the settings file's place and is not a regular file is neither
+// waited on nor read: the defaults hold, and the save leaves it where it is.
+TEST_F(SettingsFile, OnlyARegularFileIsRead)
+{
+    const fs::path settings = dir / "KELDOWAN.INI";
+    struct Case {
+        const char* what;
+        void (*make)(const fs::path&);
+    };
+    const Case cases[] = {
+        {"a FIFO no one writes", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+        {"a link to an endless device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(settings);
+        c.make(settings);
+        ResetSettings();
+        Settings.DelayTime = 5;
+        // On another thread, so that a read that waits fails here, at once, and
+        // not at the test runner's time limit.
+        std::future<void> load = std::async(std::launch::async, [] { LoadSettings(); });
+        if (load.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            // The read cannot be called back (an endless device never ends it):
+            // the test ends here, failed.
+            std::fprintf(stderr, "%s: the read waits or never ends\n", c.what);
+            std::fflush(stderr);
+            std::_Exit(1);
+        }
+        EXPECT_EQ(Settings.DelayTime, 5) << c.what;
+        EXPECT_STREQ(Settings.ControlFontName, "Arial") << c.what;
+        fs::file_type before = fs::symlink_status(settings).type();
+        SaveSettings();
+        EXPECT_EQ(fs::symlink_status(settings).type(), before) << c.what << ": the save replaced it";
+    }
 }
 
 } // namespace

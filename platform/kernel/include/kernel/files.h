@@ -60,6 +60,10 @@ UINT GetWindowsDirectory(char* buffer, UINT size);
 // The run-time library's fopen over a program path. Only the mode's first
 // letter and a '+' or 'b' after it count, as the platform's library reads them.
 std::FILE* ProgramFileOpen(const char* path, const char* mode);
+// A program path opened for reading, in binary, when it names a regular file
+// (a link to one counts); nullptr for anything else. The open itself never
+// waits: a FIFO or a device in the file's place is refused, not read.
+std::FILE* ProgramFileOpenRegular(const char* path);
 // Flushes a file written for keeps to the disk and closes it; false when any
 // write, the flush or the close failed.
 bool ProgramFileCommit(std::FILE* file);
