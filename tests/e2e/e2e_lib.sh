@@ -163,15 +163,17 @@ e2e_wait_pixel() {
 }
 
 # Waits until a command succeeds, taking up to five seconds (the program paints
-# and the window manager acts when they like); fails the test with WHAT if not.
+# and the window manager acts when they like); fails the test with WHAT if not,
+# and with what the command's last try put in E2E_WHY.
 e2e_wait_until() {
   local what=$1
   shift
+  E2E_WHY=
   for _ in $(seq 50); do
     "$@" && return 0
     sleep 0.1
   done
-  e2e_fail "$what"
+  e2e_fail "$what${E2E_WHY:+: $E2E_WHY}"
 }
 
 # The share of dark pixels (in thousandths) in a rectangle of a screenshot.

@@ -2,7 +2,8 @@
 # The almanac program on a real (virtual) screen, worked with xdotool:
 # keldowan_e2e.sh SCENARIO PATH-TO-keldowan
 #
-# Scenarios: main-screen, calendar. The clock is pinned to Monday, 14 March 1994,
+# Scenarios: main-screen, calendar, fifo-settings (a FIFO in the settings file's
+# place: the almanac starts with its defaults and one SIGTERM ends it). The clock is pinned to Monday, 14 March 1994,
 # 9:30, a festival day with a picture of its own.
 E2E_NAME=$1
 PROGRAM=$2
@@ -19,6 +20,46 @@ count_colour() {
     -fill black +opaque "#010203" -fill white -opaque "#010203" -format '%[fx:int(mean*w*h+0.5)]' info:
 }
 
+# The bounding box of the pixels of one colour in a rectangle of a screenshot, as
+# WxH+X+Y from the rectangle's corner.
+colour_box() {
+  local shot=$1 x=$2 y=$3 w=$4 h=$5 colour=$6
+  convert "$shot" -crop "${w}x${h}+${x}+${y}" +repage -fill black +opaque "#$colour" -format '%@' info:
+}
+
+# Whether a box is the one expected, each number within a pixel (the face's
+# rendering may differ that much between FreeType versions).
+near_box() {
+  local box=$1 w h x y
+  IFS='x+' read -r w h x y <<<"$box"
+  [ -n "$y" ] && (( (w - $2) ** 2 <= 1 && (h - $3) ** 2 <= 1 && (x - $4) ** 2 <= 1 && (y - $5) ** 2 <= 1 ))
+}
+
+# The calendar's grid, checked to the pixel in a screenshot kept in BEFORE; what is
+# wrong in E2E_WHY.
+calendar_drawn() {
+  BEFORE=$(e2e_shot calendar)
+  local corner box
+  # The frame's corners are black; just outside them, and just inside, is the background.
+  for corner in "16 16 -1" "503 16 1" "16 215 -1" "503 215 1"; do
+    set -- $corner
+    if [ "$(e2e_pixel "$BEFORE" $((KX + $1)) $((KY + $2)))" != 000000 ] \
+      || [ "$(e2e_pixel "$BEFORE" $((KX + $1 + $3)) $((KY + $2 - 1)))" != 808000 ]; then
+      E2E_WHY="no frame corner at ($1,$2)"
+      return 1
+    fi
+  done
+  if [ "$(e2e_pixel "$BEFORE" $((KX + 17)) $((KY + 17)))" != 808000 ]; then
+    E2E_WHY="the frame is thicker than a line"
+    return 1
+  fi
+  box=$(colour_box "$BEFORE" $((KX + 64)) $((KY + 120)) 50 20 $YELLOW)
+  if ! near_box "$box" 15 10 13 5; then
+    E2E_WHY="the 14th's festival yellow is at $box"
+    return 1
+  fi
+}
+
 day_text_shows() {
   local shot
   shot=$(e2e_shot clicked)
@@ -31,6 +72,10 @@ calendar_gone() {
 
 export XDG_CONFIG_HOME="$E2E_WORK/config"
 export W16_LOCAL_TIME=1994-03-14T09:30
+if [ "$E2E_NAME" = fifo-settings ]; then
+  mkdir -p "$XDG_CONFIG_HOME"
+  mkfifo "$XDG_CONFIG_HOME/KELDOWAN.INI"
+fi
 e2e_start_screen
 e2e_start_program "$PROGRAM"
 e2e_find_window "The Keldowan"
@@ -62,16 +107,16 @@ calendar)
   e2e_wait_pixel $((CX + 10)) $((CY + 30)) FFFFFF menu-open
   xdotool mousemove $((CX + 40)) $((CY + 1 + 20 * 5 + 8 + 20 + 8 + 20 * 2 + 10)) click 1
   e2e_find_window "Calendar"
-  # Inside the dialog frame (4 pixels) and below the caption.
-  KX=$((WIN_X + 4))
-  KY=$((WIN_Y + 23))
-  e2e_wait_pixel $((KX + 30)) $((KY + 30)) 808000 calendar-background
-  before=$(e2e_shot calendar)
-  # March 1994: the 14th is in row 2, column 1; its number is drawn in the Text colour.
-  [ "$(count_colour "$before" $((KX + 71)) $((KY + 132)) 22 16 $YELLOW)" -gt 5 ] \
-    || e2e_fail "the 14th is not drawn as a festival day"
+  # The calendar has a one-pixel border, not a dialog frame: its client area starts
+  # one pixel in, below the 20-pixel caption.
+  KX=$((WIN_X + 1))
+  KY=$((WIN_Y + 20))
+  # The grid's black frame (8, 8 to 252, 108 in dialog units) to the pixel, and the
+  # 14th of March 1994 (row 2, column 1) in the Text colour, right-aligned at the
+  # column's edge (92) in the row's cell (122 to 138).
+  e2e_wait_until "the calendar's grid is not where it belongs" calendar_drawn
   # The day text (black, the Other Text colour) is empty until a day is clicked.
-  [ "$(count_colour "$before" $((KX + 520)) $((KY + 16)) 120 120 000000)" -lt 5 ] || e2e_fail "the day text is not empty at first"
+  [ "$(count_colour "$BEFORE" $((KX + 520)) $((KY + 16)) 120 120 000000)" -lt 5 ] || e2e_fail "the day text is not empty at first"
   xdotool mousemove $((KX + 29 + 42 + 5)) $((KY + 90 + 32 + 5)) click 1
   e2e_wait_until "the clicked day's date and lore do not show" day_text_shows
   # OK closes the calendar; the main screen goes on.
@@ -81,6 +126,11 @@ calendar)
   e2e_find_window "The Keldowan"
   xdotool key alt+F4
   e2e_expect_exit 0
+  ;;
+fifo-settings)
+  kill -TERM "$PROGRAM_PID"
+  e2e_expect_exit 0
+  [ -p "$XDG_CONFIG_HOME/KELDOWAN.INI" ] || e2e_fail "the FIFO was replaced at the end"
   ;;
 *)
   e2e_fail "no scenario \"$E2E_NAME\""
