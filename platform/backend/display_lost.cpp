@@ -1,3 +1,4 @@
+// The wait of a native back end once its display has gone: the loss told once, then only the program's own descriptors.
 #include "backend/display_lost.h"
 
 #include <algorithm>

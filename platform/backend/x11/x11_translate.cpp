@@ -1,3 +1,4 @@
+// X events into the layer's input events: keys through xkbcommon, buttons, and what the desktop does to a window.
 #include "backend/x11/x11_translate.h"
 
 #include "kernel/codepage.h"

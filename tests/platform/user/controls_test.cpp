@@ -11,7 +11,7 @@ protected:
     // Runs the AllControls dialog with the given steps, then closes it.
     void Run(std::function<void(HWND)> steps)
     {
-        driver.Then([this, steps] { steps(GetActiveWindow()); });
+        driver.Then([steps] { steps(GetActiveWindow()); });
         driver.Then([] { EndDialog(GetActiveWindow(), 1); });
         DialogBox(TestInstance(), "AllControls", nullptr, LoggingDialogProc);
     }
