@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -167,6 +168,25 @@ DWORD Now()
     return GetTickCount();
 }
 
+// Where the pointer was when input last came in. Every message carries it, as
+// the platform's do: a scroll bar's repeat timer asks whether the pointer is
+// still over the arrow it was pressed on. Atomic, since other threads post.
+std::atomic<std::uint64_t> PointerNow{0};
+
+void PointerMoved(POINT screen)
+{
+    PointerNow.store((static_cast<std::uint64_t>(static_cast<std::uint32_t>(screen.x)) << 32)
+            | static_cast<std::uint32_t>(screen.y),
+        std::memory_order_relaxed);
+}
+
+POINT PointerPosition()
+{
+    std::uint64_t packed = PointerNow.load(std::memory_order_relaxed);
+    return {static_cast<std::int32_t>(static_cast<std::uint32_t>(packed >> 32)),
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(packed))};
+}
+
 bool InRange(UINT message, UINT first, UINT last)
 {
     return (first == 0 && last == 0) || (message >= first && message <= last);
@@ -254,6 +274,7 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         msg.wParam = wParam;
         msg.lParam = lParam;
         msg.time = Now();
+        msg.pt = PointerPosition();
         q.posted.push_back(msg);
     }
     WakeBackend();
@@ -880,7 +901,10 @@ void RouteInput(const InputEvent& e)
     switch (e.type) {
     case InputEvent::Type::MouseDown:
     case InputEvent::Type::MouseUp:
-    case InputEvent::Type::MouseMove: RouteMouse(e); break;
+    case InputEvent::Type::MouseMove:
+        PointerMoved(e.screen);
+        RouteMouse(e);
+        break;
     case InputEvent::Type::KeyDown:
     case InputEvent::Type::KeyUp: {
         bool down = e.type == InputEvent::Type::KeyDown;
@@ -895,12 +919,12 @@ void RouteInput(const InputEvent& e)
         // Bit 29 of lParam says Alt was held, as the system keys report it.
         LPARAM lParam = 1 | (e.alt ? (1L << 29) : 0) | (down ? 0 : static_cast<LPARAM>(0xC0000000u));
         UINT message = e.alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
-        QueueInput(target, message, static_cast<WPARAM>(e.key), lParam, {});
+        QueueInput(target, message, static_cast<WPARAM>(e.key), lParam, PointerPosition());
         break;
     }
     case InputEvent::Type::Char:
         if (HWND target = KeyboardTarget())
-            QueueInput(target, WM_CHAR, e.ch, 1, {});
+            QueueInput(target, WM_CHAR, e.ch, 1, PointerPosition());
         break;
     case InputEvent::Type::CloseRequest:
         if (WindowOf(HWND{e.window}))
@@ -1212,6 +1236,7 @@ static bool FetchMessage(MSG* msg, HWND filter, UINT first, UINT last, bool remo
             msg->message = WM_QUIT;
             msg->wParam = static_cast<WPARAM>(q.quitCode);
             msg->time = Now();
+            msg->pt = PointerPosition();
             if (remove)
                 q.quitPending = false;
             return true;
@@ -1228,6 +1253,7 @@ static bool FetchMessage(MSG* msg, HWND filter, UINT first, UINT last, bool remo
                     msg->hwnd = w->self;
                     msg->message = WM_PAINT;
                     msg->time = Now();
+                    msg->pt = PointerPosition();
                     return true;
                 }
             }
@@ -1242,6 +1268,7 @@ static bool FetchMessage(MSG* msg, HWND filter, UINT first, UINT last, bool remo
                 msg->message = WM_TIMER;
                 msg->wParam = static_cast<WPARAM>(t.id);
                 msg->time = now;
+                msg->pt = PointerPosition();
                 if (remove)
                     t.due = now + t.period;
                 return true;

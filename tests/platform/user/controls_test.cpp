@@ -182,6 +182,96 @@ TEST_F(Controls, HorizontalScrollBarAndKeyboard)
     });
 }
 
+// Holds the button down at `at` for `held` in 100 ms steps of the clock, moving
+// the pointer to `leaveTo` once `leaveAfter` has passed, then releases it and runs `then`.
+void HoldButton(TestDriver& driver, POINT at, std::chrono::milliseconds held, std::chrono::milliseconds leaveAfter,
+    POINT leaveTo, std::function<void()> then)
+{
+    using namespace std::chrono_literals;
+    std::vector<std::function<void()>> steps;
+    POINT end = at;
+    for (auto t = 0ms; t < held; t += 100ms) {
+        if (t == leaveAfter) {
+            steps.emplace_back([&driver, leaveTo] { driver.MoveTo(leaveTo); });
+            end = leaveTo;
+        }
+        steps.emplace_back([&driver] { driver.Clock().Advance(100ms); });
+    }
+    steps.emplace_back([&driver, end] { driver.Release(end); });
+    steps.push_back(std::move(then));
+    driver.Press(at);
+    for (auto it = steps.rbegin(); it != steps.rend(); ++it)
+        driver.Next(*it);
+}
+
+// A held arrow repeats as the platform's does: once on the press, again after
+// 400 ms and every 100 ms after that, for as long as the pointer stays on it.
+TEST_F(Controls, AHeldArrowRepeatsWhileThePointerStaysOnIt)
+{
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds leaveAfter; // past the hold: never
+        std::size_t lines;
+    };
+    for (const Case& c :
+        {Case{"held for 2 s", 9999ms, 1 + 17}, Case{"left after 1 s", 1000ms, 1 + 7}, Case{"left at once", 0ms, 1}}) {
+        SCOPED_TRACE(c.name);
+        Log().clear();
+        Run([&](HWND dialog) {
+            HWND bar = GetDlgItem(dialog, IdVertBar);
+            SetScrollRange(bar, SB_CTL, 0, 100, FALSE);
+            RECT r;
+            GetClientRect(bar, &r);
+            POINT arrow{r.right / 2, r.bottom - 3};
+            ClientToScreen(bar, &arrow);
+            Log().clear();
+            HoldButton(driver, arrow, 2000ms, c.leaveAfter, {arrow.x + 100, arrow.y}, [&] {
+                auto requests = ScrollRequests(WM_VSCROLL);
+                EXPECT_EQ(std::count(requests.begin(), requests.end(), std::pair<UINT, WORD>{SB_LINEDOWN, 0}),
+                    static_cast<std::ptrdiff_t>(c.lines));
+                ASSERT_FALSE(requests.empty());
+                EXPECT_EQ(requests.back().first, SB_ENDSCROLL);
+                EXPECT_EQ(GetCapture(), HWND{});
+            });
+        });
+    }
+}
+
+// Held on the shaft, page requests repeat until the thumb has come to the pointer.
+TEST_F(Controls, HeldShaftPagesUntilTheThumbReachesThePointer)
+{
+    using namespace std::chrono_literals;
+    static int pages;
+    pages = 0;
+    auto proc = [](HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) -> BOOL {
+        if (message == WM_VSCROLL && wParam == SB_PAGEDOWN) {
+            HWND bar = HandleFromWord<HWND>(HIWORD(static_cast<DWORD>(lParam)));
+            SetScrollPos(bar, SB_CTL, GetScrollPos(bar, SB_CTL) + 1, TRUE);
+            ++pages;
+            return TRUE;
+        }
+        return LoggingDialogProc(dialog, message, wParam, lParam);
+    };
+    driver.Then([&] {
+        HWND bar = GetDlgItem(GetActiveWindow(), IdVertBar);
+        SetScrollRange(bar, SB_CTL, 0, 10, FALSE);
+        SetScrollPos(bar, SB_CTL, 0, TRUE);
+        RECT r;
+        GetClientRect(bar, &r);
+        POINT shaft{r.right / 2, r.bottom - 30};
+        ClientToScreen(bar, &shaft);
+        HoldButton(driver, shaft, 3000ms, 9999ms, {}, [bar] {
+            EXPECT_GT(pages, 2) << "the press pages once, the hold repeats it";
+            // The thumb stopped under the pointer, short of the end of the range.
+            EXPECT_EQ(GetScrollPos(bar, SB_CTL), pages);
+            EXPECT_LT(pages, 10);
+            EndDialog(GetActiveWindow(), 1);
+        });
+    });
+    DialogBox(TestInstance(), "AllControls", nullptr, proc);
+}
+
 TEST_F(Controls, ListBoxSortsSearchesAndNotifies)
 {
     Run([&](HWND dialog) {

@@ -478,6 +478,36 @@ TEST_F(Queue, TwoProgramsSendingToEachOtherAtOnceBothGetTheirAnswers)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other program got no answer";
 }
 
+// --- What every message carries -----------------------------------------------------
+
+// Every message carries the time it was made and where the pointer was then,
+// whether it was posted, made by a timer or asked for by a repaint.
+TEST_F(Queue, MessagesCarryThePointerPositionAndTheirTime)
+{
+    driver.MoveTo({30, 40});
+    driver.RunUntilIdle();
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    UpdateWindow(hwnd);
+    SetTimer(hwnd, 5, 50, nullptr);
+    driver.Clock().Advance(std::chrono::milliseconds{60});
+    PostMessage(hwnd, WM_USER + 1, 0, 0);
+    InvalidateRect(hwnd, nullptr, FALSE);
+    DWORD now = GetTickCount();
+    struct Case {
+        const char* what;
+        UINT message;
+    };
+    for (const Case& c : {Case{"posted", WM_USER + 1}, Case{"repaint", WM_PAINT}, Case{"timer", WM_TIMER}}) {
+        SCOPED_TRACE(c.what);
+        MSG msg;
+        ASSERT_TRUE(PeekMessage(&msg, hwnd, c.message, c.message, PM_REMOVE));
+        EXPECT_EQ(msg.pt, (POINT{30, 40}));
+        EXPECT_EQ(msg.time, now);
+        DispatchMessage(&msg);
+    }
+    KillTimer(hwnd, 5);
+}
+
 // --- Event sources ---------------------------------------------------------------
 
 TEST_F(Queue, AnEventSourceRunsInsideTheLoopUntilItIsUnregistered)
