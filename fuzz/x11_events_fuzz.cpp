@@ -76,6 +76,9 @@ public:
         xkb_keymap* keymap = SharedKeymap(m_layout);
         return keymap ? xkb_keymap_ref(keymap) : nullptr;
     }
+    // The keyboard extension's reports of a new map come as event 85 of device 3,
+    // so that a map read again in the middle of the events is fuzzed too.
+    KeymapReports KeymapChanges() override { return {85, 3}; }
     xkb_compose_table* ReadComposeTable(xkb_context*) override
     {
         xkb_compose_table* table = SharedCompose();

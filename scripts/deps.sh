@@ -12,12 +12,12 @@ packages=(
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-opensymbol fonts-urw-base35
   librsvg2-bin clang libclang-rt-14-dev
   libsdl2-dev
-  libxcb1-dev libxcb-shm0-dev libxkbcommon-dev libxkbcommon-x11-dev libxcb-xtest0-dev
+  libxcb1-dev libxcb-shm0-dev libxkbcommon-dev libxkbcommon-x11-dev libxcb-xkb-dev libxcb-xtest0-dev
   libfluidsynth-dev timgm6mb-soundfont
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libimagequant-dev libpng-dev libjpeg-dev libgif-dev ffmpeg feh
   libmspack-dev mscompress
-  xvfb xdotool x11-utils x11-xserver-utils x11-apps imagemagick
+  xvfb xdotool x11-utils x11-xserver-utils x11-xkb-utils x11-apps imagemagick
   openbox wmctrl tint2
   clang-format-14 clang-tidy-14
   dpkg-dev file desktop-file-utils xdg-utils lintian appstream man-db

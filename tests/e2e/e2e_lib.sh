@@ -51,6 +51,17 @@ e2e_need() {
   done
 }
 
+# A home of the test's own, with its configuration, data and runtime folders, for
+# a program that installs or remembers something.
+e2e_private_home() {
+  export HOME="$E2E_WORK/home"
+  export XDG_CONFIG_HOME="$HOME/.config"
+  export XDG_DATA_HOME="$HOME/.local/share"
+  export XDG_RUNTIME_DIR="$E2E_WORK/run"
+  mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
+}
+
 # Starts a virtual screen on a display number that Xvfb finds free itself, so
 # that tests can run side by side, and waits until it answers. Without -noreset
 # the server starts over when its last client leaves (the probe below), and a

@@ -7,12 +7,7 @@ E2E_NAME=quillix-installs-the-disk
 DISK=$1
 . "$(dirname "$0")/e2e_lib.sh"
 
-export HOME="$E2E_WORK/home"
-export XDG_CONFIG_HOME="$HOME/.config"
-export XDG_DATA_HOME="$HOME/.local/share"
-export XDG_RUNTIME_DIR="$E2E_WORK/run"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+e2e_private_home
 
 e2e_start_screen
 cd "$DISK"

@@ -49,6 +49,7 @@ public:
     }
     xkb_keymap* ReadKeymap(xkb_context* context) override
     {
+        ++keymapReads;
         xkb_rule_names names{"evdev", "pc105", m_layout.c_str(), m_variant.c_str(), nullptr};
         return xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
     }
@@ -57,6 +58,7 @@ public:
         ++composeReads;
         return xkb_compose_table_new_from_locale(context, "en_US.UTF-8", XKB_COMPOSE_COMPILE_NO_FLAGS);
     }
+    KeymapReports KeymapChanges() override { return keymapReports; }
     bool FocusArrived(X11WindowState& window) override { return !window.popup; }
     void FocusLeft(std::uint32_t) override {}
     void Clicked(X11WindowState&) override {}
@@ -67,6 +69,10 @@ public:
     std::vector<X11WindowState> windows;
     int beeps = 0;
     int composeReads = 0;
+    int keymapReads = 0;
+    KeymapReports keymapReports;
+    // A layout switch on the display, as setxkbmap makes one.
+    void SwitchLayout(std::string layout) { m_layout = std::move(layout); }
 
 private:
     std::string m_layout;
@@ -151,11 +157,38 @@ Raw Key(bool down, std::uint8_t keycode, std::uint16_t state, std::uint32_t time
     return Pack(e);
 }
 
+// The keyboard extension's events in these tests: its code and the keyboard's device.
+constexpr std::uint8_t XkbEvent = 85;
+constexpr std::uint8_t KeyboardDevice = 3;
+
+constexpr std::uint8_t XkbNewKeyboardNotify = 0;
+constexpr std::uint8_t XkbMapNotify = 1;
+constexpr std::uint8_t XkbStateNotify = 2;
+
+// The extension's events: the code, the kind, the sequence, the time, the device.
+Raw KeyboardReport(std::uint8_t kind, std::uint8_t device, std::uint8_t code = XkbEvent)
+{
+    std::array<std::uint8_t, 32> e{};
+    e[0] = code;
+    e[1] = kind;
+    e[8] = device;
+    return Pack(e);
+}
+
+Raw CoreMapping()
+{
+    xcb_mapping_notify_event_t e{};
+    e.response_type = XCB_MAPPING_NOTIFY;
+    e.request = XCB_MAPPING_KEYBOARD;
+    return Pack(e);
+}
+
 // Evdev keycodes of a pc105 keyboard.
 constexpr std::uint8_t KeyA = 38;
 constexpr std::uint8_t KeyE = 26;
 constexpr std::uint8_t KeyApostrophe = 48;
 constexpr std::uint8_t KeyLeftAlt = 64;
+constexpr std::uint8_t Key2 = 11; // é on a French keyboard
 
 using T = InputEvent::Type;
 
@@ -309,6 +342,46 @@ TEST(X11Translate, Keys)
     std::vector<InputEvent> out;
     translator.Translate(Key(true, KeyA, 0).data(), out);
     EXPECT_EQ(host.composeReads, 1);
+}
+
+TEST(X11Translate, LayoutSwitchedWhileRunning)
+{
+    // The same key before and after the display's layout goes from us to fr:
+    // the keyboard extension's report of a new map makes the next key read it.
+    struct Case {
+        const char* name;
+        Raw report;
+        std::vector<std::string> after;
+        int keymapReads;
+    } cases[] = {
+        {"a new keyboard", KeyboardReport(XkbNewKeyboardNotify, KeyboardDevice), {"char 233"}, 2},
+        {"a new map", KeyboardReport(XkbMapNotify, KeyboardDevice), {"char 233"}, 2},
+        {"the core report", CoreMapping(), {"char 233"}, 2},
+        {"another device's map", KeyboardReport(XkbMapNotify, KeyboardDevice + 1), {"keydown 50", "char 50"}, 1},
+        {"another of the extension's events", KeyboardReport(XkbStateNotify, KeyboardDevice), {"keydown 50", "char 50"},
+            1},
+        {"another extension's event", KeyboardReport(XkbMapNotify, KeyboardDevice, XkbEvent + 1),
+            {"keydown 50", "char 50"}, 1},
+    };
+    for (const Case& c : cases) {
+        Host host("us");
+        host.keymapReports = {XkbEvent, KeyboardDevice};
+        X11Translator translator(host, {1, Root, WmProtocols, WmDeleteWindow});
+        std::vector<InputEvent> out;
+        translator.Translate(Key(true, Key2, 0).data(), out);
+        ASSERT_EQ(out.size(), 2U) << c.name;
+        EXPECT_EQ(Describe(out[1]), "char 50") << c.name;
+        host.SwitchLayout("fr");
+        out.clear();
+        translator.Translate(c.report.data(), out);
+        EXPECT_TRUE(out.empty()) << c.name;
+        translator.Translate(Key(true, Key2, 0).data(), out);
+        std::vector<std::string> got;
+        for (const InputEvent& e : out)
+            got.push_back(Describe(e));
+        EXPECT_EQ(got, c.after) << c.name;
+        EXPECT_EQ(host.keymapReads, c.keymapReads) << c.name;
+    }
 }
 
 TEST(X11Translate, RepeatRelease)

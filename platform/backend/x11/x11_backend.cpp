@@ -30,6 +30,10 @@
 #include <utility>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
+// The keyboard extension's header names a member `explicit`, which C++ reserves.
+#define explicit explicit_components
+#include <xcb/xkb.h>
+#undef explicit
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 
@@ -1188,20 +1192,45 @@ X11WindowState* X11Backend::FindWindow(std::uint32_t id)
 
 xkb_keymap* X11Backend::ReadKeymap(xkb_context* context)
 {
-    std::uint16_t major = 0;
-    std::uint16_t minor = 0;
-    if (!xkb_x11_setup_xkb_extension(m_conn, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
-            XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, &major, &minor, nullptr, nullptr)) {
-        std::fprintf(stderr, "x11: the display has no keyboard extension; keys are not read\n");
-        return nullptr;
+    if (!m_keyboardExtension) {
+        std::uint16_t major = 0;
+        std::uint16_t minor = 0;
+        std::uint8_t event = 0;
+        if (!xkb_x11_setup_xkb_extension(m_conn, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+                XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, &major, &minor, &event, nullptr)) {
+            std::fprintf(stderr, "x11: the display has no keyboard extension; keys are not read\n");
+            return nullptr;
+        }
+        std::int32_t device = xkb_x11_get_core_keyboard_device_id(m_conn);
+        if (device < 0 || device > 255) {
+            std::fprintf(stderr, "x11: the display names no keyboard; keys are not read\n");
+            return nullptr;
+        }
+        // Asked for before the map is read, so that a change between the two is
+        // still heard of. Once a client uses the extension the server sends it
+        // no core MappingNotify for a new keyboard (setxkbmap): these alone say so.
+        constexpr std::uint16_t events = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
+        constexpr std::uint16_t mapParts = XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS
+            | XCB_XKB_MAP_PART_MODIFIER_MAP | XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS | XCB_XKB_MAP_PART_KEY_ACTIONS
+            | XCB_XKB_MAP_PART_VIRTUAL_MODS | XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP;
+        xcb_xkb_select_events_details_t details{};
+        details.affectNewKeyboard = XCB_XKB_NKN_DETAIL_KEYCODES;
+        details.newKeyboardDetails = XCB_XKB_NKN_DETAIL_KEYCODES;
+        xcb_xkb_select_events_aux(m_conn, static_cast<xcb_xkb_device_spec_t>(device), events, 0, 0, mapParts, mapParts,
+            &details);
+        m_keyboardExtension = true;
+        m_keymapReports = {event, static_cast<std::uint8_t>(device)};
     }
-    xkb_keymap* keymap = nullptr;
-    std::int32_t device = xkb_x11_get_core_keyboard_device_id(m_conn);
-    if (device >= 0)
-        keymap = xkb_x11_keymap_new_from_device(context, m_conn, device, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    xkb_keymap* keymap =
+        xkb_x11_keymap_new_from_device(context, m_conn, m_keymapReports.device, XKB_KEYMAP_COMPILE_NO_FLAGS);
     if (!keymap)
         std::fprintf(stderr, "x11: the keyboard map cannot be read; keys are not read\n");
     return keymap;
+}
+
+X11TranslationHost::KeymapReports X11Backend::KeymapChanges()
+{
+    return m_keymapReports;
 }
 
 xkb_compose_table* X11Backend::ReadComposeTable(xkb_context* context)

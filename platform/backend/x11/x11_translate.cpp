@@ -84,6 +84,7 @@ bool X11Translator::EnsureKeyboard()
         m_keymap = m_host.ReadKeymap(m_xkb);
     if (m_keymap)
         m_keyState = xkb_state_new(m_keymap);
+    m_keymapReports = m_host.KeymapChanges();
     if (!m_keyState) {
         DropKeyboard();
         m_keyboardFailed = true;
@@ -230,6 +231,21 @@ void X11Translator::SizeReported(X11WindowState& n, SIZE size, std::vector<Input
     out.push_back(in);
 }
 
+void X11Translator::KeyboardExtensionEvent(const void* event)
+{
+    // Every event of the extension has its kind in the second byte and the
+    // device in the ninth (after the sequence number and the time).
+    const auto* bytes = static_cast<const std::uint8_t*>(event);
+    constexpr std::uint8_t NewKeyboardNotify = 0;
+    constexpr std::uint8_t MapNotify = 1;
+    if (bytes[8] != m_keymapReports.device)
+        return;
+    // Another layout (setxkbmap, the desktop's switcher) or keyboard: the map
+    // the keys are read with is stale; read again at the next key.
+    if (bytes[1] == NewKeyboardNotify || bytes[1] == MapNotify)
+        DropKeyboard();
+}
+
 bool X11Translator::IsRepeatRelease(const void* event, const void* next)
 {
     const auto* e = static_cast<const xcb_generic_event_t*>(event);
@@ -246,6 +262,10 @@ void X11Translator::Translate(const void* event, std::vector<InputEvent>& out)
     const auto* e = static_cast<const xcb_generic_event_t*>(event);
     const auto type = static_cast<std::uint8_t>(e->response_type & 0x7F);
     const bool synthetic = (e->response_type & 0x80) != 0;
+    if (m_keymapReports.event != 0 && type == m_keymapReports.event) {
+        KeyboardExtensionEvent(event);
+        return;
+    }
     InputEvent in;
     switch (type) {
     case 0: {

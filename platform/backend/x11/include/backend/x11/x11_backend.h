@@ -127,6 +127,7 @@ private:
     // What the translation of events asks of the connection and the window list.
     X11WindowState* FindWindow(std::uint32_t id) override;
     xkb_keymap* ReadKeymap(xkb_context* context) override;
+    KeymapReports KeymapChanges() override;
     xkb_compose_table* ReadComposeTable(xkb_context* context) override;
     bool FocusArrived(X11WindowState& window) override;
     void FocusLeft(std::uint32_t id) override;
@@ -166,6 +167,8 @@ private:
 
     // Keys, buttons and the desktop's doings into the layer's input.
     std::unique_ptr<X11Translator> m_translator;
+    bool m_keyboardExtension = false; // set up, and its reports of new maps asked for
+    KeymapReports m_keymapReports;
 
     std::array<std::uint32_t, 3> m_cursors{};
     std::uint32_t m_cursorFont = 0;

@@ -40,6 +40,15 @@ public:
     virtual X11WindowState* FindWindow(std::uint32_t id) = 0;
     // The core keyboard's map, compiled in `context`; nullptr (and said why) when it cannot be read.
     virtual xkb_keymap* ReadKeymap(xkb_context* context) = 0;
+    // Where the keyboard extension reports a new keyboard map, once ReadKeymap has
+    // asked it to: the extension's event code and the keyboard's device. A client
+    // that uses the extension hears of a layout switch (setxkbmap) only so, never
+    // by the core MappingNotify. Event code 0: no such reports.
+    struct KeymapReports {
+        std::uint8_t event = 0;
+        std::uint8_t device = 0;
+    };
+    virtual KeymapReports KeymapChanges() { return {}; }
     // The dead key and compose sequences; nullptr for none.
     virtual xkb_compose_table* ReadComposeTable(xkb_context* context) = 0;
     // A window has taken the keyboard; true when the desktop gave it on its own,
@@ -91,6 +100,7 @@ public:
 private:
     bool EnsureKeyboard();
     void DropKeyboard();
+    void KeyboardExtensionEvent(const void* event);
     void TranslateKey(const void* event, bool down, std::vector<InputEvent>& out);
     void Text(std::uint32_t keycode, std::uint32_t keysym, std::vector<InputEvent>& out);
     // What a ConfigureNotify says of a window: a place or a size of none of ours is the desktop's.
@@ -109,6 +119,7 @@ private:
     xkb_keymap* m_keymap = nullptr;
     xkb_state* m_keyState = nullptr;
     bool m_keyboardFailed = false;
+    X11TranslationHost::KeymapReports m_keymapReports;
     bool m_leftAlt = false;
     bool m_rightAlt = false;
     // Dead keys and compose sequences: the tables are large, so read at the first dead key.
