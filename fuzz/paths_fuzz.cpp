@@ -2,6 +2,7 @@
 // every use to a host path inside a drive of the table, never to one outside
 // every drive, and never with a "." or ".." left for the host to resolve.
 #include "kernel/files.h"
+#include "reach.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -60,8 +61,16 @@ bool Inside(const fs::path& path, const fs::path& root)
 
 } // namespace
 
+namespace {
+
+fuzzreach::Reach Mapped("a DOS path placed on a drive");
+fuzzreach::Reach Refused("a DOS path refused");
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    fuzzreach::Input();
     static const std::vector<fs::path> drives = MakeDrives();
     const std::string text(reinterpret_cast<const char*>(data), size);
     const std::string dos = DosPath(text);
@@ -69,8 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     for (PathUse use : {PathUse::Read, PathUse::Write, PathUse::Entry}) {
         const std::optional<std::string> host = HostPath(dos, use);
-        if (!host)
+        if (!host) {
+            Refused.Hit();
             continue;
+        }
+        Mapped.Hit();
         const fs::path path = *host;
         // The current directory lies on a drive, so every DOS path is placed on one.
         if (!path.is_absolute())

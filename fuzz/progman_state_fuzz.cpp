@@ -2,6 +2,7 @@
 // groups whose recorded files are plain names of ours, and what was read must
 // write back to a file that reads the same.
 #include "progman/core/menu_store.h"
+#include "reach.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -19,11 +20,23 @@ void CheckFileName(const std::string& name)
 
 } // namespace
 
+namespace {
+
+fuzzreach::Reach Groups("a state read with a group");
+fuzzreach::Reach Items("a state read with an item");
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    fuzzreach::Input();
     std::string_view text(reinterpret_cast<const char*>(data), size);
     progman::StoreState state = progman::ParseStoreState(text, "p");
+    if (!state.groups.empty())
+        Groups.Hit();
     for (const progman::ProgmanGroup& group : state.groups) {
+        if (!group.items.empty())
+            Items.Hit();
         if (group.name.empty() || group.slug.empty())
             std::abort();
         CheckFileName(group.directoryFile);

@@ -2,6 +2,7 @@
 // uses it. Any bytes must be read without a crash, and every template compiled
 // must read back through the window manager's own template reader.
 #include "dialog.h"
+#include "reach.h"
 #include "symbols.h"
 #include "user/dialog_template.h"
 
@@ -10,8 +11,16 @@
 #include <sstream>
 #include <string_view>
 
+namespace {
+
+fuzzreach::Reach Compiled("a dialog compiled and read back");
+fuzzreach::Reach Refused("a dialog refused with a message");
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    fuzzreach::Input();
     // The header comes first, then a NUL, then the dialog file; without a NUL it is all dialog.
     std::string_view input(reinterpret_cast<const char*>(data), size);
     std::string_view header;
@@ -31,5 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A failure is always said: no mistake passes without a message.
     if (!compiled && diagnostics.ErrorCount() == 0)
         std::abort();
+    if (compiled)
+        Compiled.Hit();
+    else
+        Refused.Hit();
     return 0;
 }

@@ -2,6 +2,7 @@
 // both passes without a crash, and every text handed on must fit its buffer.
 // The effects are recorded only: nothing is copied and Program Manager is not called.
 #include "installer/core/setup_script.h"
+#include "reach.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,11 @@
 using namespace w16;
 
 namespace {
+
+fuzzreach::Reach Copied("a file copy asked for");
+fuzzreach::Reach Grouped("a group asked for");
+fuzzreach::Reach Itemed("an item asked for");
+fuzzreach::Reach Said("a message shown");
 
 const HWND MainBox{0x0101};
 const HWND ProgmanServer{0x9001};
@@ -41,12 +47,14 @@ void FuzzMessage(HWND owner, const char* text)
 {
     CheckOwner(owner);
     CheckText(text, ScriptWordSize - 1);
+    Said.Hit();
 }
 
 // Program Manager answers about half the groups, so that "onerror" takes both ways.
 HWND FuzzGroup(const char* name)
 {
     CheckText(name, ScriptWordSize - 1);
+    Grouped.Hit();
     return std::strlen(name) % 2 ? ProgmanServer : HWND{};
 }
 
@@ -57,6 +65,7 @@ void FuzzItem(const char* commandLine, const char* title, const char* iconFile)
     CheckText(iconFile, ScriptWordSize - 1);
     if (!*iconFile && *commandLine)
         std::abort(); // a missing icon file is given as the command line
+    Itemed.Hit();
 }
 
 void FuzzClose() {}
@@ -65,6 +74,7 @@ int FuzzCopy(const char* source, const char* destination)
 {
     CheckText(source, ScriptWordSize - 1);
     CheckText(destination, ScriptWordSize - 1);
+    Copied.Hit();
     return std::strlen(destination) % 2;
 }
 
@@ -72,6 +82,7 @@ int FuzzCopy(const char* source, const char* destination)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    fuzzreach::Input();
     if (size == 0)
         return 0;
     // The longest values the main box and start-up can give, with a blank and a "$" inside.

@@ -1,14 +1,23 @@
 // Fuzzes the settings reader: any bytes in "KELDOWAN.INI" must read without a crash
 // and leave a record whose text is terminated inside its buffer.
 #include "almanac/core/settings.h"
+#include "reach.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+namespace {
+
+fuzzreach::Reach NumberSet("a number setting changed");
+fuzzreach::Reach FontSet("the font's face changed");
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    fuzzreach::Input();
     ResetSettings();
     if (size == 0)
         return 0;
@@ -17,6 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     ReadSettingsFrom(file);
     std::fclose(file);
+    const SettingsRecord read = Settings;
+    ResetSettings();
+    if (std::memcmp(&read.Colours, &Settings.Colours, sizeof read.Colours) != 0 || read.DelayTime != Settings.DelayTime)
+        NumberSet.Hit();
+    if (std::strncmp(read.ControlFontName, Settings.ControlFontName, sizeof read.ControlFontName) != 0)
+        FontSet.Hit();
+    Settings = read;
     if (std::memchr(Settings.ControlFontName, '\0', sizeof Settings.ControlFontName) == nullptr)
         std::abort();
     return 0;

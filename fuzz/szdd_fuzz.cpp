@@ -3,6 +3,7 @@
 // succeed only with exactly that; and any bytes compressed expand to themselves.
 #include "lzexpand/szdd.h"
 #include "lzexpand/szdd_compress.h"
+#include "reach.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -11,8 +12,17 @@
 
 using namespace w16;
 
+namespace {
+
+fuzzreach::Reach Expanded("a compressed file expanded whole");
+fuzzreach::Reach Short("a compressed file cut short");
+fuzzreach::Reach Plain("a file that is not compressed");
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    fuzzreach::Input();
     const std::span<const BYTE> file(data, size);
     const SzddHeader header = ReadSzddHeader(file);
     if (header.kind == SzddKind::Compressed) {
@@ -28,6 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         if (result.status == SzddStatus::Short && result.written >= header.expandedLength)
             std::abort();
+        if (result.status == SzddStatus::Complete)
+            Expanded.Hit();
+        else
+            Short.Hit();
+    } else {
+        Plain.Hit();
     }
 
     const std::vector<BYTE> compressed = CompressSzdd(file, 'X');

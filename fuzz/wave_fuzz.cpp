@@ -3,6 +3,7 @@
 // the reader accepts, and plays through the resampling source to its end.
 #include "mmsystem/wave_file.h"
 #include "mmsystem/wave_source.h"
+#include "reach.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -11,13 +12,22 @@
 
 using namespace w16;
 
+namespace {
+
+fuzzreach::Reach Read("a wave read with samples");
+fuzzreach::Reach Refused("a file refused");
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    fuzzreach::Input();
     WaveError error = WaveError::None;
     auto wave = std::make_shared<Wave>(ReadWave(std::span<const std::uint8_t>(data, size), error));
     if (error != WaveError::None) {
         if (!wave->samples.empty())
             std::abort();
+        Refused.Hit();
         return 0;
     }
     if (wave->channels < 1 || wave->channels > 2 || wave->rate < 1000 || wave->rate > 192000
@@ -27,6 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!(s >= -1.0f && s <= 1.0f))
             std::abort();
     }
+    if (!wave->samples.empty())
+        Read.Hit();
     // Played at an unrelated rate, a bounded piece at a time.
     WaveSource source(wave, 44100);
     float out[2 * 512];

@@ -4,6 +4,7 @@
 // sense: typed characters are printable Windows-1252, clicks are single or
 // double, and every window named is one of ours, in a state where the event fits.
 #include "backend/x11/x11_translate.h"
+#include "reach.h"
 
 #include <algorithm>
 #include <array>
@@ -101,6 +102,10 @@ private:
     std::size_t m_layout;
 };
 
+fuzzreach::Reach Pointer("a pointer event made");
+fuzzreach::Reach Keys("a key or character event made");
+fuzzreach::Reach WindowEvents("a window's own event made");
+
 bool Printable1252(BYTE ch)
 {
     // Control characters, and the five places the code page leaves empty.
@@ -111,6 +116,7 @@ bool Printable1252(BYTE ch)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    fuzzreach::Input();
     if (size < 1)
         return 0;
     const std::size_t layout = data[0] % LayoutCount;
@@ -150,15 +156,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // Moves in a row are one move: only the latest place matters.
             if (e.type == InputEvent::Type::MouseMove && i > 0 && out[i - 1].type == InputEvent::Type::MouseMove)
                 std::abort();
+            Pointer.Hit();
             break;
         case InputEvent::Type::KeyDown:
         case InputEvent::Type::KeyUp:
             if (e.key == 0 || e.key > 0xFF)
                 std::abort();
+            Keys.Hit();
             break;
         case InputEvent::Type::Char:
             if (!Printable1252(e.ch))
                 std::abort();
+            Keys.Hit();
             break;
         case InputEvent::Type::CloseRequest:
         case InputEvent::Type::Minimize:
@@ -179,6 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (window == host.windows.end() || e.size.cx < 1 || e.size.cy < 1 || e.size.cx > 65535 / scale
                 || e.size.cy > 65535 / scale)
                 std::abort();
+            WindowEvents.Hit();
             break;
         default: std::abort(); // Wake and DisplayLost are the wait's, never an event's
         }

@@ -17,38 +17,6 @@ constexpr std::array<char16_t, 32> HighControls = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178, //
 };
 
-// Decodes one UTF-8 sequence at `at`; returns its length, or 0 when it is malformed.
-std::size_t DecodeUtf8(std::string_view s, std::size_t at, char32_t& ch)
-{
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    unsigned char lead = byte(at);
-    std::size_t length;
-    char32_t min;
-    if (lead < 0x80) {
-        ch = lead;
-        return 1;
-    } else if ((lead & 0xE0) == 0xC0) {
-        length = 2, ch = lead & 0x1F, min = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, ch = lead & 0x0F, min = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, ch = lead & 0x07, min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (at + length > s.size())
-        return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80)
-            return 0;
-        ch = (ch << 6) | (byte(at + i) & 0x3F);
-    }
-    // Overlong forms, surrogates and values past the last plane are not characters.
-    if (ch < min || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF))
-        return 0;
-    return length;
-}
-
 } // namespace
 
 char32_t AnsiToUnicode(unsigned char byte)
@@ -127,6 +95,52 @@ int CompareTextIgnoringCase(std::string_view a, std::string_view b)
             return x < y ? -1 : 1;
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+std::size_t DecodeUtf8(std::string_view s, std::size_t at, char32_t& ch)
+{
+    if (at >= s.size())
+        return 0;
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    unsigned char lead = byte(at);
+    std::size_t length;
+    char32_t min;
+    if (lead < 0x80) {
+        ch = lead;
+        return 1;
+    } else if ((lead & 0xE0) == 0xC0) {
+        length = 2, ch = lead & 0x1F, min = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, ch = lead & 0x0F, min = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, ch = lead & 0x07, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (at + length > s.size())
+        return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80)
+            return 0;
+        ch = (ch << 6) | (byte(at + i) & 0x3F);
+    }
+    // Overlong forms (C0, C1, E0 80-9F, F0 80-8F), surrogates (ED A0-BF) and values
+    // past the last plane (F4 90 and up, F5-F7) are not characters, only byte patterns.
+    if (ch < min || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+bool IsValidUtf8(std::string_view text)
+{
+    char32_t ch = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = DecodeUtf8(text, at, ch);
+        if (length == 0)
+            return false;
+        at += length;
+    }
+    return true;
 }
 
 AnsiConversion Utf8ToAnsi(std::string_view utf8)

@@ -9,6 +9,7 @@
 #include "gdi/surface.h"
 #include "internal.h"
 #include "kernel/codepage.h"
+#include "user/menu.h"
 #include "user/remote_windows.h"
 #include "user/user.h"
 
@@ -376,6 +377,9 @@ BOOL DestroyWindow(HWND hwnd)
     // The font a template named is the dialog's own, and its controls are gone now.
     if (HFONT font = std::exchange(w->dialogFont, HFONT{}))
         DeleteObject(font);
+    // The system menu is the window's own copy, made when the program first asked for it.
+    if (HMENU menu = std::exchange(w->systemMenu, HMENU{}))
+        DestroyMenu(menu);
     FreeHandle(hwnd.value);
     return TRUE;
 }

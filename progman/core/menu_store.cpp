@@ -98,23 +98,6 @@ std::string XmlEscape(std::string_view text)
     return out;
 }
 
-bool IsValidUtf8(std::string_view text)
-{
-    std::size_t i = 0;
-    while (i < text.size()) {
-        auto c = static_cast<unsigned char>(text[i]);
-        std::size_t extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : 9;
-        if (extra == 9 || (extra > 0 && c < 0xC2) || i + extra >= text.size())
-            return false;
-        for (std::size_t k = 1; k <= extra; ++k) {
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
-                return false;
-        }
-        i += extra + 1;
-    }
-    return true;
-}
-
 // Names are compared as the platform compares them; the hash only tells
 // apart names whose slugs meet, so a simple one will do.
 std::string HashSuffix(std::string_view name)
@@ -400,7 +383,7 @@ std::optional<std::vector<std::string>> HostCommand(const std::string& commandLi
         struct stat info {};
         if (stat(host->c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(host->c_str(), X_OK) != 0)
             words.push_back("xdg-open");
-        words.push_back(IsValidUtf8(*host) ? *host : w16::AnsiToUtf8(*host));
+        words.push_back(w16::IsValidUtf8(*host) ? *host : w16::AnsiToUtf8(*host));
     }
     for (const std::string& argument : w16::SplitArguments(parts.arguments))
         words.push_back(w16::AnsiToUtf8(argument));
@@ -770,7 +753,7 @@ StoreResult MenuStore::WriteItem(const ProgmanGroup& group, ProgmanItem& item) c
     item.iconPng = fileStem + ".png";
 
     std::string iconPath = IconPath(item).string();
-    if (HasControl(iconPath) || !IsValidUtf8(iconPath))
+    if (HasControl(iconPath) || !w16::IsValidUtf8(iconPath))
         return {false, "the icon folder's path cannot go in an entry"};
     w16::IconImage image = ItemIcon(item);
     std::vector<w16::BYTE> png = w16::EncodePngArgb(image.width, image.height, image.argb.data());
@@ -783,7 +766,7 @@ StoreResult MenuStore::WriteItem(const ProgmanGroup& group, ProgmanItem& item) c
         + "\nExec=" + *exec + "\nIcon=" + EntryString(iconPath) + "\n";
     if (!item.workDir.empty()) {
         std::optional<std::string> dir = w16::HostPath(item.workDir);
-        if (dir && !HasControl(*dir) && IsValidUtf8(*dir))
+        if (dir && !HasControl(*dir) && w16::IsValidUtf8(*dir))
             entry += "Path=" + EntryString(*dir) + "\n";
     }
     entry += "Categories=X-" + options_.prefix + "-" + group.slug + ";\n";

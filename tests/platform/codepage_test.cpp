@@ -56,6 +56,58 @@ TEST(CodePage, Utf8ToAnsiRefusesWhatItCannotCarry)
     }
 }
 
+TEST(CodePage, OnlyTheShortestFormOfAScalarValueIsUtf8)
+{
+    struct Case {
+        const char* text;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"plain", true},
+        {"\x7F", true},
+        {"\xC2\x80", true},          // U+0080, the first two-byte value
+        {"\xDF\xBF", true},          // U+07FF
+        {"\xE0\xA0\x80", true},      // U+0800, the first three-byte value
+        {"\xED\x9F\xBF", true},      // U+D7FF, just below the surrogates
+        {"\xEE\x80\x80", true},      // U+E000, just above them
+        {"\xEF\xBF\xBF", true},      // U+FFFF
+        {"\xF0\x90\x80\x80", true},  // U+10000, the first four-byte value
+        {"\xF4\x8F\xBF\xBF", true},  // U+10FFFF, the last
+        {"\xC0\x80", false},         // overlong NUL
+        {"\xC1\xBF", false},         // overlong U+007F
+        {"\xE0\x80\x80", false},     // overlong in three bytes
+        {"\xE0\x9F\xBF", false},     // overlong U+07FF
+        {"\xF0\x80\x80\x80", false}, // overlong in four bytes
+        {"\xF0\x8F\xBF\xBF", false}, // overlong U+FFFF
+        {"\xED\xA0\x80", false},     // the first surrogate
+        {"\xED\xBF\xBF", false},     // the last
+        {"\xF4\x90\x80\x80", false}, // U+110000, past the last plane
+        {"\xF5\x80\x80\x80", false}, // leads that could only open such values
+        {"\xF7\xBF\xBF\xBF", false},
+        {"\xF8\x88\x80\x80\x80", false},
+        {"\xFE", false},
+        {"\xFF", false},
+        {"\x80", false},  // a continuation with no lead
+        {"a\xC3", false}, // cut short
+        {"\xE2\x82", false},
+        {"\xE2\x28\xA1", false}, // a lead followed by a non-continuation
+        {"\xC3\xA9t\xC3\xA9", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsValidUtf8(c.text), c.valid) << testing::PrintToString(std::string(c.text));
+        // Conversion agrees with the check on everything the code page can carry.
+        if (!c.valid) {
+            EXPECT_FALSE(Utf8ToAnsi(c.text).ok) << testing::PrintToString(std::string(c.text));
+        }
+    }
+    EXPECT_TRUE(IsValidUtf8(std::string_view("a\0b", 3)));
+    char32_t ch = 0;
+    EXPECT_EQ(DecodeUtf8("\xF4\x8F\xBF\xBF", 0, ch), 4u);
+    EXPECT_EQ(ch, 0x10FFFFu);
+    EXPECT_EQ(DecodeUtf8("x", 1, ch), 0u); // past the end
+}
+
 TEST(CodePage, CaseFoldsTheCodePagesLetterPairs)
 {
     struct Case {

@@ -3,6 +3,7 @@
 // names that stay inside the folders and inert in Exec, and the state file.
 #include "progman/core/menu_store.h"
 
+#include "kernel/codepage.h"
 #include "kernel/files.h"
 #include "kernel/icon.h"
 #include "progman/core/executor.h"
@@ -374,6 +375,53 @@ TEST_F(MenuStoreTest, HostileNamesStayInsideTheFoldersAndInertInExec)
         EXPECT_TRUE(parent == Applications() || parent == Directories() || parent == Merged() || parent == Icons()
             || path == store.StatePath() || parent.string().rfind(drive.string(), 0) == 0)
             << file;
+    }
+}
+
+// Host paths come in as they stand; an entry carries them only when they are
+// UTF-8 that every reader of the entry takes, else its program's path is the
+// bytes read as the code page's letters and its working folder is left out.
+TEST_F(MenuStoreTest, EntriesCarryOnlyWellFormedUtf8)
+{
+    struct Case {
+        const char* bytes;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"\xC3\xA9t\xC3\xA9", true},
+        {"\xF0\x9F\x8E\xB2", true},
+        {"\xF5\x80\x80\x80", false}, // no character opens with F5-F7
+        {"\xF7\xBF\xBF\xBF", false},
+        {"\xF4\x90\x80\x80", false}, // past the last plane
+        {"\xED\xA0\x80", false},     // a surrogate
+        {"\xE0\x80\xAF", false},     // overlong
+        {"\xF0\x80\x80\xAF", false},
+        {"\xC1\xBF", false},
+    };
+    MenuStore store(options);
+    ASSERT_TRUE(store.CreateGroup("Paths").ok);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+        const std::string folder = (root / "host" / c.bytes).string();
+        fs::create_directories(folder);
+        ItemRequest request = Item(folder + "/prog", "Prog");
+        request.workDir = folder;
+        ASSERT_TRUE(store.AddItem(request).ok);
+        const ProgmanItem& item = store.CurrentGroup()->items.back();
+        const std::string text = ReadFile(store.DesktopFilePath(item));
+        EXPECT_TRUE(w16::IsValidUtf8(text)) << text;
+        std::map<std::string, std::string> keys = EntryKeys(text);
+        std::optional<std::vector<std::string>> exec = ReadExec(keys["Exec"]);
+        ASSERT_TRUE(exec) << keys["Exec"];
+        const std::string program = c.kept ? folder + "/prog" : w16::AnsiToUtf8(folder + "/prog");
+        EXPECT_EQ(*exec, std::vector<std::string>{program});
+        EXPECT_EQ(keys.count("Path"), c.kept ? 1u : 0u);
+        if (c.kept) {
+            EXPECT_EQ(ReadEntryString(keys["Path"]), folder);
+        }
+        if (auto verdict = Validate(store.DesktopFilePath(item))) {
+            EXPECT_TRUE(verdict->first) << verdict->second;
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "kernel/codepage.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -192,20 +193,11 @@ bool IsWindowsLetter(unsigned char byte)
 }
 
 // The length of the UTF-8 sequence at `at`: 1 for a byte that opens none, or
-// whose sequence is cut short, so that each stray byte stands for itself.
+// whose sequence is malformed or cut short, so that each stray byte stands for itself.
 std::size_t SequenceLength(std::string_view text, std::size_t at)
 {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    const std::size_t length = lead >= 0xC0 && lead < 0xE0 ? 2
-        : lead >= 0xE0 && lead < 0xF0                      ? 3
-        : lead >= 0xF0 && lead < 0xF8                      ? 4
-                                                           : 1;
-    if (length > text.size() - at)
-        return 1;
-    for (std::size_t i = 1; i < length; ++i)
-        if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80)
-            return 1;
-    return length;
+    char32_t ch = 0;
+    return std::max<std::size_t>(w16::DecodeUtf8(text, at, ch), 1);
 }
 
 } // namespace

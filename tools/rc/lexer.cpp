@@ -31,21 +31,11 @@ int HexDigit(char c)
 std::string DescribeCharacter(std::string_view utf8)
 {
     const auto lead = static_cast<unsigned char>(utf8[0]);
-    int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
     char buffer[48];
-    if (lead >= 0x80 && static_cast<std::size_t>(length) <= utf8.size()) {
-        char32_t ch = lead & (0x3F >> (length - 1));
-        bool valid = length > 1;
-        for (int i = 1; i < length; ++i) {
-            const auto next = static_cast<unsigned char>(utf8[static_cast<std::size_t>(i)]);
-            valid = valid && (next & 0xC0) == 0x80;
-            ch = (ch << 6) | (next & 0x3F);
-        }
-        if (valid) {
-            std::snprintf(buffer, sizeof buffer, "character U+%04X has no Windows-1252 form",
-                static_cast<unsigned>(ch));
-            return buffer;
-        }
+    char32_t ch = 0;
+    if (lead >= 0x80 && w16::DecodeUtf8(utf8, 0, ch) > 0) {
+        std::snprintf(buffer, sizeof buffer, "character U+%04X has no Windows-1252 form", static_cast<unsigned>(ch));
+        return buffer;
     }
     std::snprintf(buffer, sizeof buffer, "byte 0x%02X is not UTF-8 text", static_cast<unsigned>(lead));
     return buffer;

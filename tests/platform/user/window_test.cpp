@@ -2,6 +2,7 @@
 // painting, the non-client area, the system menu and stale handles.
 #include "backend/headless/headless_backend.h"
 #include "fixture.h"
+#include "kernel/handles.h"
 
 #include <thread>
 
@@ -296,6 +297,19 @@ TEST(Rectangles, APointOnTheRightOrBottomEdgeIsOutside)
     for (const auto& c : cases)
         EXPECT_EQ(PtInRect(&r, c.p) != 0, c.inside) << c.p.x << "," << c.p.y;
     EXPECT_FALSE(PtInRect(nullptr, POINT{10, 20}));
+}
+
+TEST_F(Windows, TheSystemMenuGoesWithItsWindow)
+{
+    const std::size_t before = LiveHandleCount(HandleKind::Menu);
+    HWND hwnd = MakeWindow(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE);
+    HMENU menu = GetSystemMenu(hwnd, FALSE);
+    ASSERT_TRUE(menu);
+    AppendMenu(menu, MF_STRING, 100, "&About");
+    EXPECT_EQ(LiveHandleCount(HandleKind::Menu), before + 1);
+    DestroyWindow(hwnd);
+    EXPECT_EQ(LiveHandleCount(HandleKind::Menu), before);
+    EXPECT_EQ(GetMenuItemCount(menu), -1);
 }
 
 TEST_F(Windows, SystemMenuCommandsAndGreyedItems)

@@ -29,6 +29,14 @@ AnsiConversion Utf8ToAnsi(std::string_view utf8);
 // Appends the UTF-8 form of one character.
 void AppendUtf8(std::string& out, char32_t ch);
 
+// Decodes the one UTF-8 sequence at `at` into `ch`; returns its length, or 0 when
+// it is malformed or cut short. Only the shortest form of a Unicode scalar value
+// passes: every check of host names and texts goes through it, so what one part
+// of the system writes another (a launcher, iconv, a desktop-file reader) reads.
+std::size_t DecodeUtf8(std::string_view s, std::size_t at, char32_t& ch);
+// The whole text is well-formed UTF-8, by the same rule.
+bool IsValidUtf8(std::string_view text);
+
 // The lower-case form of a Windows-1252 letter (the code page's own pairs, beyond
 // ASCII too); other bytes are their own fold. Every case-blind comparison in the
 // layer goes through it, so class names, file names, resource names, list-box
