@@ -16,7 +16,7 @@ packages=(
   libfluidsynth-dev timgm6mb-soundfont
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libimagequant-dev libpng-dev libjpeg-dev libgif-dev ffmpeg feh
-  libmspack-dev mscompress
+  libmspack-dev mscompress libical-dev
   xvfb xdotool x11-utils x11-xserver-utils x11-xkb-utils x11-apps imagemagick
   openbox wmctrl tint2
   clang-format-14 clang-tidy-14

@@ -1,7 +1,10 @@
-// A year of observances as an iCalendar file (RFC 5545), for calendar programs to subscribe to.
+// A year or a range of days of observances as an iCalendar file (RFC 5545), for calendar programs to subscribe to.
 #pragma once
 
+#include "almanac/core/calendar.h"
+
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -13,3 +16,6 @@ std::string FoldIcsLine(std::string_view line);
 // Every observance of the year as an all-day event. `stamp` is the UTC creation
 // time written as DTSTAMP, in the form YYYYMMDDTHHMMSSZ.
 std::string ObservanceCalendar(std::int16_t year, std::string_view stamp);
+// Every observance from `first` to `last`, both included, written to `out` as it is made.
+void WriteObservanceCalendar(std::ostream& out, const CalendarDate& first, const CalendarDate& last,
+    std::string_view stamp);

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <iostream>
 #include <sys/ioctl.h>
@@ -12,10 +13,10 @@ int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
     CliEnvironment env;
-    // Wrap long texts only for a person at a terminal; pipes and files get them whole.
     winsize size{};
-    if (isatty(STDOUT_FILENO))
-        env.wrapWidth = ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 20 ? size.ws_col - 1 : 79;
+    env.terminal = isatty(STDOUT_FILENO) == 1;
+    const int terminalColumns = env.terminal && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+    env.wrapWidth = ChooseWrapWidth(std::getenv("COLUMNS"), terminalColumns);
     std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     std::tm utc{};
     gmtime_r(&now, &utc);
