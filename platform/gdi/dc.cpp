@@ -252,12 +252,6 @@ UINT SetTextAlign(HDC hdc, UINT align)
     return old;
 }
 
-UINT GetTextAlign(HDC hdc)
-{
-    DeviceContext* dc = Lookup<DeviceContext>(hdc);
-    return dc ? dc->textAlign : 0;
-}
-
 DWORD SetBrushOrg(HDC hdc, int x, int y)
 {
     DeviceContext* dc = Lookup<DeviceContext>(hdc);

@@ -345,21 +345,6 @@ BOOL LineTo(HDC hdc, int x, int y)
     return TRUE;
 }
 
-BOOL Polyline(HDC hdc, const POINT* points, int count)
-{
-    DeviceContext* dc = Lookup<DeviceContext>(hdc);
-    if (!dc || !points || count < 2)
-        return FALSE;
-    PenPlotter plot(*dc);
-    if (!plot.Draws())
-        return TRUE;
-    for (int i = 1; i < count; ++i)
-        plot.Line(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
-    // Unlike LineTo, the last point belongs to the line.
-    plot.Plot(points[count - 1].x, points[count - 1].y);
-    return TRUE;
-}
-
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color)
 {
     DeviceContext* dc = Lookup<DeviceContext>(hdc);

@@ -142,16 +142,6 @@ int GetTextFace(HDC hdc, int bufferSize, char* buffer)
     return static_cast<int>(n);
 }
 
-BOOL GetCharWidth(HDC hdc, UINT first, UINT last, int* widths)
-{
-    RealizedFont* realized = RealizedOf(hdc);
-    if (!realized || !widths || first > last || last > 0xFF)
-        return FALSE;
-    for (UINT c = first; c <= last; ++c)
-        widths[c - first] = realized->GlyphOf(static_cast<unsigned char>(c)).advance;
-    return TRUE;
-}
-
 int EnumFontFamilies(HDC, const char* family, FONTENUMPROC callback, LPARAM data)
 {
     if (!callback)
@@ -183,11 +173,6 @@ int EnumFontFamilies(HDC, const char* family, FONTENUMPROC callback, LPARAM data
             break;
     }
     return result;
-}
-
-int EnumFonts(HDC hdc, const char* family, FONTENUMPROC callback, LPARAM data)
-{
-    return EnumFontFamilies(hdc, family, callback, data);
 }
 
 } // namespace w16

@@ -160,24 +160,12 @@ HBRUSH CreateSolidBrush(COLORREF color)
     return HBRUSH{Adopt(std::make_unique<BrushObject>(color, false))};
 }
 
-HBRUSH CreateBrushIndirect(const LOGBRUSH* brush)
-{
-    if (!brush || (brush->lbStyle != BS_SOLID && brush->lbStyle != BS_NULL))
-        return nullptr;
-    return HBRUSH{Adopt(std::make_unique<BrushObject>(brush->lbColor, brush->lbStyle == BS_NULL))};
-}
-
 HPEN CreatePen(int style, int width, COLORREF color)
 {
     if (style < PS_SOLID || style > PS_INSIDEFRAME)
         return nullptr;
     // Width 0 is the platform's one-pixel "cosmetic" pen.
     return HPEN{Adopt(std::make_unique<PenObject>(style, std::max(width, 1), color))};
-}
-
-HPEN CreatePenIndirect(const LOGPEN* pen)
-{
-    return pen ? CreatePen(static_cast<int>(pen->lopnStyle), pen->lopnWidth.x, pen->lopnColor) : nullptr;
 }
 
 HBITMAP CreateCompatibleBitmap(HDC, int width, int height)

@@ -62,16 +62,6 @@ UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* e
     return n;
 }
 
-UINT SetPaletteEntries(HPALETTE palette, UINT start, UINT count, const PALETTEENTRY* entries)
-{
-    PaletteObject* p = Lookup<PaletteObject>(palette);
-    if (!p || !entries || p->stock || start >= p->entries.size())
-        return 0;
-    UINT n = static_cast<UINT>(std::min<std::size_t>(count, p->entries.size() - start));
-    std::copy_n(entries, n, p->entries.begin() + start);
-    return n;
-}
-
 UINT GetNearestPaletteIndex(HPALETTE palette, COLORREF color)
 {
     PaletteObject* p = Lookup<PaletteObject>(palette);

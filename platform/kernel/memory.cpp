@@ -19,16 +19,6 @@ std::map<const BYTE*, std::size_t, std::less<>>& Ranges()
     return ranges;
 }
 
-int FailuresToCome = 0;
-
-bool AllocationFails()
-{
-    if (FailuresToCome <= 0)
-        return false;
-    --FailuresToCome;
-    return true;
-}
-
 template <HandleKind K>
 class Block final : public HandleObject {
 public:
@@ -72,14 +62,9 @@ std::optional<std::size_t> BytesAvailableAt(const void* p)
     return it->second - offset;
 }
 
-void FailNextAllocations(int count)
-{
-    FailuresToCome = count;
-}
-
 HGLOBAL GlobalAlloc(UINT, DWORD bytes)
 {
-    if (bytes > MaxBlock || AllocationFails())
+    if (bytes > MaxBlock)
         return nullptr;
     return HGLOBAL{AllocateHandle(std::make_unique<GlobalBlock>(bytes))};
 }
@@ -120,8 +105,6 @@ HGLOBAL GlobalFree(HGLOBAL block)
 
 HLOCAL LocalAlloc(UINT, UINT bytes)
 {
-    if (AllocationFails())
-        return nullptr;
     return HLOCAL{AllocateHandle(std::make_unique<LocalBlock>(bytes))};
 }
 

@@ -39,7 +39,6 @@ int DialogY(int units)
 }
 int InstanceFailures = 0;
 const char DialogClassName[] = "#32770";
-int ModalDepth = 0;
 } // namespace
 
 bool TakeProcInstance()
@@ -54,11 +53,6 @@ bool TakeProcInstance()
 void FailNextProcInstances(int count)
 {
     InstanceFailures = count;
-}
-
-bool IsModalLoopActive()
-{
-    return ModalDepth > 0;
 }
 
 // --- The dialog class -------------------------------------------------------------------
@@ -370,7 +364,6 @@ static int RunModal(HINSTANCE instance, Template t, HWND owner, DLGPROC proc, LP
     Window* d = WindowOf(dialog);
     if (d && !d->dialogEnded)
         ShowWindow(dialog, SW_SHOW);
-    ++ModalDepth;
     MSG msg;
     int result = -1;
     for (;;) {
@@ -392,7 +385,6 @@ static int RunModal(HINSTANCE instance, Template t, HWND owner, DLGPROC proc, LP
             DispatchMessage(&msg);
         }
     }
-    --ModalDepth;
     // The owner is enabled before the dialog goes, so that it takes the activation back.
     if (ownerWasEnabled && IsWindow(ownerHandle))
         EnableWindow(ownerHandle, TRUE);
@@ -623,13 +615,6 @@ LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPA
 {
     HWND item = GetDlgItem(dialog, id);
     return item ? SendMessage(item, message, wParam, lParam) : 0;
-}
-
-void MapDialogRect(HWND, RECT* rect)
-{
-    if (!rect)
-        return;
-    *rect = {DialogX(rect->left), DialogY(rect->top), DialogX(rect->right), DialogY(rect->bottom)};
 }
 
 } // namespace w16

@@ -38,7 +38,6 @@ UINT TrackSystemMenu(Window* w, POINT screen, std::optional<DWORD> boxPressTime 
 bool SystemMenuCloses(Window* w);
 
 // The dialog manager's share of the message loop.
-bool IsModalLoopActive();
 // Moves the default push button's frame after the focus has moved to `focus`.
 void DialogFocusMoved(HWND focus);
 

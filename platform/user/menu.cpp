@@ -112,14 +112,6 @@ int GetMenuItemCount(HMENU menu)
     return m ? static_cast<int>(m->items.size()) : -1;
 }
 
-UINT GetMenuItemID(HMENU menu, int position)
-{
-    Menu* m = Lookup<Menu>(menu);
-    if (!m || position < 0 || static_cast<std::size_t>(position) >= m->items.size())
-        return static_cast<UINT>(-1);
-    return m->items[static_cast<std::size_t>(position)].id;
-}
-
 int GetMenuString(HMENU menu, UINT item, char* buffer, int size, UINT flags)
 {
     MenuItem* i = FindItem(Lookup<Menu>(menu), item, flags);

@@ -629,18 +629,6 @@ static HWND DeepestChildAt(Window* w, POINT client)
     return nullptr;
 }
 
-HWND ChildWindowFromPoint(HWND parent, POINT client)
-{
-    Window* w = WindowOf(parent);
-    if (!w)
-        return nullptr;
-    RECT r = ClientRectOf(w);
-    if (!PtInRect(&r, client))
-        return nullptr;
-    HWND child = DeepestChildAt(w, client);
-    return child ? child : parent;
-}
-
 HWND WindowFromPointWithin(Window* top, POINT screen)
 {
     // Walk down through the children that hold the point.
@@ -834,14 +822,6 @@ WORD SetClassWord(HWND hwnd, int index, WORD value)
 }
 
 // --- Rectangles -------------------------------------------------------------------------
-
-BOOL SetRect(RECT* rect, int left, int top, int right, int bottom)
-{
-    if (!rect)
-        return FALSE;
-    *rect = {left, top, right, bottom};
-    return TRUE;
-}
 
 BOOL PtInRect(const RECT* rect, POINT point)
 {

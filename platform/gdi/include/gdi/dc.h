@@ -77,7 +77,6 @@ COLORREF GetBkColor(HDC hdc);
 int SetBkMode(HDC hdc, int mode);
 int GetBkMode(HDC hdc);
 UINT SetTextAlign(HDC hdc, UINT align);
-UINT GetTextAlign(HDC hdc);
 // The previous origin, x in the low word.
 DWORD SetBrushOrg(HDC hdc, int x, int y);
 DWORD GetBrushOrg(HDC hdc);

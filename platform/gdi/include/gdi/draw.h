@@ -41,7 +41,6 @@ DWORD MoveTo(HDC hdc, int x, int y);
 BOOL MoveToEx(HDC hdc, int x, int y, POINT* previous);
 // Draws from the current position up to, not including, (x, y), and moves there.
 BOOL LineTo(HDC hdc, int x, int y);
-BOOL Polyline(HDC hdc, const POINT* points, int count);
 
 // The colour set, or CLR_INVALID outside the clip.
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color);

@@ -111,13 +111,10 @@ BOOL GetTextMetrics(HDC hdc, TEXTMETRIC* metrics);
 // Copies the family name of the face in use (the matched face, not the name
 // asked for) and returns the bytes copied, without the terminating zero.
 int GetTextFace(HDC hdc, int bufferSize, char* buffer);
-// Advance widths of the characters first..last into widths[0..last-first].
-BOOL GetCharWidth(HDC hdc, UINT first, UINT last, int* widths);
 
 using FONTENUMPROC = int (*)(const LOGFONT* font, const TEXTMETRIC* metrics, int fontType, LPARAM data);
 // With a null family: one call per installed family. With a family: one call
 // per style of it. A callback returning 0 stops; returns the last callback's result.
 int EnumFontFamilies(HDC hdc, const char* family, FONTENUMPROC callback, LPARAM data);
-int EnumFonts(HDC hdc, const char* family, FONTENUMPROC callback, LPARAM data);
 
 } // namespace w16

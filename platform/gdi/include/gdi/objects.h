@@ -68,9 +68,7 @@ struct BITMAP {
 
 HGDIOBJ GetStockObject(int object);
 HBRUSH CreateSolidBrush(COLORREF color);
-HBRUSH CreateBrushIndirect(const LOGBRUSH* brush);
 HPEN CreatePen(int style, int width, COLORREF color);
-HPEN CreatePenIndirect(const LOGPEN* pen);
 // Every bitmap is a true-colour device bitmap, whatever DC it is made for.
 HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height);
 // FALSE for a zero, stale or foreign handle and for an object selected into a DC;

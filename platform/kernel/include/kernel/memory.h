@@ -33,9 +33,6 @@ void* LocalLock(HLOCAL block);
 BOOL LocalUnlock(HLOCAL block);
 HLOCAL LocalFree(HLOCAL block); // nullptr on success, the handle on failure
 
-// Testing seam: makes the next `count` Global/LocalAlloc calls fail.
-void FailNextAllocations(int count);
-
 // The registry of readable byte ranges. Every range the layer hands out
 // (locked resources, global and local blocks) is registered while it is live.
 void RegisterBlock(const void* begin, std::size_t size);

@@ -23,7 +23,6 @@ BOOL AppendMenu(HMENU menu, UINT flags, UINT id, const char* text);
 UINT EnableMenuItem(HMENU menu, UINT item, UINT flags);
 UINT GetMenuState(HMENU menu, UINT item, UINT flags);
 int GetMenuItemCount(HMENU menu);
-UINT GetMenuItemID(HMENU menu, int position);
 int GetMenuString(HMENU menu, UINT item, char* buffer, int size, UINT flags);
 // The window's own copy of the system menu; with revert, the copy is thrown away and nullptr returned.
 HMENU GetSystemMenu(HWND hwnd, BOOL revert);
