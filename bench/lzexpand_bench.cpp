@@ -6,6 +6,7 @@
 // temporary directory once.
 #include "lzexpand/lzexpand.h"
 #include "lzexpand/szdd_compress.h"
+#include "run_program.h"
 
 #include <benchmark/benchmark.h>
 
@@ -129,20 +130,6 @@ LONG CopyThroughLz(const fs::path& from, const fs::path& to)
     return result;
 }
 
-// Runs a program with arguments, never through a shell; true when it exits with 0.
-bool Run(std::vector<std::string> argv)
-{
-    std::vector<char*> args;
-    for (std::string& a : argv)
-        args.push_back(a.data());
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
-        return false;
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 bool OnPath(const char* program)
 {
     const char* path = std::getenv("PATH");
@@ -204,7 +191,7 @@ BENCHMARK(BM_CopyOurs)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(
 void BM_CopyCp(benchmark::State& state)
 {
     const Files& f = TheFiles();
-    Timed(state, "copy cp", [&] { return Run({"cp", f.plain.string(), (f.dir / "cp.out").string()}); });
+    Timed(state, "copy cp", [&] { return RunProgram({"cp", f.plain.string(), (f.dir / "cp.out").string()}); });
 }
 BENCHMARK(BM_CopyCp)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 
@@ -233,7 +220,7 @@ void BM_CompressMscompress(benchmark::State& state)
     const fs::path output = f.plain.string() + "_";
     Timed(state, "compress mscompress", [&] {
         fs::remove(output);
-        return Run({"mscompress", f.plain.string()});
+        return RunProgram({"mscompress", f.plain.string()});
     });
     std::error_code error;
     MscompressSize = fs::file_size(output, error);

@@ -10,15 +10,21 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <linux/magic.h>
 #include <map>
 #include <mutex>
 #include <random>
+#include <set>
 #include <string_view>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace w16 {
@@ -277,6 +283,225 @@ std::optional<std::size_t> CurrentDrive(const DriveTable& table, const fs::path&
     return best;
 }
 
+// ---- Names that differ only in case
+
+// Windows-1252 text with every letter in one case: two names are the same to a
+// program exactly when their folded forms are equal.
+std::string Folded(std::string_view text)
+{
+    std::string folded(text);
+    for (char& c : folded)
+        c = static_cast<char>(FoldCase(static_cast<unsigned char>(c)));
+    return folded;
+}
+
+// Every name that differs only in case from a wanted one, which is every name
+// an installer makes, would otherwise cost a read of the whole folder: a copy
+// of n files into one folder read it n times. So the folders looked in last
+// keep an index of their names by folded form. The kernel queues news of each
+// change to a watched folder before the call that made it returns, whoever
+// made it, so an index that has taken in its queue is what a read of the
+// folder would find now. The news is trusted only from file systems that hold
+// their folders themselves: a network or FUSE folder can change without it,
+// and is read as before.
+class FolderIndex {
+public:
+    // The entry below `base` whose name folds as `component` does, when there
+    // is exactly one; "" when there is none; nullopt when the folder must be
+    // read instead (two names fold alike, the folder cannot be watched).
+    std::optional<std::string> Find(const fs::path& base, std::string_view component)
+    {
+        std::lock_guard guard(lock);
+        if (owner != ::getpid()) {
+            // A forked child shares the queue with its parent: what it took
+            // from it the parent would miss, so the child starts a queue of its own.
+            Forget();
+            owner = ::getpid();
+        }
+        const fs::path place = base.empty() ? fs::path(".") : base;
+        struct stat status {};
+        if (::stat(place.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+            return std::nullopt;
+        if (!TakeNews())
+            return std::nullopt;
+        Folder* folder = FolderOf(status.st_dev, status.st_ino);
+        if (!folder)
+            folder = Watch(place, status);
+        if (!folder)
+            return std::nullopt;
+        folder->lastUse = ++uses;
+        auto found = folder->byFolded.find(Folded(component));
+        if (found == folder->byFolded.end())
+            return std::string();
+        if (found->second.size() != 1)
+            return std::nullopt; // which of them a read finds first is the folder's to say
+        return *found->second.begin();
+    }
+
+    void Forget()
+    {
+        if (queue >= 0)
+            ::close(queue);
+        queue = -1;
+        folders.clear();
+    }
+
+private:
+    struct Folder {
+        dev_t device = 0;
+        ino_t inode = 0;
+        std::uint64_t lastUse = 0;
+        std::set<std::string> names; // in the host's UTF-8, those the code page can spell
+        std::unordered_map<std::string, std::set<std::string>> byFolded;
+    };
+
+    // As many folders as an installer works in at once, with room to spare;
+    // each costs one of the user's watches.
+    static constexpr std::size_t FolderLimit = 16;
+    static constexpr std::uint32_t Changes = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
+
+    Folder* FolderOf(dev_t device, ino_t inode)
+    {
+        for (auto& [watch, folder] : folders) {
+            if (folder.device == device && folder.inode == inode)
+                return &folder;
+        }
+        return nullptr;
+    }
+
+    // Takes in every change queued so far; false when the news cannot be had.
+    bool TakeNews()
+    {
+        if (queue < 0) {
+            queue = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+            if (queue < 0)
+                return false;
+        }
+        alignas(inotify_event) char buffer[16384];
+        for (;;) {
+            ssize_t got = ::read(queue, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                if (got < 0 && errno == EAGAIN)
+                    return true;
+                Forget();
+                return false;
+            }
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                if (event->mask & IN_Q_OVERFLOW) {
+                    // News was lost: every index is read again when next needed.
+                    Forget();
+                    queue = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+                    return queue >= 0;
+                }
+                auto folder = folders.find(event->wd);
+                if (folder == folders.end())
+                    continue;
+                if (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_UNMOUNT)) {
+                    folders.erase(folder);
+                    continue;
+                }
+                if (event->len == 0)
+                    continue;
+                std::string name(event->name); // NUL-padded by the kernel
+                if (event->mask & (IN_CREATE | IN_MOVED_TO))
+                    Add(folder->second, name);
+                else if (event->mask & (IN_DELETE | IN_MOVED_FROM))
+                    Remove(folder->second, name);
+            }
+        }
+    }
+
+    static void Add(Folder& folder, const std::string& name)
+    {
+        AnsiConversion converted = Utf8ToAnsi(name);
+        if (!converted.ok || !folder.names.insert(name).second)
+            return;
+        folder.byFolded[Folded(converted.text)].insert(name);
+    }
+
+    static void Remove(Folder& folder, const std::string& name)
+    {
+        if (folder.names.erase(name) == 0)
+            return;
+        auto entry = folder.byFolded.find(Folded(Utf8ToAnsi(name).text));
+        if (entry == folder.byFolded.end())
+            return;
+        entry->second.erase(name);
+        if (entry->second.empty())
+            folder.byFolded.erase(entry);
+    }
+
+    static bool KeepsItsOwnFolders(const fs::path& place)
+    {
+        struct statfs system {};
+        if (::statfs(place.c_str(), &system) != 0)
+            return false;
+        switch (static_cast<unsigned long>(system.f_type)) {
+        case EXT4_SUPER_MAGIC: // ext2 and ext3 too
+        case TMPFS_MAGIC:
+        case BTRFS_SUPER_MAGIC:
+        case XFS_SUPER_MAGIC:
+        case F2FS_SUPER_MAGIC:
+        case OVERLAYFS_SUPER_MAGIC:
+        case RAMFS_MAGIC: return true;
+        default: return false;
+        }
+    }
+
+    // Starts watching a folder, then reads it: a change made during the read
+    // is both seen and queued, and taking it in once more changes nothing.
+    Folder* Watch(const fs::path& place, const struct stat& status)
+    {
+        if (!KeepsItsOwnFolders(place))
+            return nullptr;
+        if (folders.size() >= FolderLimit) {
+            auto oldest = std::min_element(folders.begin(), folders.end(),
+                [](const auto& a, const auto& b) { return a.second.lastUse < b.second.lastUse; });
+            ::inotify_rm_watch(queue, oldest->first);
+            folders.erase(oldest);
+        }
+        int watch = ::inotify_add_watch(queue, place.c_str(), Changes | IN_DELETE_SELF | IN_ONLYDIR);
+        if (watch < 0)
+            return nullptr;
+        // The path may have come to name another folder since it was looked at.
+        struct stat now {};
+        if (::stat(place.c_str(), &now) != 0 || now.st_dev != status.st_dev || now.st_ino != status.st_ino) {
+            if (folders.find(watch) == folders.end())
+                ::inotify_rm_watch(queue, watch);
+            return nullptr;
+        }
+        Folder& folder = folders[watch];
+        folder = Folder{};
+        folder.device = status.st_dev;
+        folder.inode = status.st_ino;
+        std::error_code error;
+        for (fs::directory_iterator it(place, error), end; !error && it != end; it.increment(error))
+            Add(folder, it->path().filename().string());
+        if (error) {
+            ::inotify_rm_watch(queue, watch);
+            folders.erase(watch);
+            return nullptr;
+        }
+        return &folder;
+    }
+
+    std::mutex lock;
+    pid_t owner = 0;
+    int queue = -1;
+    std::uint64_t uses = 0;
+    std::map<int, Folder> folders; // by watch
+};
+
+FolderIndex& Folders()
+{
+    static FolderIndex index;
+    return index;
+}
+
 // The host name of one component below `base`: the existing entry that differs
 // only in case when there is no exact one. A program's component is
 // Windows-1252 and the host's names are UTF-8 (`ansi`).
@@ -286,6 +511,10 @@ std::string HostName(const fs::path& base, const std::string& component, bool an
     std::error_code error;
     if (component == "." || component == ".." || fs::exists(base / hostName, error))
         return hostName;
+    if (ansi) {
+        if (std::optional<std::string> indexed = Folders().Find(base, component))
+            return indexed->empty() ? hostName : *indexed;
+    }
     // Stepped with an error code: a directory that goes away while it is read must not throw.
     for (fs::directory_iterator it(base.empty() ? fs::path(".") : base, error), end; !error && it != end;
          it.increment(error)) {

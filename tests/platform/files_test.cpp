@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -370,4 +374,102 @@ TEST_F(ProgramPaths, ProgramNamesInTheCodePageFindHostNamesInUtf8)
     for (const Case& c : cases)
         EXPECT_EQ(HostPath(c.program), c.host.string()) << c.program;
     EXPECT_EQ(ProgramPath((root / "home" / "Docs" / "\u00E9t\u00E9.txt").string()), "C:\\Docs\\\xE9t\xE9.txt");
+}
+
+// The entry a case-blind lookup finds follows every change to its folder, made
+// by this process or another, at once: the lookups that follow one another here
+// are far quicker than a file system's time stamps tell changes apart.
+TEST_F(ProgramPaths, ACaseBlindLookupFollowsEveryChangeToItsFolder)
+{
+    const fs::path box = root / "home" / "Box";
+    fs::create_directories(box);
+    const auto touch = [](const fs::path& path) { std::ofstream(path) << "x"; };
+    // What reading the folder finds first for a name, as the lookup always found it.
+    const auto firstMatch = [&box](const std::string& upper) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(box)) {
+            std::string name = entry.path().filename().string();
+            std::string folded = name;
+            for (char& c : folded)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            if (folded == upper)
+                return name;
+        }
+        return upper;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        const char* program;
+        std::string host; // "" for what the folder's first match is
+    };
+    const Step steps[] = {
+        {"nothing there", [] {}, "c:\\box\\READ.ME", "READ.ME"},
+        {"made here", [&] { touch(box / "Read.me"); }, "c:\\box\\READ.ME", "Read.me"},
+        {"renamed", [&] { fs::rename(box / "Read.me", box / "other.txt"); }, "c:\\box\\read.me", "read.me"},
+        {"renamed, the new name", [] {}, "c:\\box\\OTHER.TXT", "other.txt"},
+        {"removed and made again",
+            [&] {
+                fs::remove(box / "other.txt");
+                touch(box / "oTHER.txt");
+            },
+            "c:\\box\\Other.Txt", "oTHER.txt"},
+        {"made by another process",
+            [&] {
+                pid_t child = fork();
+                if (child == 0) {
+                    int fd = ::open((box / "Child.Dat").c_str(), O_CREAT | O_WRONLY, 0600);
+                    _exit(fd >= 0 && ::close(fd) == 0 ? 0 : 1);
+                }
+                int status = -1;
+                waitpid(child, &status, 0);
+                ASSERT_EQ(status, 0);
+            },
+            "c:\\box\\child.dat", "Child.Dat"},
+        {"two names that differ in case", [&] { touch(box / "OTHER.txt"); }, "c:\\box\\other.TXT", ""},
+        {"one of them gone", [&] { fs::remove(box / "oTHER.txt"); }, "c:\\box\\other.TXT", "OTHER.txt"},
+        {"the folder made anew",
+            [&] {
+                fs::remove_all(box);
+                fs::create_directories(box);
+                touch(box / "Fresh.Txt");
+            },
+            "c:\\box\\FRESH.TXT", "Fresh.Txt"},
+        {"the old names gone with it", [] {}, "c:\\box\\child.dat", "child.dat"},
+        {"a folder in its place", [&] { fs::create_directories(box / "Sub"); }, "c:\\box\\SUB", "Sub"},
+        {"a link", [&] { fs::create_symlink("Sub", box / "Link"); }, "c:\\box\\LINK", "Link"},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        std::string expected = step.host.empty() ? firstMatch("OTHER.TXT") : step.host;
+        EXPECT_EQ(HostPath(step.program), (box / expected).string()) << step.what;
+    }
+    // Many names made one after another, each found at once.
+    for (int i = 0; i < 300; ++i) {
+        std::string name = "File" + std::to_string(i) + ".Bin";
+        touch(box / name);
+        ASSERT_EQ(HostPath("c:\\box\\FILE" + std::to_string(i) + ".BIN"), (box / name).string()) << i;
+    }
+}
+
+// A forked child looks up names too, and the parent still learns of every
+// change afterwards.
+TEST_F(ProgramPaths, AForkedChildsLookupsLeaveTheParentsIntact)
+{
+    const fs::path box = root / "home" / "Box";
+    fs::create_directories(box);
+    std::ofstream(box / "First.Txt") << "x";
+    ASSERT_EQ(HostPath("c:\\box\\FIRST.TXT"), (box / "First.Txt").string());
+    pid_t child = fork();
+    if (child == 0) {
+        std::ofstream(box / "Second.Txt") << "x";
+        bool ok = HostPath("c:\\box\\SECOND.TXT") == (box / "Second.Txt").string();
+        std::ofstream(box / "Third.Txt") << "x";
+        ok = ok && HostPath("c:\\box\\THIRD.TXT") == (box / "Third.Txt").string();
+        _exit(ok ? 0 : 1);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(HostPath("c:\\box\\second.txt"), (box / "Second.Txt").string());
+    EXPECT_EQ(HostPath("c:\\box\\third.txt"), (box / "Third.Txt").string());
 }

@@ -1,0 +1,254 @@
+// The installer's copies: a setup disk made by w16mkdisk with 250 to 10,000
+// small files, installed by the setup script's interpreter (plain and SZDD
+// disks), against `cp -r` of the same files and libmspack's expander of the
+// compressed ones; the ratios, and how the time per file grows with the count,
+// are printed after the run.
+//
+// The files (about 5 kB of almanac-like text each, 10.5 MB for 2,000) and the
+// disks are made once per count in a temporary directory.
+#include "installer/core/setup_script.h"
+#include "kernel/files.h"
+#include "run_program.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mspack.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t FileSize = 5250;
+const int Counts[] = {250, 500, 1000, 2000, 10000};
+
+fs::path Root()
+{
+    static const fs::path root = [] {
+        fs::path r = fs::temp_directory_path() / ("w16-install-bench-" + std::to_string(getpid()));
+        fs::create_directories(r / "home");
+        return r;
+    }();
+    return root;
+}
+
+std::string FileName(int i, char last)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "f%05d.tx%c", i, last);
+    return name;
+}
+
+// Text of the kind a product's files hold, different in each file.
+std::string Content(int i)
+{
+    static const char* const words[] = {"the ", "almanac ", "of ", "Keldowan ", "year ", "moon ", "feast ", "day ",
+        "and ", "in ", "settings ", "window ", "=", "1994", "\r\n", "[Section]\r\n"};
+    std::uint32_t state = 0x9E3779B9u * static_cast<std::uint32_t>(i + 1);
+    std::string text;
+    while (text.size() < FileSize) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        text += words[state % 16];
+    }
+    text.resize(FileSize);
+    return text;
+}
+
+struct Disks {
+    fs::path files; // the product's files as they are, which cp copies
+    fs::path plain; // a disk that holds them as they are
+    fs::path szdd;  // a disk that holds them compressed
+};
+
+// The files of one count, and the two disks w16mkdisk makes of them.
+const Disks& DisksOf(int count)
+{
+    static std::map<int, Disks> made;
+    auto found = made.find(count);
+    if (found != made.end())
+        return found->second;
+    Disks d;
+    const fs::path base = Root() / std::to_string(count);
+    d.files = base / "files";
+    d.plain = base / "plain";
+    d.szdd = base / "szdd";
+    fs::create_directories(d.files);
+    std::ofstream plainScript(base / "plain.scr", std::ios::binary);
+    std::ofstream szddScript(base / "szdd.scr", std::ios::binary);
+    plainScript << "setname Bench\r\nsetpath \\bench\r\n";
+    szddScript << "setname Bench\r\nsetpath \\bench\r\n";
+    for (int i = 0; i < count; ++i) {
+        std::ofstream(d.files / FileName(i, 't'), std::ios::binary) << Content(i);
+        plainScript << "copy a:\\" << FileName(i, 't') << " %1\\" << FileName(i, 't') << "\r\n";
+        szddScript << "copy a:\\" << FileName(i, '_') << " %1\\" << FileName(i, 't') << "\r\n";
+    }
+    plainScript.close();
+    szddScript.close();
+    for (const auto& [disk, script] : {std::pair{d.plain, base / "plain.scr"}, std::pair{d.szdd, base / "szdd.scr"}}) {
+        if (!RunProgram({W16MKDISK_PATH, "--from", d.files.string(), "--out", disk.string(), "--script",
+                script.string(), "--no-programs"})) {
+            std::fprintf(stderr, "w16mkdisk could not make %s\n", disk.c_str());
+            std::exit(1);
+        }
+    }
+    return made.emplace(count, d).first->second;
+}
+
+// The hardware and the other load vary; the ratios between runs in one process are what counts.
+std::map<std::string, double> SecondsPerRun;
+
+std::string Key(const char* what, int count)
+{
+    return std::string(what) + " " + std::to_string(count);
+}
+
+// Times `body` into a fresh destination folder each round; the folder's removal is not timed.
+template <class F>
+void Timed(benchmark::State& state, const char* what, F&& body)
+{
+    const int count = static_cast<int>(state.range(0));
+    const Disks& disks = DisksOf(count);
+    const fs::path destination = Root() / "home" / "bench";
+    double total = 0;
+    for (auto _ : state) {
+        fs::remove_all(destination);
+        const auto start = std::chrono::steady_clock::now();
+        if (!body(disks, destination)) {
+            state.SkipWithError((std::string(what) + " failed").c_str());
+            return;
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    fs::remove_all(destination);
+    SecondsPerRun[Key(what, count)] = total / static_cast<double>(state.iterations());
+    state.counters["us/file"] = 1e6 * SecondsPerRun[Key(what, count)] / count;
+}
+
+// The installer's main pass over a disk, as it runs in the program: the
+// current directory on the disk (drive a:), the destination on c:.
+bool Install(const fs::path& disk, const fs::path& destination, int count)
+{
+    std::error_code error;
+    fs::current_path(disk, error);
+    if (error)
+        return false;
+    setenv("W16_DRIVE_A", disk.c_str(), 1);
+    w16::ResetDriveTable();
+    SetupScriptEffects = {};
+    SetupScriptEffects.CopyExpandedFile = CopyExpandedFile;
+    // As the main box does once the user has accepted the destination.
+    CreateDirectoryChain("c:\\bench\\");
+    int result = RunSetupScript(nullptr, "c:\\bench", "c:\\windows");
+    fs::current_path(Root());
+    // Every file there, whole: a run that failed a copy measures nothing.
+    return result == 1 && fs::file_size(destination / FileName(count - 1, 't'), error) == FileSize
+        && std::distance(fs::directory_iterator(destination), fs::directory_iterator()) == count;
+}
+
+void BM_InstallPlain(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    Timed(state, "install plain", [count](const Disks& d, const fs::path& to) { return Install(d.plain, to, count); });
+}
+
+void BM_InstallSzdd(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    Timed(state, "install SZDD", [count](const Disks& d, const fs::path& to) { return Install(d.szdd, to, count); });
+}
+
+void BM_CpR(benchmark::State& state)
+{
+    Timed(state, "cp -r", [](const Disks& d, const fs::path& to) {
+        return RunProgram({"cp", "-r", d.files.string(), to.string()});
+    });
+}
+
+// libmspack's SZDD expander over every compressed file of the disk.
+void BM_MspackExpand(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    msszdd_decompressor* decompressor = mspack_create_szdd_decompressor(nullptr);
+    Timed(state, "libmspack", [&](const Disks& d, const fs::path& to) {
+        fs::create_directories(to);
+        for (int i = 0; i < count; ++i) {
+            const std::string in = (d.szdd / FileName(i, '_')).string();
+            const std::string out = (to / FileName(i, 't')).string();
+            if (decompressor->decompress(decompressor, in.c_str(), out.c_str()) != MSPACK_ERR_OK)
+                return false;
+        }
+        return true;
+    });
+    mspack_destroy_szdd_decompressor(decompressor);
+}
+
+void Counted(benchmark::internal::Benchmark* b)
+{
+    for (int count : Counts)
+        b->Arg(count);
+    b->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.3);
+}
+
+BENCHMARK(BM_InstallPlain)->Apply(Counted);
+BENCHMARK(BM_CpR)->Apply(Counted);
+BENCHMARK(BM_InstallSzdd)->Apply(Counted);
+BENCHMARK(BM_MspackExpand)->Apply(Counted);
+
+void PrintRatio(const std::string& what, const std::string& slow, const std::string& fast)
+{
+    if (SecondsPerRun.contains(slow) && SecondsPerRun.contains(fast))
+        std::printf("%-56s %.2f\n", what.c_str(), SecondsPerRun[slow] / SecondsPerRun[fast]);
+}
+
+// How much more a file costs among `large` files than among `small`: 1 is linear.
+void PrintGrowth(const char* what, int small, int large)
+{
+    const std::string a = Key(what, small), b = Key(what, large);
+    if (SecondsPerRun.contains(a) && SecondsPerRun.contains(b))
+        std::printf("%-56s %.2f\n",
+            (std::string(what) + ": time per file at " + std::to_string(large) + " / at " + std::to_string(small))
+                .c_str(),
+            (SecondsPerRun[b] / large) / (SecondsPerRun[a] / small));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    setenv("HOME", (Root() / "home").c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    std::printf("\n");
+    for (int count : Counts) {
+        PrintRatio("install plain / cp -r, " + std::to_string(count) + " files", Key("install plain", count),
+            Key("cp -r", count));
+        PrintRatio("install SZDD / libmspack, " + std::to_string(count) + " files", Key("install SZDD", count),
+            Key("libmspack", count));
+    }
+    PrintGrowth("install plain", Counts[0], Counts[4]);
+    PrintGrowth("install SZDD", Counts[0], Counts[4]);
+    PrintGrowth("cp -r", Counts[0], Counts[4]);
+    std::error_code error;
+    fs::remove_all(Root(), error);
+    return 0;
+}
