@@ -2,7 +2,6 @@
 #include "mmsystem/audio.h"
 
 #include "backend/backend.h"
-#include "backend/headless/headless_backend.h"
 #include "mmsystem/null_audio.h"
 
 #include <cstdio>
@@ -38,10 +37,9 @@ AudioOutput& ActiveAudioOutput()
 {
     auto& output = Installed();
     if (!output) {
-        bool headless = dynamic_cast<HeadlessBackend*>(&ActiveBackend()) != nullptr;
-        if (!headless && !AudioSwitchedOff())
+        if (ActiveBackend().AudioOutput() == AudioOutputKind::Device && !AudioSwitchedOff())
             output = MakeDeviceAudioOutput();
-        // A headless program keeps time with its sounds but keeps none of them.
+        // Without a device a program keeps time with its sounds but keeps none of them.
         if (!output)
             output = std::make_unique<NullAudioOutput>(44100, false);
     }

@@ -80,6 +80,12 @@ struct TopLevelView {
 
 enum class CursorShape { Arrow, Wait, IBeam };
 
+// Where a program's sound goes on a back end.
+enum class AudioOutputKind {
+    Device, // the sound device of the machine whose screen the back end shows
+    Null,   // no device: sound keeps time on the active clock and is heard by no one
+};
+
 // A descriptor the loop waits on besides the display (a socket, a pipe).
 struct WatchedDescriptor {
     int fd = -1;
@@ -121,6 +127,10 @@ public:
     virtual void Wake() = 0;
     virtual void Beep() = 0;
     virtual void SetCursor(CursorShape shape) = 0;
+    // The audio output that goes with this screen: a person who sees a real
+    // screen hears the machine's device; a virtual screen's sound, like its
+    // clock, is the test's.
+    virtual AudioOutputKind AudioOutput() const { return AudioOutputKind::Device; }
     // Once the back end has reported DisplayLost, every call must be safe and
     // touch no display: the program still ends its loops and saves its work.
     // Called once when the program's message loops are over.

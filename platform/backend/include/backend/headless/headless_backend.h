@@ -30,6 +30,7 @@ public:
     void Wake() override;
     void Beep() override { ++m_beeps; }
     void SetCursor(CursorShape shape) override { m_cursor = shape; }
+    AudioOutputKind AudioOutput() const override { return AudioOutputKind::Null; }
     void Shutdown() override;
 
     // The driver's side.
