@@ -117,7 +117,7 @@ std::optional<Layout> ReadLayout(const void* header, std::optional<UINT> usage)
         l.colorEntrySize = sizeof(WORD);
     else if (*usage != DIB_RGB_COLORS)
         return std::nullopt;
-    l.stride = (static_cast<std::size_t>(l.width) * static_cast<std::size_t>(l.bitCount) + 31) / 32 * 4;
+    l.stride = DibStride(static_cast<std::size_t>(l.width), l.bitCount);
     if (!Readable(header, l.headerSize + l.TableBytes()))
         return std::nullopt;
     return l;
@@ -173,11 +173,11 @@ std::unique_ptr<Surface> DecodeDib(const BITMAPINFO* info, const void* bits, UIN
         switch (l.bitCount) {
         case 1:
             for (int x = 0; x < l.width; ++x)
-                out[static_cast<std::size_t>(x)] = table[(in[x >> 3] >> (7 - (x & 7))) & 1];
+                out[static_cast<std::size_t>(x)] = table[DibIndexAt(in, static_cast<std::size_t>(x), 1)];
             break;
         case 4:
             for (int x = 0; x < l.width; ++x)
-                out[static_cast<std::size_t>(x)] = table[(in[x >> 1] >> (x & 1 ? 0 : 4)) & 0x0F];
+                out[static_cast<std::size_t>(x)] = table[DibIndexAt(in, static_cast<std::size_t>(x), 4)];
             break;
         case 8:
             for (int x = 0; x < l.width; ++x)

@@ -4,6 +4,7 @@
 // picture; icon handles.
 #include "kernel/icon.h"
 
+#include "kernel/dib_rows.h"
 #include "kernel/handles.h"
 
 #include <algorithm>
@@ -40,12 +41,6 @@ std::uint32_t Argb(BYTE a, BYTE r, BYTE g, BYTE b)
     return (std::uint32_t{a} << 24) | (std::uint32_t{r} << 16) | (std::uint32_t{g} << 8) | b;
 }
 
-// Row stride of a bottom-up bitmap: rows are padded to a whole DWORD.
-std::size_t Stride(int width, int bitsPerPixel)
-{
-    return (static_cast<std::size_t>(width) * static_cast<std::size_t>(bitsPerPixel) + 31) / 32 * 4;
-}
-
 // A picture stored as a device-independent bitmap whose height counts the
 // colour rows and the mask rows together.
 std::optional<IconImage> DecodePicture(std::span<const BYTE> pic)
@@ -77,9 +72,9 @@ std::optional<IconImage> DecodePicture(std::span<const BYTE> pic)
     }
     const std::size_t paletteAt = headerSize;
     const std::size_t colourAt = paletteAt + paletteEntries * 4;
-    const std::size_t colourStride = Stride(width, bits);
+    const std::size_t colourStride = DibStride(static_cast<std::size_t>(width), bits);
     const std::size_t maskAt = colourAt + colourStride * static_cast<std::size_t>(height);
-    const std::size_t maskStride = Stride(width, 1);
+    const std::size_t maskStride = DibStride(static_cast<std::size_t>(width), 1);
     const std::size_t end = maskAt + maskStride * static_cast<std::size_t>(height);
     if (end > pic.size())
         return std::nullopt;
@@ -104,9 +99,7 @@ std::optional<IconImage> DecodePicture(std::span<const BYTE> pic)
             const auto ux = static_cast<std::size_t>(x);
             std::uint32_t pixel = 0;
             if (bits <= 8) {
-                const std::size_t bit = ux * bits;
-                const BYTE packed = pic[colourRow + bit / 8];
-                const auto index = static_cast<std::size_t>((packed >> (8 - bits - bit % 8)) & ((1u << bits) - 1));
+                const std::size_t index = DibIndexAt(&pic[colourRow], ux, bits);
                 // An index past a short palette has no colour; it shows black.
                 if (index < paletteEntries) {
                     const std::size_t at = paletteAt + index * 4;
@@ -119,7 +112,7 @@ std::optional<IconImage> DecodePicture(std::span<const BYTE> pic)
                 const BYTE alpha = bits == 32 && useAlpha ? pic[at + 3] : 0xFF;
                 pixel = Argb(alpha, pic[at + 2], pic[at + 1], pic[at]);
             }
-            const bool masked = (pic[maskRow + ux / 8] >> (7 - ux % 8)) & 1;
+            const bool masked = DibIndexAt(&pic[maskRow], ux, 1) != 0;
             if (!useAlpha && masked)
                 pixel = 0;
             if (useAlpha && (pixel >> 24) == 0)

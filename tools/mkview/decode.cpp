@@ -3,6 +3,7 @@
 // a small hostile file cannot ask for gigabytes.
 //
 // Sections: sizes and sniffing; PNG; JPEG; GIF; BMP.
+#include "kernel/dib_rows.h"
 #include "picture.h"
 
 #include <gif_lib.h>
@@ -356,7 +357,7 @@ PictureResult DecodeBmp(std::span<const std::uint8_t> file)
         }
     }
 
-    const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bits + 31) / 32 * 4;
+    const std::uint64_t stride = w16::DibStride(static_cast<std::size_t>(width), bits);
     if (pixelsAt > file.size() || (file.size() - pixelsAt) / stride < static_cast<std::uint64_t>(height))
         return std::string("the BMP file is shorter than its pixels");
 

@@ -1,5 +1,6 @@
 // Reducing a picture to the viewer's bit depths with libimagequant, and writing
 // it as a device-independent bitmap and as a 32 × 32 icon.
+#include "kernel/dib_rows.h"
 #include "picture.h"
 
 #include <algorithm>
@@ -90,7 +91,7 @@ void PutColourTable(std::vector<std::uint8_t>& out, const std::vector<Rgb>& pale
 
 std::size_t Stride(int width, int bits)
 {
-    return (static_cast<std::size_t>(width) * static_cast<std::size_t>(bits) + 31) / 32 * 4;
+    return w16::DibStride(static_cast<std::size_t>(width), static_cast<std::size_t>(bits));
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // pixel, black at index 0 and white at index 1, every pixel darker than mid-grey
 // black; or, given a palette of 16 colours, four bits per pixel, each pixel the
 // palette's nearest colour.
+#include "kernel/dib_rows.h"
+
 #include <zlib.h>
 
 #include <array>
@@ -160,7 +162,7 @@ std::vector<std::uint8_t> BmpHeaders(const Image& image, int bitsPerPixel, std::
 
 std::vector<std::uint8_t> OneBitBmp(const Image& image)
 {
-    std::uint32_t stride = ((image.width + 31) / 32) * 4;
+    const auto stride = static_cast<std::uint32_t>(w16::DibStride(image.width, 1));
     std::vector<std::uint8_t> out = BmpHeaders(image, 1, 2, stride);
     // Black at index 0 and white at index 1: drawn with AND, white leaves the background alone.
     for (std::uint8_t v : {0, 0, 0, 0, 255, 255, 255, 0})
@@ -193,7 +195,7 @@ bool ReadPalette(const std::string& path, std::vector<std::array<int, 3>>& palet
 
 std::vector<std::uint8_t> FourBitBmp(const Image& image, const std::vector<std::array<int, 3>>& palette)
 {
-    std::uint32_t stride = ((image.width * 4 + 31) / 32) * 4;
+    const auto stride = static_cast<std::uint32_t>(w16::DibStride(image.width, 4));
     std::vector<std::uint8_t> out = BmpHeaders(image, 4, 16, stride);
     for (const auto& c : palette) {
         out.push_back(static_cast<std::uint8_t>(c[2]));

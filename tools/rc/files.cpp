@@ -1,6 +1,8 @@
 // Reading input files, and the checks on .bmp and .ico files.
 #include "files.h"
 
+#include "kernel/dib_rows.h"
+
 #include <fstream>
 #include <sstream>
 
@@ -111,7 +113,7 @@ std::optional<std::vector<std::uint8_t>> BitmapResource(const std::string& b, co
     if (offset > b.size())
         return fail("the colour table runs past the end of the file");
     if (compression == NoCompression || compression == BitFields || compression == AlphaBitFields) {
-        const std::size_t stride = (static_cast<std::size_t>(width) * bits + 31) / 32 * 4;
+        const std::size_t stride = w16::DibStride(static_cast<std::size_t>(width), bits);
         const std::size_t rows = static_cast<std::size_t>(height < 0 ? -height : height);
         if (stride * rows > b.size() - offset)
             return fail("the pixels need " + std::to_string(stride * rows) + " bytes but the file holds "

@@ -191,7 +191,7 @@ void PaintPicture(HWND window, HDC dc, HGLOBAL picture, int width, int height, i
     const std::size_t tableSize = 4 * colours;
     const std::size_t rowsAt = sizeof(BITMAPINFOHEADER) + tableSize;
     if (drawable && width > 0 && height > 0 && available >= sizeof(BITMAPINFOHEADER) && available > rowsAt) {
-        const std::size_t stride = (static_cast<std::size_t>(width) * static_cast<std::size_t>(bits) + 31) / 32 * 4;
+        const std::size_t stride = DibStride(static_cast<std::size_t>(width), static_cast<std::size_t>(bits));
         // Rows are stored bottom-up: the ones a short resource holds are the lowest.
         const int rows =
             static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(height), (available - rowsAt) / stride));

@@ -63,6 +63,58 @@ std::vector<std::string> ArtOf(HBITMAP bitmap)
 
 } // namespace
 
+TEST(DibRows, EachRowIsPaddedToAWholeWord)
+{
+    struct Case {
+        std::size_t width, bits, stride;
+    };
+    const Case cases[] = {
+        {0, 8, 0},
+        {1, 1, 4},
+        {32, 1, 4},
+        {33, 1, 8},
+        {7, 4, 4},
+        {9, 4, 8},
+        {3, 8, 4},
+        {5, 8, 8},
+        {1, 24, 4},
+        {3, 24, 12},
+        {5, 24, 16},
+        {2, 32, 8},
+        {65535, 24, 196608},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DibStride(c.width, c.bits), c.stride) << c.width << " x " << c.bits;
+}
+
+TEST(DibRows, IndexesAreReadLeftmostFromTheHighBits)
+{
+    const BYTE row[] = {0xA5, 0x3C};
+    struct Case {
+        unsigned bits;
+        std::size_t x;
+        unsigned index;
+    };
+    const Case cases[] = {
+        {1, 0, 1},
+        {1, 1, 0},
+        {1, 7, 1},
+        {1, 8, 0},
+        {1, 10, 1},
+        {2, 0, 2},
+        {2, 3, 1},
+        {2, 5, 3},
+        {4, 0, 0xA},
+        {4, 1, 0x5},
+        {4, 2, 0x3},
+        {4, 3, 0xC},
+        {8, 0, 0xA5},
+        {8, 1, 0x3C},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DibIndexAt(row, c.x, c.bits), c.index) << c.bits << " bits, pixel " << c.x;
+}
+
 TEST(Dib, EachDepthDecodesToItsPixels)
 {
     struct Case {

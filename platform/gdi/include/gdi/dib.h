@@ -3,6 +3,7 @@
 #pragma once
 
 #include "gdi/surface.h"
+#include "kernel/dib_rows.h"
 #include "kernel/types.h"
 
 #include <cstddef>
