@@ -52,7 +52,7 @@ StoreResult Run(MenuStore& store, const ProgmanCommand& command, ExecuteResult& 
 
 } // namespace
 
-ExecuteResult ExecuteProgmanCommands(MenuStore& store, std::string_view commandString)
+ExecuteResult ExecuteProgmanCommands(MenuStore& store, std::string_view commandString, StoreCursor* cursor)
 {
     ExecuteResult result;
     ProgmanParse parsed = ParseProgmanCommands(commandString);
@@ -60,15 +60,25 @@ ExecuteResult ExecuteProgmanCommands(MenuStore& store, std::string_view commandS
         result.reason = parsed.error;
         return result;
     }
-    for (std::size_t i = 0; i < parsed.commands.size(); ++i) {
-        const ProgmanCommand& command = parsed.commands[i];
+    if (cursor)
+        store.ExchangeCursor(*cursor);
+    store.BeginBatch();
+    result.ok = true;
+    for (const ProgmanCommand& command : parsed.commands) {
         StoreResult done = Run(store, command, result);
         if (!done.ok) {
+            result.ok = false;
             result.reason = std::string(VerbName(command.verb)) + ": " + done.reason;
-            return result;
+            break;
         }
     }
-    result.ok = true;
+    StoreResult committed = store.CommitBatch();
+    if (result.ok && !committed.ok) {
+        result.ok = false;
+        result.reason = committed.reason;
+    }
+    if (cursor)
+        store.ExchangeCursor(*cursor);
     return result;
 }
 

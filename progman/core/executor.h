@@ -19,7 +19,9 @@ struct ExecuteResult {
 };
 
 // Parses the whole string first; then runs the commands in order, stopping at
-// the first that fails, as Program Manager does.
-ExecuteResult ExecuteProgmanCommands(MenuStore& store, std::string_view commandString);
+// the first that fails, as Program Manager does, as one batch on the store
+// (what ran before a failure stays). With a cursor, the commands go where that
+// conversation's earlier ones left it, and it is moved on; without, the store's own.
+ExecuteResult ExecuteProgmanCommands(MenuStore& store, std::string_view commandString, StoreCursor* cursor = nullptr);
 
 } // namespace progman

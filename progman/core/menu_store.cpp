@@ -9,6 +9,7 @@
 #include "kernel/command_line.h"
 #include "kernel/files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -16,6 +17,8 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -564,11 +567,21 @@ fs::path MenuStore::MenuFilePath(const ProgmanGroup& group) const
     return options_.roots.configHome / "menus" / "applications-merged" / group.menuFile;
 }
 
+std::optional<MenuStore::FileStamp> MenuStore::StateStamp() const
+{
+    struct stat info {};
+    if (stat(StatePath().c_str(), &info) != 0)
+        return std::nullopt;
+    return FileStamp{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+        static_cast<std::uint64_t>(info.st_size), static_cast<std::int64_t>(info.st_mtim.tv_sec),
+        static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
+}
+
 void MenuStore::Load()
 {
     groups_.clear();
-    current_.clear();
-    replaceAt_.reset();
+    cursor_ = StoreCursor{};
+    stamp_ = StateStamp();
     std::ifstream file(StatePath(), std::ios::binary);
     if (!file)
         return;
@@ -584,15 +597,154 @@ void MenuStore::Load()
         return;
     StoreState state = ParseStoreState(text, options_.prefix);
     groups_ = std::move(state.groups);
-    current_ = std::move(state.current);
+    cursor_.current = std::move(state.current);
 }
 
 StoreResult MenuStore::Save() const
 {
-    StoreState state{groups_, current_};
+    StoreState state{groups_, cursor_.current};
     if (!WriteFileAtomically(StatePath(), FormatStoreState(state)))
         return {false, "cannot write the state file"};
+    stamp_ = StateStamp();
     return {true, {}};
+}
+
+void MenuStore::ExchangeCursor(StoreCursor& cursor)
+{
+    std::swap(cursor, cursor_);
+}
+
+// Another Program Manager of the same user (another desktop session on the same
+// home) may have changed the state since we read it; its groups are kept, and
+// each conversation's cursor still names its group.
+void MenuStore::ReloadIfChangedElsewhere()
+{
+    if (StateStamp() == stamp_)
+        return;
+    StoreCursor cursor = cursor_;
+    Load();
+    cursor_ = std::move(cursor);
+}
+
+void MenuStore::BeginBatch()
+{
+    if (batchDepth_++ > 0)
+        return;
+    std::error_code error;
+    fs::path folder = StatePath().parent_path();
+    fs::create_directories(folder, error);
+    lockFd_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lockFd_ >= 0) {
+        while (flock(lockFd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ReloadIfChangedElsewhere();
+    before_ = groups_;
+    currentBefore_ = cursor_.current;
+    dirty_ = false;
+    written_.clear();
+    discarded_.clear();
+}
+
+StoreResult MenuStore::CommitBatch()
+{
+    if (batchDepth_ == 0 || --batchDepth_ > 0)
+        return {true, {}};
+    StoreResult result{true, {}};
+    if (dirty_)
+        result = Save();
+    if (result.ok) {
+        for (const fs::path& path : discarded_)
+            RemoveWritten(path);
+    } else {
+        // The old state still stands: what it names stays, what only the new one
+        // named goes with it.
+        std::set<fs::path> named;
+        for (const ProgmanGroup& group : before_) {
+            named.insert(DirectoryFilePath(group));
+            named.insert(MenuFilePath(group));
+            for (const ProgmanItem& item : group.items) {
+                named.insert(DesktopFilePath(item));
+                named.insert(IconPath(item));
+            }
+        }
+        for (const fs::path& path : written_) {
+            if (!named.count(path))
+                RemoveWritten(path);
+        }
+        groups_ = std::move(before_);
+        cursor_.current = currentBefore_;
+        cursor_.replaceAt.reset();
+    }
+    before_.clear();
+    written_.clear();
+    discarded_.clear();
+    dirty_ = false;
+    if (lockFd_ >= 0)
+        close(lockFd_);
+    lockFd_ = -1;
+    return result;
+}
+
+StoreResult MenuStore::Changed()
+{
+    dirty_ = true;
+    return {true, {}};
+}
+
+void MenuStore::Discard(const fs::path& path)
+{
+    if (batchDepth_ > 0)
+        discarded_.push_back(path);
+    else
+        RemoveWritten(path);
+}
+
+bool MenuStore::WriteStoreFile(const fs::path& path, std::string_view bytes)
+{
+    if (!WriteFileAtomically(path, bytes))
+        return false;
+    // Written anew over a file that was to go: it stays.
+    std::erase(discarded_, path);
+    written_.push_back(path);
+    return true;
+}
+
+void MenuStore::RemoveLeftovers()
+{
+    BeginBatch();
+    std::set<std::string> named{StatePath().filename().string()};
+    for (const ProgmanGroup& group : groups_) {
+        named.insert(group.directoryFile);
+        named.insert(group.menuFile);
+        for (const ProgmanItem& item : group.items) {
+            named.insert(item.desktopFile);
+            named.insert(item.iconPng);
+        }
+    }
+    ProgmanGroup probeGroup;
+    ProgmanItem probeItem;
+    probeGroup.directoryFile = probeGroup.menuFile = probeItem.desktopFile = probeItem.iconPng = "x";
+    const std::pair<fs::path, std::string_view> folders[] = {
+        {DirectoryFilePath(probeGroup).parent_path(), ".directory"},
+        {MenuFilePath(probeGroup).parent_path(), ".menu"},
+        {DesktopFilePath(probeItem).parent_path(), ".desktop"},
+        {IconPath(probeItem).parent_path(), ".png"},
+        {StatePath().parent_path(), ".ini"},
+    };
+    for (const auto& [folder, ending] : folders) {
+        std::error_code error;
+        for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+            std::string name = it->path().filename().string();
+            // A temporary is ".NAME.XXXXXX", left by a write that was cut short.
+            bool temporary = name.size() > 8 && name[0] == '.' && name[name.size() - 7] == '.';
+            std::string stem = temporary ? name.substr(1, name.size() - 8) : name;
+            bool ours = IsOurFileName(stem, options_.prefix, ending) || (temporary && named.count(stem));
+            if (ours && (temporary || !named.count(stem)))
+                RemoveWritten(it->path());
+        }
+    }
+    CommitBatch();
 }
 
 ProgmanGroup* MenuStore::Find(std::string_view name)
@@ -611,11 +763,14 @@ const ProgmanGroup* MenuStore::FindGroup(std::string_view name) const
 
 const ProgmanGroup* MenuStore::CurrentGroup() const
 {
-    return current_.empty() ? nullptr : FindGroup(current_);
+    return cursor_.current.empty() ? nullptr : FindGroup(cursor_.current);
 }
 
 bool MenuStore::FileFree(const fs::path& path) const
 {
+    // A file this batch does away with is free for the batch to write anew.
+    if (std::find(discarded_.begin(), discarded_.end(), path) != discarded_.end())
+        return true;
     std::error_code error;
     return !fs::exists(fs::symlink_status(path, error));
 }
@@ -654,22 +809,50 @@ std::string MenuStore::UniqueItemSlug(const ProgmanGroup& group, const std::stri
     }
 }
 
-void MenuStore::RemoveItemFiles(const ProgmanItem& item) const
+void MenuStore::RemoveItemFiles(const ProgmanItem& item)
 {
     if (!item.desktopFile.empty())
-        RemoveWritten(DesktopFilePath(item));
+        Discard(DesktopFilePath(item));
     if (!item.iconPng.empty())
-        RemoveWritten(IconPath(item));
+        Discard(IconPath(item));
 }
+
+namespace {
+
+// A command outside a caller's batch is a batch of its own.
+class OneBatch {
+public:
+    explicit OneBatch(MenuStore& store) : store_(store) { store_.BeginBatch(); }
+    OneBatch(const OneBatch&) = delete;
+    OneBatch& operator=(const OneBatch&) = delete;
+    ~OneBatch()
+    {
+        if (!ended_)
+            store_.CommitBatch();
+    }
+    StoreResult End(StoreResult result)
+    {
+        ended_ = true;
+        StoreResult committed = store_.CommitBatch();
+        return result.ok && !committed.ok ? committed : result;
+    }
+
+private:
+    MenuStore& store_;
+    bool ended_ = false;
+};
+
+} // namespace
 
 StoreResult MenuStore::CreateGroup(const std::string& name)
 {
     if (name.empty())
         return {false, "a group needs a name"};
-    replaceAt_.reset();
+    OneBatch batch(*this);
+    cursor_.replaceAt.reset();
     if (Find(name)) {
-        current_ = Find(name)->name;
-        return {true, {}};
+        cursor_.current = Find(name)->name;
+        return batch.End({true, {}});
     }
     ProgmanGroup group;
     group.name = name;
@@ -690,52 +873,53 @@ StoreResult MenuStore::CreateGroup(const std::string& name)
         + XmlEscape(menuName) + "</Name>\n    <Directory>" + XmlEscape(group.directoryFile)
         + "</Directory>\n    <Include>\n      <Category>" + XmlEscape("X-" + menuName)
         + "</Category>\n    </Include>\n  </Menu>\n</Menu>\n";
-    if (!WriteFileAtomically(DirectoryFilePath(group), directory)) {
-        return {false, "cannot write the group's folder entry"};
-    }
-    if (!WriteFileAtomically(MenuFilePath(group), menu)) {
+    if (!WriteStoreFile(DirectoryFilePath(group), directory))
+        return batch.End({false, "cannot write the group's folder entry"});
+    if (!WriteStoreFile(MenuFilePath(group), menu)) {
         RemoveWritten(DirectoryFilePath(group));
-        return {false, "cannot write the group's menu file"};
+        return batch.End({false, "cannot write the group's menu file"});
     }
     groups_.push_back(std::move(group));
-    current_ = name;
-    return Save();
+    cursor_.current = name;
+    return batch.End(Changed());
 }
 
 StoreResult MenuStore::DeleteGroup(const std::string& name)
 {
+    OneBatch batch(*this);
     ProgmanGroup* group = Find(name);
     if (!group)
-        return {false, "no such group"};
+        return batch.End({false, "no such group"});
     for (const ProgmanItem& item : group->items)
         RemoveItemFiles(item);
     if (!group->directoryFile.empty())
-        RemoveWritten(DirectoryFilePath(*group));
+        Discard(DirectoryFilePath(*group));
     if (!group->menuFile.empty())
-        RemoveWritten(MenuFilePath(*group));
-    if (w16::SameTextIgnoringCase(current_, group->name)) {
-        current_.clear();
-        replaceAt_.reset();
+        Discard(MenuFilePath(*group));
+    if (w16::SameTextIgnoringCase(cursor_.current, group->name)) {
+        cursor_.current.clear();
+        cursor_.replaceAt.reset();
     }
     groups_.erase(groups_.begin() + (group - groups_.data()));
-    return Save();
+    return batch.End(Changed());
 }
 
 StoreResult MenuStore::ShowGroup(const std::string& name, int showCommand)
 {
+    OneBatch batch(*this);
     ProgmanGroup* group = Find(name);
     if (!group)
-        return {false, "no such group"};
+        return batch.End({false, "no such group"});
     if (showCommand < 1 || showCommand > 8)
-        return {false, "show command out of range"};
+        return batch.End({false, "show command out of range"});
     group->showCommand = showCommand;
-    if (!w16::SameTextIgnoringCase(current_, group->name))
-        replaceAt_.reset();
-    current_ = group->name;
-    return {true, {}};
+    if (!w16::SameTextIgnoringCase(cursor_.current, group->name))
+        cursor_.replaceAt.reset();
+    cursor_.current = group->name;
+    return batch.End({true, {}});
 }
 
-StoreResult MenuStore::WriteItem(const ProgmanGroup& group, ProgmanItem& item) const
+StoreResult MenuStore::WriteItem(const ProgmanGroup& group, ProgmanItem& item)
 {
     std::optional<std::vector<std::string>> words = HostCommand(item.commandLine);
     if (!words)
@@ -758,8 +942,7 @@ StoreResult MenuStore::WriteItem(const ProgmanGroup& group, ProgmanItem& item) c
     w16::IconImage image = ItemIcon(item);
     std::vector<w16::BYTE> png = w16::EncodePngArgb(image.width, image.height, image.argb.data());
     if (png.empty()
-        || !WriteFileAtomically(IconPath(item),
-            std::string_view(reinterpret_cast<const char*>(png.data()), png.size())))
+        || !WriteStoreFile(IconPath(item), std::string_view(reinterpret_cast<const char*>(png.data()), png.size())))
         return {false, "cannot write the item's icon"};
 
     std::string entry = "[Desktop Entry]\nType=Application\nName=" + EntryString(DisplayName(item.title))
@@ -770,7 +953,7 @@ StoreResult MenuStore::WriteItem(const ProgmanGroup& group, ProgmanItem& item) c
             entry += "Path=" + EntryString(*dir) + "\n";
     }
     entry += "Categories=X-" + options_.prefix + "-" + group.slug + ";\n";
-    if (!WriteFileAtomically(DesktopFilePath(item), entry)) {
+    if (!WriteStoreFile(DesktopFilePath(item), entry)) {
         RemoveWritten(IconPath(item));
         return {false, "cannot write the item's entry"};
     }
@@ -802,16 +985,17 @@ w16::IconImage MenuStore::ItemIcon(const ProgmanItem& item) const
 
 StoreResult MenuStore::AddItem(const ItemRequest& request)
 {
-    ProgmanGroup* group = Find(current_);
+    OneBatch batch(*this);
+    ProgmanGroup* group = Find(cursor_.current);
     if (!group)
-        return {false, "no current group"};
+        return batch.End({false, "no current group"});
     ProgmanItem item;
     item.commandLine = request.commandLine;
     item.title = request.title && !request.title->empty()
         ? *request.title
         : ProgramTitle(w16::SplitCommandLine(request.commandLine).program);
     if (item.title.empty())
-        return {false, "an item needs a command line"};
+        return batch.End({false, "an item needs a command line"});
     item.iconFile = request.iconFile;
     item.iconIndex = request.iconIndex;
     item.workDir = request.workDir;
@@ -819,9 +1003,9 @@ StoreResult MenuStore::AddItem(const ItemRequest& request)
     item.minimize = request.minimize;
 
     std::size_t at = group->items.size();
-    if (replaceAt_ && *replaceAt_ <= group->items.size())
-        at = *replaceAt_;
-    replaceAt_.reset();
+    if (cursor_.replaceAt && *cursor_.replaceAt <= group->items.size())
+        at = *cursor_.replaceAt;
+    cursor_.replaceAt.reset();
     for (std::size_t i = 0; i < group->items.size(); ++i) {
         if (w16::SameTextIgnoringCase(group->items[i].title, item.title)) {
             RemoveItemFiles(group->items[i]);
@@ -832,16 +1016,17 @@ StoreResult MenuStore::AddItem(const ItemRequest& request)
     }
     StoreResult written = WriteItem(*group, item);
     if (!written.ok) {
-        Save();
-        return written;
+        // The item of that title is gone all the same, as the platform's is.
+        Changed();
+        return batch.End(written);
     }
     group->items.insert(group->items.begin() + static_cast<std::ptrdiff_t>(at), std::move(item));
-    return Save();
+    return batch.End(Changed());
 }
 
 std::optional<std::size_t> MenuStore::RemoveItem(const std::string& title)
 {
-    ProgmanGroup* group = Find(current_);
+    ProgmanGroup* group = Find(cursor_.current);
     if (!group)
         return std::nullopt;
     for (std::size_t i = 0; i < group->items.size(); ++i) {
@@ -856,23 +1041,26 @@ std::optional<std::size_t> MenuStore::RemoveItem(const std::string& title)
 
 StoreResult MenuStore::DeleteItem(const std::string& title)
 {
-    if (!Find(current_))
-        return {false, "no current group"};
+    OneBatch batch(*this);
+    if (!Find(cursor_.current))
+        return batch.End({false, "no current group"});
     if (!RemoveItem(title))
-        return {false, "no such item"};
-    replaceAt_.reset();
-    return Save();
+        return batch.End({false, "no such item"});
+    cursor_.replaceAt.reset();
+    return batch.End(Changed());
 }
 
 StoreResult MenuStore::ReplaceItem(const std::string& title)
 {
-    if (!Find(current_))
-        return {false, "no current group"};
+    OneBatch batch(*this);
+    if (!Find(cursor_.current))
+        return batch.End({false, "no current group"});
     std::optional<std::size_t> at = RemoveItem(title);
     if (!at)
-        return {false, "no such item"};
-    StoreResult saved = Save();
-    replaceAt_ = at;
+        return batch.End({false, "no such item"});
+    StoreResult saved = batch.End(Changed());
+    if (saved.ok)
+        cursor_.replaceAt = at;
     return saved;
 }
 

@@ -16,6 +16,7 @@
 
 #include "kernel/icon.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -81,6 +82,14 @@ struct StoreResult {
     std::string reason; // short English, for the log, when not ok
 };
 
+// Where one conversation's commands go: the group it created or showed last,
+// and the place a ReplaceItem left for the next AddItem. Each installer talking
+// to us at once has its own, so that their items never cross.
+struct StoreCursor {
+    std::string current; // the group's name, "" for none
+    std::optional<std::size_t> replaceAt;
+};
+
 class MenuStore {
 public:
     explicit MenuStore(MenuStoreOptions options);
@@ -90,6 +99,25 @@ public:
     void Load();
     // Writes the state file in one step (temporary file, flush, rename).
     StoreResult Save() const;
+    // Removes what a store that was ended half-way left behind: files of ours
+    // that the state does not name (written, then the end came before the
+    // state was) and our temporaries. Only for the one program that owns the
+    // store, at its start.
+    void RemoveLeftovers();
+
+    // The commands between these are one transaction: the files are written as
+    // the commands run, the state once at the end (one flush for all), and the
+    // files the commands did away with are removed only once the new state no
+    // longer names them. A state that cannot be written undoes the lot: the
+    // files just written go, and the store is as it was. A command outside a
+    // batch is a batch of its own. Another process on the same store waits
+    // for the batch to end, and the state it wrote in between is read first.
+    void BeginBatch();
+    StoreResult CommitBatch();
+
+    // The cursor the commands use from now on; the store's own one is given
+    // back by the exchange (see StoreCursor).
+    void ExchangeCursor(StoreCursor& cursor);
 
     // Case-blind, as the platform compares names. Each change that writes or
     // removes files saves the state at once, so that it always lists them.
@@ -121,15 +149,36 @@ private:
     std::string UniqueGroupSlug(const std::string& name) const;
     std::string UniqueItemSlug(const ProgmanGroup& group, const std::string& title) const;
     bool FileFree(const std::filesystem::path& path) const;
-    void RemoveItemFiles(const ProgmanItem& item) const;
+    void RemoveItemFiles(const ProgmanItem& item);
+    // A file of the store that goes once the batch is saved.
+    void Discard(const std::filesystem::path& path);
+    bool WriteStoreFile(const std::filesystem::path& path, std::string_view bytes);
+    StoreResult Changed();
+    void ReloadIfChangedElsewhere();
     // Takes the current group's item of that title away with its files; where it stood.
     std::optional<std::size_t> RemoveItem(const std::string& title);
-    StoreResult WriteItem(const ProgmanGroup& group, ProgmanItem& item) const;
+    StoreResult WriteItem(const ProgmanGroup& group, ProgmanItem& item);
 
     MenuStoreOptions options_;
     std::vector<ProgmanGroup> groups_;
-    std::string current_;                  // the current group's name, "" for none
-    std::optional<std::size_t> replaceAt_; // where the next AddItem goes after ReplaceItem
+    StoreCursor cursor_;
+
+    // The open batch (see BeginBatch).
+    int batchDepth_ = 0;
+    int lockFd_ = -1;
+    bool dirty_ = false;
+    std::vector<ProgmanGroup> before_;
+    std::string currentBefore_;
+    std::vector<std::filesystem::path> written_;
+    std::vector<std::filesystem::path> discarded_;
+    // The state file as we last read or wrote it, to see another process's writes.
+    struct FileStamp {
+        std::uint64_t device = 0, inode = 0, size = 0;
+        std::int64_t seconds = 0, nanoseconds = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    std::optional<FileStamp> StateStamp() const;
+    mutable std::optional<FileStamp> stamp_;
 };
 
 // The text of a state file, and its reading back; both public for the tests

@@ -12,14 +12,16 @@
 #include "progman/core/executor.h"
 #include "progman/core/menu_store.h"
 
+#include <compare>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace w16;
@@ -32,10 +34,16 @@ static const char ProgmanTitle[] = "Program Manager";
 static const char DdeName[] = "PROGMAN";
 
 static std::unique_ptr<progman::MenuStore> Store;
-// Icons by "group/title", made when the groups change.
-static std::map<std::string, HICON> ItemIcons;
-// The clients that have opened a conversation with us; only they may execute.
-static std::set<WORD> Clients;
+// Icons by "group/title", made for an item when it is new or its picture's
+// source changed; `source` says what it was made from.
+struct ItemIcon {
+    std::string source;
+    HICON icon;
+};
+static std::map<std::string, ItemIcon> ItemIcons;
+// The clients that have opened a conversation with us (only they may execute),
+// each with the group its commands go to.
+static std::map<WORD, progman::StoreCursor> Clients;
 // The item a click picked: group and item index, or -1.
 static int SelectedGroup = -1;
 static int SelectedItem = -1;
@@ -82,15 +90,32 @@ static std::string IconKey(const progman::ProgmanGroup& group, const progman::Pr
     return group.name + "/" + item.title;
 }
 
-static void RemakeIcons()
+static std::string IconSource(const progman::ProgmanItem& item)
 {
-    for (auto& [key, icon] : ItemIcons)
-        DestroyIcon(icon);
-    ItemIcons.clear();
+    return item.commandLine + '\n' + item.iconFile + '\n' + std::to_string(item.iconIndex);
+}
+
+// Keeps the icons of the items that stayed as they were: an execute changes a
+// few items, and a store of many groups must not cost their pictures again.
+static void UpdateIcons()
+{
+    std::map<std::string, ItemIcon> kept;
     for (const auto& group : Store->Groups()) {
-        for (const auto& item : group.items)
-            ItemIcons[IconKey(group, item)] = CreateIconFromImage(Store->ItemIcon(item));
+        for (const auto& item : group.items) {
+            std::string key = IconKey(group, item);
+            std::string source = IconSource(item);
+            auto old = ItemIcons.find(key);
+            if (old != ItemIcons.end() && old->second.source == source) {
+                kept.emplace(key, old->second);
+                ItemIcons.erase(old);
+            } else {
+                kept.emplace(key, ItemIcon{source, CreateIconFromImage(Store->ItemIcon(item))});
+            }
+        }
     }
+    for (auto& [key, icon] : ItemIcons)
+        DestroyIcon(icon.icon);
+    ItemIcons = std::move(kept);
 }
 
 static void PaintContent(HDC dc, const RECT& client)
@@ -106,6 +131,9 @@ static void PaintContent(HDC dc, const RECT& client)
     std::vector<ItemCell> cells = LayOut(client.right, &headers);
     const auto& groups = Store->Groups();
     for (std::size_t g = 0; g < headers.size(); ++g) {
+        // Only what the window shows is drawn: a long list costs what is seen.
+        if (headers[g].top >= client.bottom)
+            break;
         FillRect(dc, &headers[g], caption);
         SetTextColor(dc, RGB(255, 255, 255));
         RECT text = headers[g];
@@ -117,10 +145,13 @@ static void PaintContent(HDC dc, const RECT& client)
         DrawText(dc, "No groups yet.", -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
     for (const ItemCell& cell : cells) {
+        if (cell.rect.top >= client.bottom)
+            break;
         const auto& group = groups[static_cast<std::size_t>(cell.group)];
         const auto& item = group.items[static_cast<std::size_t>(cell.item)];
         int iconX = cell.rect.left + (CellWidth - 32) / 2;
-        DrawIcon(dc, iconX, cell.rect.top + 4, ItemIcons[IconKey(group, item)]);
+        if (auto icon = ItemIcons.find(IconKey(group, item)); icon != ItemIcons.end())
+            DrawIcon(dc, iconX, cell.rect.top + 4, icon->second.icon);
         RECT text{cell.rect.left + 2, cell.rect.top + 40, cell.rect.right - 2, cell.rect.bottom};
         bool selected = cell.group == SelectedGroup && cell.item == SelectedItem;
         if (selected) {
@@ -194,7 +225,7 @@ static void OnInitiate(HWND hwnd, HWND client, LPARAM lParam)
     ATOM topic = HIWORD(static_cast<DWORD>(lParam));
     if (client == hwnd || !IsOurName(application) || !IsOurName(topic))
         return;
-    Clients.insert(client.value);
+    Clients.emplace(client.value, progman::StoreCursor{});
     // The client deletes these atoms once it has read them.
     SendMessage(client, WM_DDE_ACK, hwnd.value, MAKELPARAM(GlobalAddAtom(DdeName), GlobalAddAtom(DdeName)));
 }
@@ -205,13 +236,13 @@ static void OnExecute(HWND hwnd, HWND client, LPARAM lParam)
 {
     HGLOBAL block{HIWORD(static_cast<DWORD>(lParam))};
     progman::ExecuteResult result;
-    if (Clients.count(client.value)) {
+    if (auto conversation = Clients.find(client.value); conversation != Clients.end()) {
         const char* text = static_cast<const char*>(GlobalLock(block));
         if (text) {
             // The block's own size bounds the text, whatever terminator it lacks.
             std::string commands(text, strnlen(text, GlobalSize(block)));
             GlobalUnlock(block);
-            result = progman::ExecuteProgmanCommands(*Store, commands);
+            result = progman::ExecuteProgmanCommands(*Store, commands, &conversation->second);
         }
     }
     PostMessage(client, WM_DDE_ACK, hwnd.value, MAKELPARAM(result.ok ? 0x8000 : 0, block.value));
@@ -221,7 +252,7 @@ static void OnExecute(HWND hwnd, HWND client, LPARAM lParam)
                 SelectedGroup = static_cast<int>(g), SelectedItem = -1;
         }
     }
-    RemakeIcons();
+    UpdateIcons();
     InvalidateRect(hwnd, nullptr, TRUE);
     if (result.exitRequested) {
         if (result.saveRequested)
@@ -301,7 +332,7 @@ LRESULT ProgmanProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         DestroyWindow(hwnd);
         return 0;
     case WM_DESTROY:
-        for (WORD client : Clients)
+        for (const auto& [client, cursor] : Clients)
             PostMessage(HWND{client}, WM_DDE_TERMINATE, hwnd.value, 0);
         Clients.clear();
         PostQuitMessage(0);
@@ -340,9 +371,33 @@ static bool BringRunningOneForward(HWND probe)
     return true;
 }
 
+// Pictures by file and index: an install names the same program for several
+// items, and its entry and the window both want the picture. The file's size,
+// time and number tell a program installed anew from the one we read.
+struct IconFileKey {
+    std::string path;
+    int index;
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    std::int64_t changed;
+    auto operator<=>(const IconFileKey&) const = default;
+};
+static std::map<IconFileKey, std::optional<IconImage>> IconFileCache;
+
 static std::optional<IconImage> LoadIconFile(const std::string& hostPath, int index)
 {
-    return ExtractIconImage(hostPath, index);
+    struct stat info {};
+    if (stat(hostPath.c_str(), &info) != 0)
+        return std::nullopt;
+    IconFileKey key{hostPath, index, info.st_dev, info.st_ino, info.st_size,
+        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+    if (auto found = IconFileCache.find(key); found != IconFileCache.end())
+        return found->second;
+    // A bound on what the pictures may hold; they are small, and read again when wanted.
+    if (IconFileCache.size() >= 512)
+        IconFileCache.clear();
+    return IconFileCache.emplace(std::move(key), ExtractIconImage(hostPath, index)).first->second;
 }
 
 HWND OpenProgmanWindow(HINSTANCE instance, int show)
@@ -375,7 +430,7 @@ HWND OpenProgmanWindow(HINSTANCE instance, int show)
 
     if (!TitleFont)
         TitleFont = CreateFont(-12, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
-    RemakeIcons();
+    UpdateIcons();
     RECT place = LoadWindowPlace();
     HWND hwnd = CreateWindow(ProgmanClass, ProgmanTitle, WS_OVERLAPPEDWINDOW, place.left, place.top,
         place.right - place.left, place.bottom - place.top, HWND{}, HMENU{}, instance, nullptr);
@@ -389,10 +444,11 @@ HWND OpenProgmanWindow(HINSTANCE instance, int show)
 void CloseProgmanResources()
 {
     for (auto& [key, icon] : ItemIcons)
-        DestroyIcon(icon);
+        DestroyIcon(icon.icon);
     ItemIcons.clear();
     DeleteObject(TitleFont);
     TitleFont = nullptr;
+    IconFileCache.clear();
     Store.reset();
 }
 

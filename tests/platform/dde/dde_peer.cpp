@@ -13,6 +13,14 @@
 //                               after "[creategroup(Bye)]" it ends the
 //                               conversation itself.
 //   dde_peer silent             joins the directory and never takes a message.
+//   dde_peer client APP TOPIC   a client run by lines on its standard input:
+//                               "connect" initiates (again and again for up to
+//                               ten seconds, as a server may still be starting)
+//                               and prints "connected" or "unanswered";
+//                               "disable" disables the server's window and
+//                               prints "disabled"; any other line is sent as an
+//                               execute, and "ack 1", "ack 0" or "terminated"
+//                               printed; the end of the input terminates and ends.
 //
 // Prints "ready" once it can be reached.
 #include "dde/dde.h"
@@ -23,6 +31,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <poll.h>
 #include <string>
 #include <unistd.h>
 
@@ -33,6 +43,12 @@ namespace {
 std::string App;
 std::string Topic;
 bool Hang = false;
+
+// The client's side.
+bool Initiating = false;
+HWND Server;
+std::optional<WORD> Ack;
+bool Terminated = false;
 
 std::string AtomName(ATOM atom)
 {
@@ -88,10 +104,125 @@ LRESULT ServerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
+LRESULT ClientProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_DDE_ACK:
+        if (Initiating) {
+            if (!Server)
+                Server = HWND{wParam};
+            GlobalDeleteAtom(LOWORD(static_cast<DWORD>(lParam)));
+            GlobalDeleteAtom(HIWORD(static_cast<DWORD>(lParam)));
+        } else {
+            Ack = static_cast<WORD>(LOWORD(static_cast<DWORD>(lParam)));
+        }
+        return 0;
+    case WM_DDE_TERMINATE:
+        if (HWND{wParam} == Server)
+            Terminated = true;
+        return 0;
+    default: return DefWindowProc(hwnd, message, wParam, lParam);
+    }
+}
+
+void Print(const char* text)
+{
+    std::printf("%s\n", text);
+    std::fflush(stdout);
+}
+
+// The next line of standard input; the DDE messages that reach us meanwhile
+// are served, so that the other programs' broadcasts are answered at once.
+std::optional<std::string> NextInputLine()
+{
+    static std::string pending;
+    for (;;) {
+        if (std::size_t end = pending.find('\n'); end != std::string::npos) {
+            std::string line = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            return line;
+        }
+        pollfd input{0, POLLIN, 0};
+        if (poll(&input, 1, 10) > 0) {
+            char bytes[4096];
+            ssize_t n = read(0, bytes, sizeof bytes);
+            if (n <= 0)
+                return std::nullopt;
+            pending.append(bytes, static_cast<std::size_t>(n));
+            continue;
+        }
+        MSG msg;
+        while (PeekMessage(&msg, HWND{}, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT)
+                return std::nullopt;
+            DispatchMessage(&msg);
+        }
+    }
+}
+
+int ClientMain(HINSTANCE instance)
+{
+    WNDCLASS wc;
+    wc.lpfnWndProc = ClientProc;
+    wc.hInstance = instance;
+    wc.lpszClassName = "DdePeerClient";
+    RegisterClass(&wc);
+    HWND hwnd = CreateWindow("DdePeerClient", "", 0, 0, 0, 0, 0, HWND{}, HMENU{}, instance, nullptr);
+    if (!hwnd || !StartDdeTransport())
+        return 1;
+    Print("ready");
+    while (std::optional<std::string> next = NextInputLine()) {
+        const std::string& line = *next;
+        if (line == "connect") {
+            for (int tries = 0; tries < 200 && !Server; ++tries) {
+                if (tries > 0)
+                    usleep(50 * 1000);
+                ATOM app = GlobalAddAtom(App.c_str());
+                ATOM topic = GlobalAddAtom(Topic.c_str());
+                Initiating = true;
+                SendMessage(HWND_BROADCAST, WM_DDE_INITIATE, hwnd.value, MAKELPARAM(app, topic));
+                Initiating = false;
+                GlobalDeleteAtom(app);
+                GlobalDeleteAtom(topic);
+            }
+            Print(Server ? "connected" : "unanswered");
+            continue;
+        }
+        if (line == "disable") {
+            EnableWindow(Server, FALSE);
+            Print("disabled");
+            continue;
+        }
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, static_cast<DWORD>(line.size() + 1));
+        std::memcpy(GlobalLock(block), line.c_str(), line.size() + 1);
+        GlobalUnlock(block);
+        Ack.reset();
+        PostMessage(Server, WM_DDE_EXECUTE, hwnd.value, MAKELPARAM(0, block.value));
+        MSG msg;
+        while (!Ack && !Terminated && GetMessage(&msg, HWND{}, WM_DDE_FIRST, WM_DDE_LAST))
+            DispatchMessage(&msg);
+        GlobalFree(block);
+        Print(Terminated ? "terminated" : (*Ack & 0x8000) ? "ack 1" : "ack 0");
+    }
+    if (Server && !Terminated)
+        PostMessage(Server, WM_DDE_TERMINATE, hwnd.value, 0);
+    StopDdeTransport();
+    return 0;
+}
+
 int PeerMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int)
 {
     std::string line = commandLine;
     bool silent = line.rfind("silent", 0) == 0;
+    if (line.rfind("client", 0) == 0) {
+        char app[64] = "";
+        char topic[64] = "";
+        if (std::sscanf(commandLine, "client %63s %63s", app, topic) != 2)
+            return 2;
+        App = app;
+        Topic = topic;
+        return ClientMain(instance);
+    }
     if (!silent) {
         char app[64] = "";
         char topic[64] = "";

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <optional>
 #include <string>
 #include <sys/wait.h>
@@ -16,6 +17,16 @@
 struct PeerProcess {
     pid_t pid = -1;
     FILE* out = nullptr;
+    FILE* in = nullptr; // the child's standard input
+
+    // One line to the child's standard input.
+    void Say(const std::string& line)
+    {
+        if (in) {
+            std::fprintf(in, "%s\n", line.c_str());
+            std::fflush(in);
+        }
+    }
 
     std::string ReadLine()
     {
@@ -50,6 +61,9 @@ struct PeerProcess {
         if (out)
             std::fclose(out);
         out = nullptr;
+        if (in)
+            std::fclose(in);
+        in = nullptr;
         return lines;
     }
 };
@@ -60,9 +74,10 @@ struct PeerVariable {
     std::optional<std::string> value;
 };
 
-// Starts the peer with these arguments (and changes to its environment) and
-// waits until it says it can be reached.
-inline PeerProcess StartPeer(std::vector<std::string> args, const std::vector<PeerVariable>& environment = {})
+// Starts a program with these arguments (and changes to its environment), its
+// standard input and output on pipes of ours.
+inline PeerProcess StartProgram(const std::string& path, std::vector<std::string> args,
+    const std::vector<PeerVariable>& environment = {})
 {
     // Made before the fork: the child of a process with threads may only exec.
     std::vector<std::string> variables;
@@ -82,23 +97,35 @@ inline PeerProcess StartPeer(std::vector<std::string> args, const std::vector<Pe
     for (std::string& v : variables)
         envp.push_back(v.data());
     envp.push_back(nullptr);
-    std::vector<char*> argv{const_cast<char*>(DDE_PEER_PATH)};
+    std::vector<char*> argv{const_cast<char*>(path.c_str())};
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
     int fds[2];
-    if (pipe(fds) != 0)
+    int input[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
         return {};
+    if (pipe2(input, O_CLOEXEC) != 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return {};
+    }
     pid_t pid = fork();
     if (pid == 0) {
         dup2(fds[1], 1);
-        close(fds[0]);
-        close(fds[1]);
-        execve(DDE_PEER_PATH, argv.data(), envp.data());
+        dup2(input[0], 0);
+        execve(path.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     close(fds[1]);
-    PeerProcess peer{pid, fdopen(fds[0], "r")};
+    close(input[0]);
+    return PeerProcess{pid, fdopen(fds[0], "r"), fdopen(input[1], "w")};
+}
+
+// Starts the peer and waits until it says it can be reached.
+inline PeerProcess StartPeer(std::vector<std::string> args, const std::vector<PeerVariable>& environment = {})
+{
+    PeerProcess peer = StartProgram(DDE_PEER_PATH, std::move(args), environment);
     EXPECT_EQ(peer.ReadLine(), "ready");
     return peer;
 }

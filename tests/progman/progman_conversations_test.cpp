@@ -1,0 +1,105 @@
+// progman serving many installers at once, every one a process of its own: each
+// conversation's commands go to the group it made, whatever the others do
+// between them, and a client that vanishes gives back the window it disabled.
+#include "progman/core/menu_store.h"
+#include "tests/platform/dde/peer_process.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Desk {
+    fs::path root;
+    std::vector<PeerVariable> environment;
+
+    explicit Desk(const std::string& name)
+    {
+        root = fs::path(::testing::TempDir()) / ("w16-progman-" + name + "-" + std::to_string(getpid()));
+        fs::remove_all(root);
+        for (const char* sub : {"run", "data", "config", "home"})
+            fs::create_directories(root / sub);
+        fs::permissions(root / "run", fs::perms::owner_all, fs::perm_options::replace);
+        environment = {{"W16_BACKEND", "headless"}, {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt},
+            {"XDG_RUNTIME_DIR", (root / "run").string()}, {"XDG_DATA_HOME", (root / "data").string()},
+            {"XDG_CONFIG_HOME", (root / "config").string()}, {"HOME", (root / "home").string()}};
+    }
+    ~Desk() { fs::remove_all(root); }
+
+    progman::MenuStore Store() const
+    {
+        progman::MenuStore store({{root / "data", root / "config"}, "w16-progman", nullptr});
+        store.Load();
+        return store;
+    }
+};
+
+std::string Quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+} // namespace
+
+TEST(ProgmanConversations, TenInstallersAtOnceEachFillTheirOwnGroup)
+{
+    Desk desk("conversations");
+    PeerProcess progman = StartProgram(PROGMAN_PATH, {}, desk.environment);
+    constexpr int Count = 10;
+    std::vector<PeerProcess> clients;
+    for (int i = 0; i < Count; ++i)
+        clients.push_back(StartPeer({"client", "PROGMAN", "PROGMAN"}, desk.environment));
+    for (PeerProcess& client : clients)
+        client.Say("connect");
+    for (PeerProcess& client : clients)
+        ASSERT_EQ(client.ReadLine(), "connected");
+
+    // Every group is made before any item is added, so each conversation's
+    // next command comes after the others have made theirs. The items then go
+    // in all at once, from every client together, twice.
+    auto everyone = [&](const std::function<std::string(int)>& command) {
+        for (int i = 0; i < Count; ++i)
+            clients[static_cast<std::size_t>(i)].Say(command(i));
+        for (int i = 0; i < Count; ++i)
+            EXPECT_EQ(clients[static_cast<std::size_t>(i)].ReadLine(), "ack 1") << command(i);
+    };
+    for (int i = 0; i < Count; ++i) {
+        clients[static_cast<std::size_t>(i)].Say("[CreateGroup(Group " + std::to_string(i) + ")]");
+        ASSERT_EQ(clients[static_cast<std::size_t>(i)].ReadLine(), "ack 1");
+    }
+    everyone([](int i) {
+        return "[AddItem(c:\\apps\\tool" + std::to_string(i) + ".exe," + Quoted("Tool " + std::to_string(i)) + ")]";
+    });
+    everyone([](int i) {
+        return "[AddItem(c:\\apps\\help" + std::to_string(i) + ".exe," + Quoted("Help " + std::to_string(i)) + ")]";
+    });
+    // One that shows another group first goes there, and only it.
+    clients[0].Say("[ShowGroup(Group 5,1)][AddItem(c:\\apps\\extra.exe,Extra)]");
+    EXPECT_EQ(clients[0].ReadLine(), "ack 1");
+    clients[1].Say("[AddItem(c:\\apps\\more.exe,More)]");
+    EXPECT_EQ(clients[1].ReadLine(), "ack 1");
+    for (PeerProcess& client : clients)
+        client.Finish();
+
+    progman::MenuStore store = desk.Store();
+    ASSERT_EQ(store.Groups().size(), static_cast<std::size_t>(Count));
+    for (int i = 0; i < Count; ++i) {
+        const progman::ProgmanGroup* group = store.FindGroup("Group " + std::to_string(i));
+        ASSERT_TRUE(group) << i;
+        std::vector<std::string> titles;
+        for (const progman::ProgmanItem& item : group->items)
+            titles.push_back(item.title);
+        std::vector<std::string> expected{"Tool " + std::to_string(i), "Help " + std::to_string(i)};
+        if (i == 5)
+            expected.push_back("Extra");
+        if (i == 1)
+            expected.push_back("More");
+        EXPECT_EQ(titles, expected) << group->name;
+    }
+    progman.Finish();
+}
