@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -51,7 +53,7 @@ TEST(ProgmanWindow, DrawsItsGroupsAndStartsAnItemOnADoubleClick)
         progman::MenuStore store({progman::DefaultMenuRoots(), "w16-progman", nullptr});
         ASSERT_TRUE(store.CreateGroup("Tools").ok);
         progman::ItemRequest item;
-        item.commandLine = "/bin/sh -c \"echo yes > '" + started.string() + "'\"";
+        item.commandLine = "/bin/sh -c \"echo yes >> '" + started.string() + "'\"";
         item.title = "Starter";
         ASSERT_TRUE(store.AddItem(item).ok);
     }
@@ -66,15 +68,31 @@ TEST(ProgmanWindow, DrawsItsGroupsAndStartsAnItemOnADoubleClick)
     ReleaseDC(window, dc);
 
     // The first item's cell lies under the group's band.
+    const auto startsSoFar = [&started] {
+        std::ifstream in(started);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return std::count(text.begin(), text.end(), '\n');
+    };
+    const auto waitForStarts = [&startsSoFar](long count, std::chrono::steady_clock::duration bound) {
+        auto deadline = std::chrono::steady_clock::now() + bound;
+        while (startsSoFar() < count && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(10ms);
+        return startsSoFar();
+    };
+    auto clicked = std::chrono::steady_clock::now();
     SendMessage(window, WM_LBUTTONDBLCLK, 0, MAKELPARAM(40, 50));
-    auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!fs::exists(started) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(10ms);
-    EXPECT_TRUE(fs::exists(started)) << "the item's program ran";
-    fs::remove(started);
+    ASSERT_EQ(waitForStarts(1, 10s), 1) << "the item's program ran";
+    // How long a start takes on this machine now, load and all.
+    auto startTime = std::chrono::steady_clock::now() - clicked;
+    // A double-click beside the items, then one on the item again: a program the
+    // first had started would have started before the second's, and had its
+    // line written within about as long again.
     SendMessage(window, WM_LBUTTONDBLCLK, 0, MAKELPARAM(400, 250));
-    std::this_thread::sleep_for(100ms);
-    EXPECT_FALSE(fs::exists(started)) << "a double-click beside the items starts nothing";
+    SendMessage(window, WM_LBUTTONDBLCLK, 0, MAKELPARAM(40, 50));
+    ASSERT_GE(waitForStarts(2, 10s), 2) << "the item's program ran again";
+    EXPECT_EQ(waitForStarts(3, std::max<std::chrono::steady_clock::duration>(100ms, 2 * startTime)), 2)
+        << "a double-click beside the items started something";
+    fs::remove(started);
 
     // The DDE server: an initiate for PROGMAN is answered, for anything else not,
     // and only a client that initiated may execute.

@@ -97,8 +97,19 @@ TEST_F(SdlDummyAudio, AStoppedSourceIsNotAskedAgainAndDoesNotFinish)
     EXPECT_GT(output.PlayedFrames(stream), 0u);
     output.Stop(stream);
     int calls = source->calls;
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(source->calls.load(), calls);
+    // A second source started after the stop witnesses the audio thread's next
+    // rounds, however late the machine runs them: by its third the stopped
+    // source would have been asked again.
+    auto witness = std::make_shared<CountingSource>(static_cast<std::size_t>(output.Rate()) * 60);
+    unsigned witnessStream = output.Start(witness, [] {});
+    ASSERT_NE(witnessStream, 0u);
+    for (int i = 0; i < 1000 && witness->calls < 3 && source->calls == calls; ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(source->calls.load(), calls) << "the stopped source was asked again";
+    if (source->calls == calls) {
+        EXPECT_GE(witness->calls.load(), 3) << "the audio thread stopped playing";
+    }
+    output.Stop(witnessStream);
     EXPECT_FALSE(finished);
 }
 

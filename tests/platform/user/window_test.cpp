@@ -86,14 +86,20 @@ TEST_F(Windows, APostFromAnotherThreadWakesAWaitingLoop)
     InstallBackend(std::make_unique<HeadlessBackend>(SIZE{640, 480}, false));
     InstallClock(nullptr);
     HWND hwnd = CreateWindow("TestWindow", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, HINSTANCE{}, nullptr);
+    // A watchdog: a missed wake would leave the loop waiting for this timer, which
+    // is then due, instead of until the test runner gives up.
+    ASSERT_NE(SetTimer(hwnd, 1, 10000, nullptr), 0u);
     std::thread poster([hwnd] {
         std::this_thread::sleep_for(std::chrono::milliseconds{50});
         PostMessage(hwnd, WM_USER + 9, 9, 0);
     });
     MSG msg;
-    ASSERT_TRUE(GetMessage(&msg, nullptr, WM_USER, WM_USER + 100));
-    EXPECT_EQ(msg.message, WM_USER + 9);
+    ASSERT_TRUE(GetMessage(&msg, nullptr, 0, 0));
     poster.join();
+    EXPECT_EQ(msg.message, WM_USER + 9);
+    EXPECT_FALSE(PeekMessage(&msg, nullptr, WM_TIMER, WM_TIMER, PM_NOREMOVE))
+        << "the loop woke only when the watchdog was due";
+    KillTimer(hwnd, 1);
     DestroyWindow(hwnd);
 }
 
