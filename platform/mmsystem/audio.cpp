@@ -2,11 +2,8 @@
 #include "mmsystem/audio.h"
 
 #include "backend/backend.h"
+#include "backend/settings.h"
 #include "mmsystem/null_audio.h"
-
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 namespace w16 {
 
@@ -18,17 +15,6 @@ std::unique_ptr<AudioOutput>& Installed()
 {
     static auto* output = new std::unique_ptr<AudioOutput>;
     return *output;
-}
-
-bool AudioSwitchedOff()
-{
-    const char* choice = std::getenv("W16_AUDIO");
-    if (!choice || !*choice || std::strcmp(choice, "device") == 0)
-        return false;
-    if (std::strcmp(choice, "none") == 0)
-        return true;
-    std::fprintf(stderr, "W16_AUDIO=\"%s\" is not known; use device (the default) or none\n", choice);
-    return false;
 }
 
 } // namespace

@@ -4,12 +4,12 @@
 
 #include "backend/audio_output.h"
 #include "backend/sdl_module.h"
+#include "backend/settings.h"
 
 #include <climits>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <string>
-#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -145,7 +145,7 @@ std::unique_ptr<Backend> MakeSdlBackendThroughModule(const WindowClass& windowCl
 // the back ends' beep included, and the module is not opened.
 std::unique_ptr<AudioOutput> MakeDeviceAudioOutput()
 {
-    if (const char* choice = std::getenv("W16_AUDIO"); choice && std::string_view(choice) == "none")
+    if (AudioSwitchedOff())
         return nullptr;
     const SdlModule& module = TheSdlModule();
     if (!module.makeAudioOutput)

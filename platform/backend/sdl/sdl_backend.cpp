@@ -11,6 +11,7 @@
 #include "backend/display_lost.h"
 #include "backend/sdl/sdl_audio.h"
 #include "backend/sdl/sdl_keys.h"
+#include "backend/settings.h"
 #include "descriptor_watcher.h"
 #include "gdi/surface.h"
 #include "kernel/codepage.h"
@@ -41,15 +42,10 @@ int ScaleForDpi(float dpi)
 
 SdlSettings SdlSettingsFromEnvironment()
 {
+    const DisplaySettings display = DisplaySettingsFromEnvironment();
     SdlSettings settings;
-    if (const char* scale = std::getenv("W16_SCALE"); scale && *scale) {
-        if (std::strlen(scale) == 1 && scale[0] >= '1' && scale[0] <= '4')
-            settings.scale = scale[0] - '0';
-        else
-            std::fprintf(stderr, "W16_SCALE=\"%s\" is not a whole number from 1 to 4; the display chooses\n", scale);
-    }
-    if (const char* exit = std::getenv("W16_EXIT_AFTER_FIRST_PRESENT"); exit && *exit)
-        settings.exitAfterFirstFrame = std::strcmp(exit, "0") != 0;
+    settings.scale = display.scale;
+    settings.exitAfterFirstFrame = display.exitAfterFirstPresent;
     return settings;
 }
 

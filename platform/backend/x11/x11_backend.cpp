@@ -12,6 +12,7 @@
 #include "backend/audio_output.h"
 #include "backend/beeper.h"
 #include "backend/display_lost.h"
+#include "backend/settings.h"
 #include "backend/x11/x11_stacking.h"
 #include "gdi/surface.h"
 #include "kernel/icon.h"
@@ -50,15 +51,10 @@ namespace w16 {
 
 X11Settings X11SettingsFromEnvironment()
 {
+    const DisplaySettings display = DisplaySettingsFromEnvironment();
     X11Settings settings;
-    if (const char* scale = std::getenv("W16_SCALE"); scale && *scale) {
-        if (std::strlen(scale) == 1 && scale[0] >= '1' && scale[0] <= '4')
-            settings.scale = scale[0] - '0';
-        else
-            std::fprintf(stderr, "W16_SCALE=\"%s\" is not a whole number from 1 to 4; the display chooses\n", scale);
-    }
-    if (const char* exit = std::getenv("W16_EXIT_AFTER_FIRST_PRESENT"); exit && *exit)
-        settings.exitAfterFirstFrame = std::strcmp(exit, "0") != 0;
+    settings.scale = display.scale;
+    settings.exitAfterFirstFrame = display.exitAfterFirstPresent;
     return settings;
 }
 
