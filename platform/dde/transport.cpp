@@ -82,6 +82,7 @@ struct Peer {
     std::map<WORD, HWND> proxies;                  // its window -> our proxy for it
     std::set<std::pair<WORD, WORD>> conversations; // (our window, proxy) that have exchanged DDE messages
     std::map<WORD, WORD> executeCopies;            // our copy of an execute's commands -> its block
+    std::set<WORD> disabled;                       // our windows it disabled and has not enabled again
     std::map<std::uint32_t, std::optional<LONG>> replies;
 };
 
@@ -420,6 +421,20 @@ void Drop(const PeerPtr& peer, const std::string& why)
         GlobalFree(HGLOBAL{copy});
     peer->executeCopies.clear();
     std::erase(State().peers, peer);
+    // A program that disabled our window while it talked to us (an installer
+    // holding Program Manager) and then vanished gives it back, unless another
+    // still holds it.
+    if (!peer->disabled.empty() && State().tasksFd >= 0) {
+        RunLater([windows = std::move(peer->disabled)] {
+            for (WORD window : windows) {
+                bool held = false;
+                for (const PeerPtr& other : State().peers)
+                    held = held || other->disabled.count(window);
+                if (!held && IsOurWindow(window))
+                    EnableWindow(HWND{window}, TRUE);
+            }
+        });
+    }
     WakeMessageLoop();
 }
 
@@ -615,7 +630,14 @@ void ReceiveWindowOp(const PeerPtr& peer, const Frame& frame)
     std::weak_ptr<Peer> weak = peer;
     RunLater([weak, frame] {
         LONG result = DoWindowOp(frame);
-        if (PeerPtr p = weak.lock())
+        PeerPtr p = weak.lock();
+        if (p && result && frame.op == WindowOpKind::Enable) {
+            if (frame.argument)
+                p->disabled.erase(frame.target);
+            else if (!p->dead)
+                p->disabled.insert(frame.target);
+        }
+        if (p)
             WriteReply(p, frame.sequence, result);
     });
 }

@@ -167,6 +167,13 @@ protected:
     PeerProcess other;
 };
 
+// True once a line from a peer can be read without blocking.
+bool Readable(FILE* out)
+{
+    pollfd ready{fileno(out), POLLIN, 0};
+    return poll(&ready, 1, 0) > 0;
+}
+
 WORD Status(const std::optional<Received>& ack)
 {
     return ack && ack->message == WM_DDE_ACK ? LOWORD(static_cast<DWORD>(ack->lParam)) : 0xFFFF;
@@ -265,6 +272,36 @@ TEST_F(DdeTransport, AServerThatDiesDuringTheWaitEndsIt)
         5s));
     EXPECT_FALSE(IsWindow(peer));
     GlobalFree(block);
+}
+
+TEST_F(DdeTransport, AProgramThatVanishesGivesBackTheWindowItDisabled)
+{
+    server = StartPeer({"server", "TESTAPP", "TESTTOPIC"});
+    HWND peer = Initiate("TESTAPP", "TESTTOPIC");
+    ASSERT_TRUE(peer);
+    auto enabled = [&] { return (Status(Execute(peer, "[state]")) & 0x40) != 0; };
+    // Two installers hold the server's window; it comes back once neither is left.
+    PeerProcess second;
+    for (PeerProcess* holder : {&other, &second}) {
+        *holder = StartPeer({"client", "TESTAPP", "TESTTOPIC"});
+        holder->Say("connect");
+        // Its broadcast reaches us too, and is answered while we wait.
+        PumpUntil([&] { return Readable(holder->out); }, 5s);
+        ASSERT_EQ(holder->ReadLine(), "connected");
+        holder->Say("disable");
+        ASSERT_EQ(holder->ReadLine(), "disabled");
+    }
+    EXPECT_FALSE(enabled());
+    other.Finish(SIGKILL);
+    // The server hears of the end as a terminate from the one that vanished.
+    ASSERT_EQ(server.ReadLineStartingWith("terminate"), "terminate");
+    EXPECT_FALSE(enabled()) << "the second installer still holds the window";
+    second.Finish(SIGKILL);
+    auto deadline = std::chrono::steady_clock::now() + 5s;
+    bool back = enabled();
+    while (!back && std::chrono::steady_clock::now() < deadline)
+        back = enabled();
+    EXPECT_TRUE(back) << "the window was given back when the last holder vanished";
 }
 
 TEST_F(DdeTransport, APeerThatNeverAnswersIsSkipped)
