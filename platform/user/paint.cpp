@@ -13,7 +13,7 @@ namespace w16 {
 
 namespace {
 
-// The part of a window's client area that is not cut away by its ancestors, on the surface.
+// The part of a window's client area that is not cut away by its ancestors, in its top-level window.
 RECT VisibleClientOnSurface(const Window* w)
 {
     POINT origin = ClientOriginOnSurface(w);
@@ -73,6 +73,28 @@ void InvalidateWindowTree(Window* w, bool erase)
         if (Window* c = WindowOf(h))
             InvalidateWindowTree(c, erase);
     }
+}
+
+void InvalidateTopLevelArea(Window* top, const RECT& area)
+{
+    // Each window of the tree by its own place in the top-level window, whatever
+    // its clipping styles: the area was never painted at all.
+    auto mark = [&](auto& self, Window* w) -> void {
+        const POINT origin = ClientOriginOnSurface(w);
+        const RECT in = NonClientInsets(w);
+        const RECT client = ClientRectOf(w);
+        const RECT whole{origin.x - in.left, origin.y - in.top, origin.x + client.right + in.right,
+            origin.y + client.bottom + in.bottom};
+        if (!HasArea(Intersection(whole, area)))
+            return;
+        w->frameDirty = true;
+        AddUpdate(w, Offset(area, -origin.x, -origin.y), true);
+        for (HWND h : w->children) {
+            if (Window* c = WindowOf(h))
+                self(self, c);
+        }
+    };
+    mark(mark, top);
 }
 
 void InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase)
@@ -135,12 +157,20 @@ void UpdateWindow(HWND hwnd)
         UpdateWindow(*it);
 }
 
-static HDC ClientDC(Window* w, RECT clipOnSurface)
+// A DC on the top-level window's surface, which may begin anywhere in the window:
+// `origin` and `clip` are in window coordinates.
+static HDC TopLevelDC(Window* top, POINT origin, RECT clip)
+{
+    const POINT at = top->surfaceOrigin;
+    return CreateSurfaceDC(top->surface, {origin.x - at.x, origin.y - at.y}, Offset(clip, -at.x, -at.y));
+}
+
+static HDC ClientDC(Window* w, RECT clipInWindow)
 {
     Window* top = TopLevelOf(w);
     if (!top || !top->surface)
         return nullptr;
-    return CreateSurfaceDC(top->surface, ClientOriginOnSurface(w), clipOnSurface);
+    return TopLevelDC(top, ClientOriginOnSurface(w), clipInWindow);
 }
 
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint)
@@ -208,7 +238,7 @@ HDC GetWindowDC(HWND hwnd)
     origin.x -= in.left;
     origin.y -= in.top;
     RECT whole{origin.x, origin.y, origin.x + w->rect.right - w->rect.left, origin.y + w->rect.bottom - w->rect.top};
-    return CreateSurfaceDC(top->surface, origin, whole);
+    return TopLevelDC(top, origin, whole);
 }
 
 int ReleaseDC(HWND hwnd, HDC hdc)

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <utility>
 
 namespace w16 {
@@ -137,6 +139,7 @@ void PublishTopLevels()
         v.visible = (w->style & WS_VISIBLE) != 0;
         v.minimized = w->minimized;
         v.surface = w->surface;
+        v.surfaceOrigin = w->surfaceOrigin;
         v.title = w->text;
         v.icon = WindowIconImage(w);
         Window* owner = WindowOf(w->owner);
@@ -251,18 +254,72 @@ POINT ClientOriginOnScreen(const Window* w)
     return p;
 }
 
-static void ResizeSurface(Window* w)
+namespace {
+
+// The part of a top-level window at `rect` that the screen shows, in window
+// coordinates. A window wholly off the screen keeps one pixel at its corner:
+// the back ends show a window by its surface.
+RECT ShownPart(const RECT& rect)
 {
-    int width = std::max(1, w->rect.right - w->rect.left);
-    int height = std::max(1, w->rect.bottom - w->rect.top);
-    if (w->surface && w->surface->Width() == width && w->surface->Height() == height)
-        return;
-    // The back end may hand out memory the display reads straight; the corner both
-    // sizes share keeps its picture until the window repaints.
-    std::shared_ptr<Surface> made = ActiveBackend().MakeWindowSurface(width, height);
-    if (w->surface)
-        made->CopyCorner(*w->surface);
-    w->surface = std::move(made);
+    const SIZE screen = ActiveBackend().ScreenSize();
+    RECT shown = Intersection(rect, RECT{0, 0, screen.cx, screen.cy});
+    if (!HasArea(shown))
+        return {0, 0, 1, 1};
+    return Offset(shown, -rect.left, -rect.top);
+}
+
+// Copies `area` (window coordinates) from one part's surface to another's.
+void CopyShared(const Surface& from, POINT fromOrigin, Surface& to, POINT toOrigin, const RECT& area)
+{
+    const auto width = static_cast<std::size_t>(area.right - area.left);
+    for (int y = area.top; y < area.bottom; ++y) {
+        auto source = from.Row(y - fromOrigin.y).subspan(static_cast<std::size_t>(area.left - fromOrigin.x), width);
+        std::copy(source.begin(), source.end(), to.Row(y - toOrigin.y).begin() + (area.left - toOrigin.x));
+    }
+}
+
+} // namespace
+
+bool FitSurface(Window* w)
+{
+    const RECT part = ShownPart(w->rect);
+    const int width = part.right - part.left;
+    const int height = part.bottom - part.top;
+    const POINT origin{part.left, part.top};
+    if (w->surface && w->surface->Width() == width && w->surface->Height() == height && w->surfaceOrigin == origin)
+        return true;
+    // The back end may hand out memory the display reads straight. No exception
+    // leaves a platform call: memory that cannot be had is the caller's failure.
+    std::shared_ptr<Surface> made;
+    try {
+        made = ActiveBackend().MakeWindowSurface(width, height);
+    } catch (const std::bad_alloc&) {
+        made.reset();
+    }
+    if (!made)
+        return false;
+    std::shared_ptr<Surface> old = std::exchange(w->surface, std::move(made));
+    const POINT oldOrigin = std::exchange(w->surfaceOrigin, origin);
+    if (!old)
+        return true;
+    // What both parts show keeps its picture until the window repaints; what
+    // comes into view is painted anew.
+    const RECT before = Offset(old->Bounds(), oldOrigin.x, oldOrigin.y);
+    const RECT kept = Intersection(before, part);
+    if (HasArea(kept))
+        CopyShared(*old, oldOrigin, *w->surface, origin, kept);
+    if (!HasArea(kept)) {
+        InvalidateTopLevelArea(w, part);
+        return true;
+    }
+    const RECT fresh[] = {{part.left, part.top, part.right, kept.top},
+        {part.left, kept.bottom, part.right, part.bottom}, {part.left, kept.top, kept.left, kept.bottom},
+        {kept.right, kept.top, part.right, kept.bottom}};
+    for (const RECT& r : fresh) {
+        if (HasArea(r))
+            InvalidateTopLevelArea(w, r);
+    }
+    return true;
 }
 
 HWND CreateWindow(const char* className, const char* windowName, DWORD style, int x, int y, int width, int height,
@@ -303,7 +360,10 @@ HWND CreateWindow(const char* className, const char* windowName, DWORD style, in
         // A top-level window's parent argument names its owner; the owner is always a top-level window.
         Window* ownerWindow = TopLevelOf(parentWindow);
         w->owner = ownerWindow ? ownerWindow->self : HWND{};
-        ResizeSurface(w);
+        if (!FitSurface(w)) {
+            FreeHandle(handle);
+            return nullptr;
+        }
         // A new window comes to the top, as on the platform; activation is another matter.
         Desktop().insert(Desktop().begin(), w->self);
     }
@@ -556,8 +616,10 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
     bool sized = (r.right - r.left) != (old.right - old.left) || (r.bottom - r.top) != (old.bottom - old.top);
     w->rect = r;
     if (!w->IsChild()) {
-        if (sized)
-            ResizeSurface(w);
+        if ((moved || sized) && !FitSurface(w)) {
+            w->rect = old;
+            return FALSE;
+        }
         if (!(flags & SWP_NOZORDER) && insertAfter == HWND_TOP)
             BringToTop(w);
     }

@@ -50,7 +50,12 @@ public:
     bool updateErase = false;
     bool frameDirty = false;
 
-    std::shared_ptr<Surface> surface; // top-level windows only
+    // Top-level windows only: the picture of the part of the window the screen
+    // shows, whose (0,0) lies at `surfaceOrigin` in the window (frame included).
+    // A window that hangs over the screen's edges, or claims a size no screen
+    // has, is backed only where it can be seen.
+    std::shared_ptr<Surface> surface;
+    POINT surfaceOrigin{0, 0};
     HMENU systemMenu;
     HICON icon;
     HWND lastFocus; // a top-level window's focused descendant, restored on activation
@@ -73,7 +78,8 @@ Window* TopLevelOf(Window* w);
 
 // Client rectangle in the window's own client coordinates (left and top 0).
 RECT ClientRectOf(const Window* w);
-// Where the client area's (0,0) lies on the top-level window's surface.
+// Where the client area's (0,0) lies in its top-level window, frame included
+// (the window's surface starts at the window's `surfaceOrigin` there).
 POINT ClientOriginOnSurface(const Window* w);
 // The window's client origin in screen coordinates.
 POINT ClientOriginOnScreen(const Window* w);
@@ -89,5 +95,12 @@ void PublishTopLevels();
 // The least size of a window with a sizing frame: the caption's boxes and a little caption.
 SIZE MinimumTrackSize();
 void BringToTop(Window* w);
+// Makes a top-level window's surface fit the part of it the screen shows, keeping
+// the picture both parts share and marking the rest for repainting. False, with
+// the window as it was, when the memory for it cannot be had.
+bool FitSurface(Window* w);
+// Marks for repainting whatever of a top-level window's tree lies in `area`
+// (window coordinates, frame included).
+void InvalidateTopLevelArea(Window* top, const RECT& area);
 
 } // namespace w16

@@ -62,7 +62,7 @@ e2e_private_home() {
   chmod 700 "$XDG_RUNTIME_DIR"
 }
 
-# Starts a virtual screen on a display number that Xvfb finds free itself, so
+# Starts a virtual screen (E2E_SCREEN, else 1024x768x24) on a display number that Xvfb finds free itself, so
 # that tests can run side by side, and waits until it answers. Without -noreset
 # the server starts over when its last client leaves (the probe below), and a
 # program that connects just then finds no display. Then the window manager, if
@@ -70,7 +70,7 @@ e2e_private_home() {
 e2e_start_screen() {
   e2e_need Xvfb xdotool xdpyinfo import convert
   local numberFile="$E2E_WORK/display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$numberFile" 2>"$E2E_WORK/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN:-1024x768x24}" -nolisten tcp -noreset 3>"$numberFile" 2>"$E2E_WORK/xvfb.log" &
   XVFB_PID=$!
   for _ in $(seq 100); do
     if [ -s "$numberFile" ]; then
@@ -156,9 +156,10 @@ e2e_shot() {
   echo "$path"
 }
 
-# The colour of one pixel of a screenshot as RRGGBB.
+# The colour of one pixel of a screenshot as RRGGBB (a shot of a 16-bit screen
+# has 16 bits a channel).
 e2e_pixel() {
-  convert "$1" -format "%[hex:p{$2,$3}]" info: | tail -c 6
+  convert "$1" -depth 8 -format "%[hex:p{$2,$3}]" info: | tail -c 6
 }
 
 # Waits until a screen pixel has a colour (the program paints as it likes).

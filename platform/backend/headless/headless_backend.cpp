@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -36,6 +37,13 @@ HeadlessBackend::~HeadlessBackend()
 void HeadlessBackend::TopLevelsChanged(const std::vector<TopLevelView>& windows)
 {
     m_windows = windows;
+}
+
+std::shared_ptr<Surface> HeadlessBackend::MakeWindowSurface(int width, int height)
+{
+    if (static_cast<std::size_t>(width) * static_cast<std::size_t>(height) > m_surfaceLimit)
+        throw std::bad_alloc();
+    return Backend::MakeWindowSurface(width, height);
 }
 
 void HeadlessBackend::Present(WORD, const RECT&)
@@ -154,14 +162,16 @@ Surface HeadlessBackend::Compose() const
         if (!it->visible || it->minimized || !it->surface)
             continue;
         const Surface& window = *it->surface;
+        const int left = it->rect.left + it->surfaceOrigin.x;
+        const int top = it->rect.top + it->surfaceOrigin.y;
         for (int y = 0; y < window.Height(); ++y) {
-            int sy = it->rect.top + y;
+            int sy = top + y;
             if (sy < 0 || sy >= m_screen.cy)
                 continue;
             auto from = window.Row(y);
             auto to = screen.Row(sy);
             for (int x = 0; x < window.Width(); ++x) {
-                int sx = it->rect.left + x;
+                int sx = left + x;
                 if (sx >= 0 && sx < m_screen.cx)
                     to[static_cast<std::size_t>(sx)] = from[static_cast<std::size_t>(x)];
             }

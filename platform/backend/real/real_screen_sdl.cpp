@@ -24,6 +24,11 @@ std::unique_ptr<Backend> MakeRealScreenBackend(RealScreen which)
     } else if (auto backend = MakeSdlBackendThroughModule(ProgramWindowClass(), error)) {
         return backend;
     }
+    // A screen the back end cannot draw on: the reason says what would serve.
+    if (error.starts_with("the screen is ")) {
+        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, error.c_str());
+        std::exit(1);
+    }
     std::fprintf(stderr,
         "%s: no display to show windows on (%s); run it under xvfb-run for a virtual screen, "
         "or with W16_BACKEND=headless to run it without one\n",

@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
+#include <string>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -91,6 +92,20 @@ bool SdlBackend::Init(std::string& error)
     WatchForLostDisplay();
     if (SDL_GetNumVideoDisplays() < 1) {
         error = "the display has no screen";
+        return false;
+    }
+    // A screen with a colour map would take the layer's colours as cell numbers and
+    // show a window all black: the program says so and ends instead. SDL knows no
+    // format for some such screens at all, nor for ones of more than 8 bits a
+    // colour. The reason starts "the screen is", which the caller shows as it is.
+    SDL_DisplayMode mode{};
+    if (SDL_GetCurrentDisplayMode(0, &mode) == 0
+        && (SDL_ISPIXELFORMAT_INDEXED(mode.format) || SDL_BITSPERPIXEL(mode.format) < 15)) {
+        const int bits = static_cast<int>(SDL_BITSPERPIXEL(mode.format));
+        error = std::string("the screen is ")
+            + (bits ? std::to_string(bits) + "-bit with a colour map" : "of a kind SDL does not draw (a colour map, or over 8 bits a colour)")
+            + ", which the programs cannot draw on; give them a 16- or 24-bit true-colour screen "
+              "(for a virtual one: Xvfb -screen 0 1024x768x24)";
         return false;
     }
     SDL_Rect bounds{};
@@ -263,6 +278,17 @@ int Height(const RECT& r)
     return r.bottom - r.top;
 }
 
+// What of a window the surface covers, on the screen: the layer backs only the
+// part the screen shows.
+RECT ShownPart(const TopLevelView& view)
+{
+    const int left = view.rect.left + view.surfaceOrigin.x;
+    const int top = view.rect.top + view.surfaceOrigin.y;
+    const int width = view.surface ? view.surface->Width() : Width(view.rect);
+    const int height = view.surface ? view.surface->Height() : Height(view.rect);
+    return {left, top, left + width, top + height};
+}
+
 } // namespace
 
 std::optional<SdlBackend::Native> SdlBackend::Make(const TopLevelView& view, SDL_Window* owner)
@@ -285,9 +311,11 @@ std::optional<SdlBackend::Native> SdlBackend::Make(const TopLevelView& view, SDL
     // SDL holds a window that cannot be resized to its size in its size hints.
     if (n.sizable)
         flags |= SDL_WINDOW_RESIZABLE;
-    POINT at = NativePlace({view.rect.left, view.rect.top});
-    int w = std::max(1, Width(view.rect)) * m_scale;
-    int h = std::max(1, Height(view.rect)) * m_scale;
+    n.shown = ShownPart(view);
+    n.origin = view.surfaceOrigin;
+    POINT at = NativePlace({n.shown.left, n.shown.top});
+    int w = std::max(1, Width(n.shown)) * m_scale;
+    int h = std::max(1, Height(n.shown)) * m_scale;
     n.sdl.reset(SDL_CreateWindow(AnsiToUtf8(view.title).c_str(), at.x, at.y, w, h, flags));
     if (!n.sdl) {
         std::fprintf(stderr, "SDL cannot make a window: %s\n", SDL_GetError());
@@ -322,16 +350,17 @@ void SdlBackend::SetSizing(Native& n)
 {
     if (!n.sizable)
         return;
-    int w = std::max(1, Width(n.rect)) * m_scale;
-    int h = std::max(1, Height(n.rect)) * m_scale;
+    int w = std::max(1, Width(n.shown)) * m_scale;
+    int h = std::max(1, Height(n.shown)) * m_scale;
     // Never more than the window has: a window manager would grow it at once.
     SDL_SetWindowMinimumSize(n.sdl.get(), std::min(n.minimum.cx * m_scale, w), std::min(n.minimum.cy * m_scale, h));
 }
 
 void SdlBackend::Update(Native& n, const TopLevelView& view, SDL_Window* owner)
 {
-    if (view.rect.left != n.rect.left || view.rect.top != n.rect.top) {
-        POINT at = NativePlace({view.rect.left, view.rect.top});
+    const RECT shown = ShownPart(view);
+    if (shown.left != n.shown.left || shown.top != n.shown.top) {
+        POINT at = NativePlace({shown.left, shown.top});
         // Every move comes back as a report; only a report of none of ours is the desktop's.
         if (n.ownMoves.size() >= 16)
             n.ownMoves.pop_front();
@@ -340,9 +369,11 @@ void SdlBackend::Update(Native& n, const TopLevelView& view, SDL_Window* owner)
     }
     // Only a new size of the layer's own is asked for: a size the desktop imposed
     // stays, and the picture is shown in it as it is.
-    bool resized = Width(view.rect) != Width(n.rect) || Height(view.rect) != Height(n.rect);
+    bool resized = Width(shown) != Width(n.shown) || Height(shown) != Height(n.shown);
     bool sizingChanged = view.sizable != n.sizable || view.minimum != n.minimum;
     n.rect = view.rect;
+    n.shown = shown;
+    n.origin = view.surfaceOrigin;
     n.sizable = view.sizable;
     n.minimum = view.minimum;
     n.desktopColour = view.desktopColour;
@@ -351,7 +382,7 @@ void SdlBackend::Update(Native& n, const TopLevelView& view, SDL_Window* owner)
     if (resized || sizingChanged)
         SetSizing(n);
     if (resized) {
-        SIZE size{std::max(1, Width(view.rect)) * m_scale, std::max(1, Height(view.rect)) * m_scale};
+        SIZE size{std::max(1, Width(shown)) * m_scale, std::max(1, Height(shown)) * m_scale};
         int w = 0;
         int h = 0;
         SDL_GetWindowSize(n.sdl.get(), &w, &h);
@@ -384,6 +415,7 @@ void SdlBackend::Update(Native& n, const TopLevelView& view, SDL_Window* owner)
         n.surface = view.surface;
         n.wholePending = true;
     }
+
     if (view.minimized != n.minimized) {
         n.minimized = view.minimized;
         if (n.minimized) {
@@ -566,7 +598,7 @@ void SdlBackend::Present(WORD window, const RECT& dirty)
         // Flush sends the whole picture anyway; copying this rectangle now would be work twice.
         return;
     }
-    CopyToWindow(*n, dirty);
+    CopyToWindow(*n, Offset(dirty, -n->origin.x, -n->origin.y));
 }
 
 void SdlBackend::Flush()
@@ -678,11 +710,15 @@ void SdlBackend::TranslateWindowEvent(const SDL_WindowEvent& e, std::vector<Inpu
             break;
         }
         in.type = InputEvent::Type::Moved;
-        in.screen = {ToLayer(at.x - m_origin.x), ToLayer(at.y - m_origin.y)};
+        // The native window is the shown part; the layer's window begins before it.
+        in.screen = {ToLayer(at.x - m_origin.x) - n->origin.x, ToLayer(at.y - m_origin.y) - n->origin.y};
         if (in.screen.x != n->rect.left || in.screen.y != n->rect.top) {
             out.push_back(in);
             // The native window is there already: when the layer agrees, nothing need move.
-            n->rect = Offset(n->rect, in.screen.x - n->rect.left, in.screen.y - n->rect.top);
+            const int dx = in.screen.x - n->rect.left;
+            const int dy = in.screen.y - n->rect.top;
+            n->rect = Offset(n->rect, dx, dy);
+            n->shown = Offset(n->shown, dx, dy);
         }
         break;
     }
@@ -698,7 +734,9 @@ void SdlBackend::TranslateWindowEvent(const SDL_WindowEvent& e, std::vector<Inpu
             break;
         }
         // A size of none of ours: the desktop's (a tiling window manager, a tool).
-        SIZE layer{std::max(1, size.cx / m_scale), std::max(1, size.cy / m_scale)};
+        // What of the layer's window is not shown stays as it is.
+        SIZE layer{std::max(1, size.cx / m_scale + Width(n->rect) - Width(n->shown)),
+            std::max(1, size.cy / m_scale + Height(n->rect) - Height(n->shown))};
         if (layer != SIZE{Width(n->rect), Height(n->rect)}) {
             in.type = InputEvent::Type::Resized;
             in.size = layer;

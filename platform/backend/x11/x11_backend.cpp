@@ -18,12 +18,14 @@
 #include "kernel/icon.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/mman.h>
@@ -207,6 +209,74 @@ std::unique_ptr<X11Backend> X11Backend::Create(const X11Settings& settings, std:
     return backend;
 }
 
+// The layer's pixels are 32-bit 0x00RRGGBB: a 24-bit true-colour screen with 32
+// bits a pixel takes them as they are; a 16-bit one (and a 15-bit one) gets them
+// converted as they are presented. A screen with a colour map is not drawn on:
+// the programs' pictures would need the map's cells, which neither back end
+// hands out. The reason starts "the screen is", which the caller shows as it is.
+bool X11Backend::ChoosePixelFormat(const xcb_setup_t* setup, const xcb_screen_t* screen, std::string& error)
+{
+    const xcb_visualtype_t* visual = nullptr;
+    for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem; xcb_depth_next(&d)) {
+        for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v)) {
+            if (v.data->visual_id == m_visual)
+                visual = v.data;
+        }
+    }
+    int bitsPerPixel = 0;
+    for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f)) {
+        if (f.data->depth == screen->root_depth) {
+            bitsPerPixel = f.data->bits_per_pixel;
+            m_format.scanlinePad = f.data->scanline_pad;
+        }
+    }
+    const int depth = screen->root_depth;
+    const bool trueColour =
+        visual && (visual->_class == XCB_VISUAL_CLASS_TRUE_COLOR || visual->_class == XCB_VISUAL_CLASS_DIRECT_COLOR);
+    if (!trueColour) {
+        error = "the screen is " + std::to_string(depth)
+            + "-bit with a colour map, which the programs cannot draw on; give them a 16- or 24-bit "
+              "true-colour screen (for a virtual one: Xvfb -screen 0 1024x768x24)";
+        return false;
+    }
+    m_format.depth = depth;
+    m_format.bytes = bitsPerPixel / 8;
+    const std::uint32_t masks[3] = {visual->red_mask, visual->green_mask, visual->blue_mask};
+    bool fits = setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
+    for (int c = 0; c < 3; ++c) {
+        const std::uint32_t mask = masks[c];
+        m_format.shift[c] = mask ? std::countr_zero(mask) : 0;
+        m_format.width[c] = std::popcount(mask);
+        // One run of bits, at most eight.
+        fits = fits && mask && m_format.width[c] <= 8
+            && ((mask >> m_format.shift[c]) & ((mask >> m_format.shift[c]) + 1)) == 0;
+    }
+    if (bitsPerPixel == 32 && depth == 24)
+        fits = fits && masks[0] == 0xFF0000 && masks[1] == 0xFF00 && masks[2] == 0xFF;
+    else
+        fits = fits && bitsPerPixel == 16 && (depth == 16 || depth == 15);
+    if (!fits) {
+        // SDL converts to any layout of 8 bits a colour (blue first, say), but knows none wider.
+        const bool sdlDraws = depth == 24 || depth == 32;
+        error = "the screen is " + std::to_string(depth) + "-bit with a pixel layout this back end does not draw; "
+            + (sdlDraws ? std::string("W16_BACKEND=sdl draws on it")
+                        : std::string("give the programs a 16- or 24-bit true-colour screen"));
+        return false;
+    }
+    return true;
+}
+
+std::uint32_t X11Backend::PixelFormat::Native(Pixel p) const
+{
+    if (bytes == 4)
+        return p;
+    const std::uint32_t channel[3] = {(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF};
+    std::uint32_t out = 0;
+    for (int c = 0; c < 3; ++c)
+        out |= (channel[c] >> (8 - width[c])) << shift[c];
+    return out;
+}
+
 bool X11Backend::Init(std::string& error)
 {
     int screenNumber = 0;
@@ -229,28 +299,8 @@ bool X11Backend::Init(std::string& error)
     m_visual = screen->root_visual;
     m_screen = {screen->width_in_pixels, screen->height_in_pixels};
     m_screenMillimetres = screen->width_in_millimeters;
-    // The layer's pixels are 32-bit 0x00RRGGBB: a 24-bit true-colour screen
-    // with 32 bits a pixel takes them as they are.
-    bool formatOk = false;
-    if (screen->root_depth == 24) {
-        for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f)) {
-            if (f.data->depth == 24 && f.data->bits_per_pixel == 32)
-                formatOk = true;
-        }
-        bool visualOk = false;
-        for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem; xcb_depth_next(&d)) {
-            for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v)) {
-                if (v.data->visual_id == m_visual)
-                    visualOk = v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR && v.data->red_mask == 0xFF0000
-                        && v.data->green_mask == 0xFF00 && v.data->blue_mask == 0xFF;
-            }
-        }
-        formatOk = formatOk && visualOk;
-    }
-    if (!formatOk || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) {
-        error = "the display is not a 24-bit true-colour screen";
+    if (!ChoosePixelFormat(setup, screen, error))
         return false;
-    }
     m_maxRequestBytes = xcb_get_maximum_request_length(m_conn) * 4;
 
     // Everything asked at once, answered in one round trip.
@@ -465,6 +515,7 @@ std::optional<X11Backend::Native> X11Backend::Make(const TopLevelView& view, std
     n.title = view.title;
     n.icon = view.icon;
     n.surface = view.surface;
+    n.origin = view.surfaceOrigin;
     n.minimized = view.minimized;
     n.sizable = view.sizable;
     n.minimum = view.minimum;
@@ -707,8 +758,9 @@ void X11Backend::Update(Native& n, const TopLevelView& view, std::uint32_t owner
         n.icon = view.icon;
         SetIcon(n);
     }
-    if (view.surface != n.surface) {
+    if (view.surface != n.surface || view.surfaceOrigin != n.origin) {
         n.surface = view.surface;
+        n.origin = view.surfaceOrigin;
         n.wholePending = true;
     }
     if (view.minimized != n.minimized) {
@@ -913,19 +965,24 @@ void X11Backend::FreeImage(Image& image)
     if (image.segment) {
         if (!m_lost)
             xcb_shm_detach(m_conn, image.segment);
-        munmap(image.pixels, image.bytes);
+        munmap(image.data, image.bytes);
     }
     image = Image{};
 }
 
 bool X11Backend::EnsureImage(Native& n)
 {
-    int w = std::max(1, Width(n.rect)) * m_scale;
-    int h = std::max(1, Height(n.rect)) * m_scale;
-    if (n.image.pixels && n.image.width == w && n.image.height == h)
+    if (!n.surface)
+        return false;
+    const int w = std::max(1, n.surface->Width()) * m_scale;
+    const int h = std::max(1, n.surface->Height()) * m_scale;
+    if (n.image.data && n.image.width == w && n.image.height == h)
         return true;
     FreeImage(n.image);
-    std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
+    const auto pad = static_cast<std::size_t>(std::max(8, m_format.scanlinePad) / 8);
+    const std::size_t stride =
+        (static_cast<std::size_t>(w) * static_cast<std::size_t>(m_format.bytes) + pad - 1) / pad * pad;
+    const std::size_t bytes = stride * static_cast<std::size_t>(h);
     if (m_shm) {
         int fd = memfd_create("w16-window", MFD_CLOEXEC);
         if (fd >= 0 && ftruncate(fd, static_cast<off_t>(bytes)) == 0) {
@@ -936,7 +993,7 @@ bool X11Backend::EnsureImage(Native& n)
                 n.image.segment = xcb_generate_id(m_conn);
                 // The server takes the descriptor; ours closes with the request.
                 xcb_shm_attach_fd(m_conn, n.image.segment, fd, 0);
-                n.image.pixels = static_cast<std::uint32_t*>(map);
+                n.image.data = static_cast<std::uint8_t*>(map);
                 n.image.bytes = bytes;
                 fd = -1;
             }
@@ -944,20 +1001,28 @@ bool X11Backend::EnsureImage(Native& n)
         if (fd >= 0)
             close(fd);
     }
-    if (!n.image.pixels) {
-        n.image.own.assign(bytes / 4, 0);
-        n.image.pixels = n.image.own.data();
+    if (!n.image.data) {
+        // Memory that cannot be had leaves the window unpainted, never the program ended.
+        try {
+            n.image.own.assign(bytes, 0);
+        } catch (const std::bad_alloc&) {
+            n.image = Image{};
+            return false;
+        }
+        n.image.data = n.image.own.data();
         n.image.bytes = bytes;
     }
     n.image.width = w;
     n.image.height = h;
+    n.image.stride = stride;
     return true;
 }
 
 std::shared_ptr<Surface> X11Backend::MakeWindowSurface(int width, int height)
 {
-    // Scaled windows are copied into an image of their native size anyway.
-    if (m_scale != 1 || !m_shm || Lost() || width <= 0 || height <= 0)
+    // Scaled windows, and those of a screen with pixels of another size, are
+    // copied into an image of their native size anyway.
+    if (m_scale != 1 || m_format.bytes != 4 || !m_shm || Lost() || width <= 0 || height <= 0)
         return Backend::MakeWindowSurface(width, height);
     const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
     SegmentLink::Segment segment;
@@ -1012,7 +1077,16 @@ std::uint32_t X11Backend::LentSegment(const Native& n) const
 
 bool X11Backend::Direct(const Native& n) const
 {
-    return m_scale == 1 && n.surface && (!m_shm || LentSegment(n));
+    return m_scale == 1 && m_format.bytes == 4 && n.surface && (!m_shm || LentSegment(n));
+}
+
+RECT X11Backend::Picture(const Native& n) const
+{
+    if (!n.surface)
+        return {};
+    const int s = m_scale;
+    return {n.origin.x * s, n.origin.y * s, (n.origin.x + n.surface->Width()) * s,
+        (n.origin.y + n.surface->Height()) * s};
 }
 
 void X11Backend::CopyToImage(Native& n, RECT area)
@@ -1025,55 +1099,66 @@ void X11Backend::CopyToImage(Native& n, RECT area)
     area = Intersection(area, RECT{0, 0, n.image.width / s, n.image.height / s});
     if (!HasArea(area))
         return;
-    const auto stride = static_cast<std::size_t>(n.image.width);
+    const std::size_t stride = n.image.stride;
+    const auto bytes = static_cast<std::size_t>(m_format.bytes);
     const auto width = static_cast<std::size_t>(Width(area) * s);
     for (int y = area.top; y < area.bottom; ++y) {
         auto row = from.Row(y).subspan(static_cast<std::size_t>(area.left), static_cast<std::size_t>(Width(area)));
-        std::uint32_t* line =
-            n.image.pixels + static_cast<std::size_t>(y * s) * stride + static_cast<std::size_t>(area.left * s);
-        if (s == 1) {
-            std::copy(row.begin(), row.end(), line);
-            continue;
+        std::uint8_t* line =
+            n.image.data + static_cast<std::size_t>(y * s) * stride + static_cast<std::size_t>(area.left * s) * bytes;
+        if (bytes == 4) {
+            auto* out = reinterpret_cast<std::uint32_t*>(line);
+            if (s == 1)
+                std::copy(row.begin(), row.end(), out);
+            else
+                for (std::size_t x = 0; x < row.size(); ++x)
+                    std::fill_n(out + x * static_cast<std::size_t>(s), s, row[x]);
+        } else {
+            auto* out = reinterpret_cast<std::uint16_t*>(line);
+            for (std::size_t x = 0; x < row.size(); ++x)
+                std::fill_n(out + x * static_cast<std::size_t>(s), s,
+                    static_cast<std::uint16_t>(m_format.Native(row[x])));
         }
-        for (std::size_t x = 0; x < row.size(); ++x)
-            std::fill_n(line + x * static_cast<std::size_t>(s), s, row[x]);
         // The rows of one source row are alike: copy the first.
         for (int dy = 1; dy < s; ++dy)
-            std::memcpy(line + static_cast<std::size_t>(dy) * stride, line, width * 4);
+            std::memcpy(line + static_cast<std::size_t>(dy) * stride, line, width * bytes);
     }
-    n.pending.push_back({area.left * s, area.top * s, area.right * s, area.bottom * s});
+    const RECT at = Offset(area, n.origin.x, n.origin.y);
+    n.pending.push_back({at.left * s, at.top * s, at.right * s, at.bottom * s});
     MarkPending();
 }
 
 // A window the desktop made larger than the layer's picture (a tiling window
 // manager, a tool) shows the desktop around the picture, not what the server
-// left there.
+// left there; so does the part of a window beyond the screen's edge, which has no
+// picture, once the desktop brings it into view and until the layer paints it.
 void X11Backend::FillBeyondPicture(const Native& n, const RECT& r)
 {
-    RECT picture{};
-    if (n.surface)
-        picture = {0, 0, n.surface->Width() * m_scale, n.surface->Height() * m_scale};
+    const RECT picture = Picture(n);
     RECT area = Intersection(r, RECT{0, 0, n.size.cx, n.size.cy});
     if (!HasArea(area))
         return;
-    xcb_rectangle_t parts[2];
+    xcb_rectangle_t parts[4];
     std::uint32_t count = 0;
     auto add = [&](RECT part) {
         part = Intersection(part, area);
         if (HasArea(part))
             parts[count++] = {S16(part.left), S16(part.top), U16(Width(part)), U16(Height(part))};
     };
-    add({std::max(area.left, picture.right), area.top, area.right, area.bottom});
-    add({area.left, std::max(area.top, picture.bottom), std::min(area.right, picture.right), area.bottom});
+    add({area.left, area.top, area.right, std::min(area.bottom, picture.top)});
+    add({area.left, std::max(area.top, picture.bottom), area.right, area.bottom});
+    add({area.left, picture.top, std::min(area.right, picture.left), picture.bottom});
+    add({std::max(area.left, picture.right), picture.top, area.right, picture.bottom});
     if (!count)
         return;
+    const std::uint32_t colour = m_format.Native(n.desktopColour);
     if (!m_fillGc) {
         m_fillGc = xcb_generate_id(m_conn);
-        xcb_create_gc(m_conn, m_fillGc, m_root, XCB_GC_FOREGROUND, &n.desktopColour);
-        m_fillColour = n.desktopColour;
-    } else if (m_fillColour != n.desktopColour) {
-        xcb_change_gc(m_conn, m_fillGc, XCB_GC_FOREGROUND, &n.desktopColour);
-        m_fillColour = n.desktopColour;
+        xcb_create_gc(m_conn, m_fillGc, m_root, XCB_GC_FOREGROUND, &colour);
+        m_fillColour = colour;
+    } else if (m_fillColour != colour) {
+        xcb_change_gc(m_conn, m_fillGc, XCB_GC_FOREGROUND, &colour);
+        m_fillColour = colour;
     }
     xcb_poly_fill_rectangle(m_conn, n.id, m_fillGc, count, parts);
 }
@@ -1082,45 +1167,52 @@ void X11Backend::Send(Native& n, RECT r)
 {
     FillBeyondPicture(n, r);
     const bool direct = Direct(n);
-    if (direct)
-        r = Intersection(r, n.surface->Bounds());
-    else
-        r = Intersection(r, RECT{0, 0, n.image.width, n.image.height});
-    if (!HasArea(r) || (!direct && !n.image.pixels))
+    const RECT picture = Picture(n);
+    r = Intersection(r, picture);
+    if (!direct)
+        r = Intersection(r, Offset(RECT{0, 0, n.image.width, n.image.height}, picture.left, picture.top));
+    if (!HasArea(r) || (!direct && !n.image.data))
         return;
+    // Where the rectangle lies in the surface (or the image, which covers the same).
+    const RECT from = Offset(r, -picture.left, -picture.top);
+    const auto depth = static_cast<std::uint8_t>(m_format.depth);
     // Image requests need a graphics context; one with the defaults serves every window.
     if (!m_gc) {
         m_gc = xcb_generate_id(m_conn);
         xcb_create_gc(m_conn, m_gc, m_root, 0, nullptr);
     }
     if (std::uint32_t segment = direct ? LentSegment(n) : 0) {
-        const Surface& from = *n.surface;
-        xcb_shm_put_image(m_conn, n.id, m_gc, U16(static_cast<int>(from.Stride())), U16(from.Height()), U16(r.left),
-            U16(r.top), U16(Width(r)), U16(Height(r)), S16(r.left), S16(r.top), 24, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
-            segment, 0);
+        const Surface& surface = *n.surface;
+        xcb_shm_put_image(m_conn, n.id, m_gc, U16(static_cast<int>(surface.Stride())), U16(surface.Height()),
+            U16(from.left), U16(from.top), U16(Width(r)), U16(Height(r)), S16(r.left), S16(r.top), depth,
+            XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment, 0);
         return;
     }
     if (!direct && n.image.segment) {
-        xcb_shm_put_image(m_conn, n.id, m_gc, U16(n.image.width), U16(n.image.height), U16(r.left), U16(r.top),
-            U16(Width(r)), U16(Height(r)), S16(r.left), S16(r.top), 24, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, n.image.segment,
-            0);
+        xcb_shm_put_image(m_conn, n.id, m_gc,
+            U16(static_cast<int>(n.image.stride / static_cast<std::size_t>(m_format.bytes))), U16(n.image.height),
+            U16(from.left), U16(from.top), U16(Width(r)), U16(Height(r)), S16(r.left), S16(r.top), depth,
+            XCB_IMAGE_FORMAT_Z_PIXMAP, 0, n.image.segment, 0);
         return;
     }
-    // Rows go in as many requests as the server's request size allows.
-    const auto rowBytes = static_cast<std::uint32_t>(Width(r)) * 4;
-    const std::uint32_t rowsPerRequest = std::max<std::uint32_t>(1, (m_maxRequestBytes - 64) / rowBytes);
-    std::vector<std::uint32_t> chunk;
-    for (int y = r.top; y < r.bottom;) {
-        int rows = static_cast<int>(std::min<std::uint32_t>(rowsPerRequest, static_cast<std::uint32_t>(r.bottom - y)));
-        chunk.clear();
-        for (int row = y; row < y + rows; ++row) {
-            const std::uint32_t* line = direct
-                ? n.surface->Row(row).data()
-                : n.image.pixels + static_cast<std::size_t>(row) * static_cast<std::size_t>(n.image.width);
-            chunk.insert(chunk.end(), line + r.left, line + r.right);
+    // Rows go in as many requests as the server's request size allows, each
+    // padded as the screen's format asks.
+    const auto bytes = static_cast<std::size_t>(m_format.bytes);
+    const auto pad = static_cast<std::size_t>(std::max(8, m_format.scanlinePad) / 8);
+    const std::size_t rowBytes = (static_cast<std::size_t>(Width(r)) * bytes + pad - 1) / pad * pad;
+    const auto rowsPerRequest = std::max<std::size_t>(1, (m_maxRequestBytes - 64) / rowBytes);
+    std::vector<std::uint8_t> chunk;
+    for (int y = from.top; y < from.bottom;) {
+        const int rows = static_cast<int>(std::min(rowsPerRequest, static_cast<std::size_t>(from.bottom - y)));
+        chunk.assign(rowBytes * static_cast<std::size_t>(rows), 0);
+        for (int row = 0; row < rows; ++row) {
+            const std::uint8_t* line = direct ? reinterpret_cast<const std::uint8_t*>(n.surface->Row(y + row).data())
+                                              : n.image.data + static_cast<std::size_t>(y + row) * n.image.stride;
+            std::memcpy(chunk.data() + static_cast<std::size_t>(row) * rowBytes,
+                line + static_cast<std::size_t>(from.left) * bytes, static_cast<std::size_t>(Width(r)) * bytes);
         }
-        xcb_put_image(m_conn, XCB_IMAGE_FORMAT_Z_PIXMAP, n.id, m_gc, U16(Width(r)), U16(rows), S16(r.left), S16(y), 0,
-            24, static_cast<std::uint32_t>(chunk.size() * 4), reinterpret_cast<const std::uint8_t*>(chunk.data()));
+        xcb_put_image(m_conn, XCB_IMAGE_FORMAT_Z_PIXMAP, n.id, m_gc, U16(Width(r)), U16(rows), S16(r.left),
+            S16(r.top + (y - from.top)), 0, depth, static_cast<std::uint32_t>(chunk.size()), chunk.data());
         y += rows;
     }
 }
@@ -1130,18 +1222,18 @@ void X11Backend::Present(WORD window, const RECT& dirty)
     if (Lost())
         return;
     Native* n = Find(window);
-    if (!n || n->wholePending)
+    if (!n || n->wholePending || !n->surface)
         return; // Flush sends the whole picture anyway
+    const RECT area = Intersection(Offset(dirty, -n->origin.x, -n->origin.y), n->surface->Bounds());
+    if (!HasArea(area))
+        return;
     if (Direct(*n)) {
         // The server reads the surface itself: only the place is noted.
-        RECT area = Intersection(dirty, n->surface->Bounds());
-        if (HasArea(area)) {
-            n->pending.push_back(area);
-            MarkPending();
-        }
+        n->pending.push_back(Offset(area, n->origin.x, n->origin.y));
+        MarkPending();
         return;
     }
-    CopyToImage(*n, dirty);
+    CopyToImage(*n, area);
 }
 
 void X11Backend::Flush()
@@ -1153,7 +1245,7 @@ void X11Backend::Flush()
             n.wholePending = false;
             n.pending.clear();
             if (n.surface && Direct(n))
-                n.pending.push_back(n.surface->Bounds());
+                n.pending.push_back(Picture(n));
             else if (n.surface)
                 CopyToImage(n, n.surface->Bounds());
             // The whole native window, whatever size the desktop gave it.
@@ -1300,7 +1392,7 @@ void X11Backend::Exposed(X11WindowState& window, const RECT& area)
 {
     // Uncovered: the picture is still in the image and only needs sending again.
     auto& n = static_cast<Native&>(window);
-    if (n.image.pixels || Direct(n))
+    if (n.image.data || Direct(n))
         n.pending.push_back(area);
     else
         n.wholePending = true;

@@ -211,5 +211,115 @@ TEST_F(WindowManager, ASizeTheDesktopImposesIsFollowedOnlyByASizingFrame)
     }
 }
 
+// A window is backed only where the screen shows it (1024 x 768 here); the
+// window itself keeps the place and size its program gave it.
+TEST_F(WindowManager, OnlyTheShownPartOfAWindowIsBacked)
+{
+    struct Case {
+        const char* what;
+        RECT rect;
+        RECT wantPart; // window coordinates
+    };
+    const Case cases[] = {
+        {"wholly on the screen", {100, 100, 500, 400}, {0, 0, 400, 300}},
+        {"over the left and top edges", {-720, -700, 3280, 2300}, {720, 700, 1744, 1468}},
+        {"over the right and bottom edges", {900, 700, 1100, 800}, {0, 0, 124, 68}},
+        {"a size no screen has", {-16000, -16000, 16767, 16767}, {16000, 16000, 17024, 16768}},
+        {"wholly off the screen", {2000, 100, 2200, 300}, {0, 0, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HWND w = Make(WS_POPUP | WS_CAPTION, c.rect);
+        ASSERT_TRUE(IsWindow(w));
+        RECT r;
+        GetWindowRect(w, &r);
+        EXPECT_EQ(r, c.rect);
+        const TopLevelView* v = View(w);
+        ASSERT_NE(v, nullptr);
+        ASSERT_NE(v->surface, nullptr);
+        EXPECT_EQ(v->rect, c.rect);
+        EXPECT_EQ(v->surfaceOrigin, (POINT{c.wantPart.left, c.wantPart.top}));
+        EXPECT_EQ(v->surface->Width(), c.wantPart.right - c.wantPart.left);
+        EXPECT_EQ(v->surface->Height(), c.wantPart.bottom - c.wantPart.top);
+        DestroyWindow(w);
+    }
+}
+
+LRESULT BlackWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+// What comes into view when a window moves is painted, frame and client alike;
+// what was in view already keeps its picture.
+TEST_F(WindowManager, WhatAMoveBringsIntoViewIsPainted)
+{
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASS wc;
+        wc.lpfnWndProc = BlackWindowProc;
+        wc.hbrBackground = HBRUSH{GetStockObject(BLACK_BRUSH)};
+        wc.lpszClassName = "BlackWindow";
+        registered = RegisterClass(&wc) != 0;
+    }
+    struct Case {
+        const char* what;
+        POINT from;
+        POINT to;
+    };
+    const Case cases[] = {
+        {"in from the left", {-500, 100}, {0, 100}},
+        {"in from the top", {100, -150}, {100, 0}},
+        {"in from beyond the right", {900, 100}, {300, 100}},
+        {"from wholly off the screen", {-2000, -2000}, {100, 100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HWND w = CreateWindow("BlackWindow", "Moved", WS_POPUP | WS_CAPTION | WS_VISIBLE, c.from.x, c.from.y, 600, 200,
+            HWND{}, nullptr, HINSTANCE{}, nullptr);
+        ASSERT_TRUE(IsWindow(w));
+        driver.RunUntilIdle();
+        ASSERT_TRUE(MoveWindow(w, c.to.x, c.to.y, 600, 200, TRUE));
+        driver.RunUntilIdle();
+        Surface screen = driver.Screen().Compose();
+        const Pixel caption = PixelFromColor(GetSysColor(COLOR_ACTIVECAPTION));
+        const Pixel inactive = PixelFromColor(GetSysColor(COLOR_INACTIVECAPTION));
+        const int captionY = c.to.y + GetSystemMetrics(SM_CYCAPTION) / 2;
+        for (int x = c.to.x + 20; x < c.to.x + 580; x += 40) {
+            SCOPED_TRACE(x);
+            EXPECT_EQ(screen.At(x, c.to.y + 100), 0u) << "the client, in black";
+            Pixel p = screen.At(x, captionY);
+            EXPECT_TRUE(p == caption || p == inactive || p == PixelFromColor(GetSysColor(COLOR_CAPTIONTEXT)))
+                << std::hex << p;
+        }
+        DestroyWindow(w);
+    }
+}
+
+// Memory for a window that cannot be had makes the call fail, as the platform
+// reports it, and leaves everything as it was; nothing is thrown.
+TEST_F(WindowManager, AWindowWithoutMemoryFailsItsCall)
+{
+    HWND small = Make(WS_POPUP | WS_CAPTION, {100, 100, 200, 150});
+    ASSERT_TRUE(IsWindow(small));
+    driver.Screen().LimitWindowSurfaces(100 * 50);
+    HWND big = HWND{};
+    EXPECT_NO_THROW(big = CreateWindow("ManagedWindow", "Big", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, HWND{}, nullptr,
+                        HINSTANCE{}, nullptr));
+    EXPECT_FALSE(big);
+    BOOL moved = TRUE;
+    EXPECT_NO_THROW(moved = MoveWindow(small, 100, 100, 300, 300, TRUE));
+    EXPECT_FALSE(moved);
+    RECT r;
+    GetWindowRect(small, &r);
+    EXPECT_EQ(r, (RECT{100, 100, 200, 150}));
+    ASSERT_NE(View(small), nullptr);
+    EXPECT_EQ(View(small)->surface->Width(), 100);
+    // A move that shows no more of it needs no more memory.
+    EXPECT_TRUE(MoveWindow(small, 50, 50, 100, 50, TRUE));
+    driver.Screen().LimitWindowSurfaces(SIZE_MAX);
+    DestroyWindow(small);
+}
+
 } // namespace
 } // namespace w16

@@ -64,8 +64,12 @@ struct TopLevelView {
     RECT rect; // screen coordinates
     bool visible = false;
     bool minimized = false;
-    std::shared_ptr<Surface> surface; // the whole window, frame included
-    std::string title;                // Windows-1252
+    // The picture of the part of the window the screen shows (frame included);
+    // its (0,0) lies at `surfaceOrigin` in the window. Nothing off the screen is
+    // backed: a window larger than the screen costs no more than the screen.
+    std::shared_ptr<Surface> surface;
+    POINT surfaceOrigin{0, 0};
+    std::string title; // Windows-1252
     const IconImage* icon = nullptr;
     // What a window manager needs to stack and size it as the layer does.
     WORD owner = 0;       // the top-level window that owns it (a dialog's, a menu's); 0 for none
@@ -107,14 +111,17 @@ public:
     // The full list of top-level windows, topmost first, after any change of
     // membership, place, visibility or stacking.
     virtual void TopLevelsChanged(const std::vector<TopLevelView>& windows) = 0;
-    // The picture of a top-level window, `width` × `height`, made whenever the
-    // window manager makes or resizes one: a back end may lend memory the display
-    // reads as it stands (a shared-memory image). The default owns its pixels.
+    // The picture of the shown part of a top-level window, `width` × `height`,
+    // made whenever the window manager makes, resizes or moves one: a back end may
+    // lend memory the display reads as it stands (a shared-memory image). The
+    // default owns its pixels. Null, or std::bad_alloc, when the memory cannot be
+    // had; the window manager turns either into the failure of its call.
     virtual std::shared_ptr<Surface> MakeWindowSurface(int width, int height)
     {
         return std::make_shared<Surface>(width, height);
     }
-    // Part of a window's picture has been redrawn (window coordinates).
+    // Part of a window's picture has been redrawn (window coordinates, frame
+    // included: the surface covers them from its `surfaceOrigin`).
     virtual void Present(WORD window, const RECT& dirty) = 0;
     // Waits for input until `timeout` passes (nullopt: no limit) and appends what
     // arrived; returns as well, without saying which, as soon as one of `watched`

@@ -6,6 +6,8 @@
 #include "gdi/surface.h"
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -24,6 +26,7 @@ public:
 
     SIZE ScreenSize() const override { return m_screen; }
     void TopLevelsChanged(const std::vector<TopLevelView>& windows) override;
+    std::shared_ptr<Surface> MakeWindowSurface(int width, int height) override;
     void Present(WORD window, const RECT& dirty) override;
     void WaitForEvents(std::optional<std::chrono::milliseconds> timeout, std::vector<InputEvent>& out,
         const std::vector<WatchedDescriptor>& watched) override;
@@ -43,6 +46,9 @@ public:
     int Beeps() const { return m_beeps; }
     CursorShape Cursor() const { return m_cursor; }
     int Presents() const { return m_presents; }
+    // The most pixels one window surface may have: a larger one fails as it
+    // would on a machine out of memory (std::bad_alloc), for tests of that failure.
+    void LimitWindowSurfaces(std::size_t pixels) { m_surfaceLimit = pixels; }
 
     // W16_SCREENSHOT and W16_SCREENSHOT_AFTER, for whole programs.
     void ScreenshotAt(std::string path, std::optional<std::chrono::milliseconds> after);
@@ -63,6 +69,7 @@ private:
     std::function<bool()> m_idleHook;
     int m_beeps = 0;
     int m_presents = 0;
+    std::size_t m_surfaceLimit = SIZE_MAX;
     CursorShape m_cursor = CursorShape::Arrow;
     std::string m_screenshotPath;
     std::optional<std::chrono::steady_clock::time_point> m_screenshotDue;

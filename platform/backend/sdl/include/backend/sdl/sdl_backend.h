@@ -75,7 +75,11 @@ private:
         WORD window = 0;
         std::unique_ptr<SDL_Window, WindowDeleter> sdl;
         Uint32 id = 0;
-        RECT rect;          // the layer's screen coordinates
+        RECT rect; // the layer's screen coordinates
+        // The part of it the surface covers, on the screen, which is all the native
+        // window is: SDL keeps a framebuffer of the native window's whole size.
+        RECT shown;
+        POINT origin;       // where the surface lies in the layer's window
         bool popup = false; // a menu: no caption, no task-bar entry, no focus of its own
         bool minimized = false;
         std::shared_ptr<Surface> surface;

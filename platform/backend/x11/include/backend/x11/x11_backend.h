@@ -17,6 +17,8 @@
 #include <vector>
 
 struct xcb_connection_t;
+struct xcb_setup_t;
+struct xcb_screen_t;
 
 namespace w16 {
 
@@ -55,21 +57,34 @@ public:
 private:
     struct SegmentLink;
     // A window's pixels as the server reads them when they cannot be the layer's
-    // own (a scale above 1): a shared-memory segment, or memory of our own sent
-    // with plain image requests.
+    // own (a scale above 1, a screen of another depth): a shared-memory segment,
+    // or memory of our own sent with plain image requests. It covers what the
+    // surface covers, in native pixels.
     struct Image {
         int width = 0;
         int height = 0;
-        std::uint32_t* pixels = nullptr;
+        std::uint8_t* data = nullptr;
+        std::size_t stride = 0; // bytes from one row to the next
         std::size_t bytes = 0;
         std::uint32_t segment = 0; // 0: not shared
-        std::vector<std::uint32_t> own;
+        std::vector<std::uint8_t> own;
+    };
+    // How the screen's pixels are laid out: 32-bit 0x00RRGGBB as the layer's are,
+    // or 16 bits with the masks of its visual.
+    struct PixelFormat {
+        int depth = 24;
+        int bytes = 4;
+        int scanlinePad = 32; // bits
+        int shift[3] = {16, 8, 0};
+        int width[3] = {8, 8, 8};
+        std::uint32_t Native(Pixel p) const;
     };
     // The window, popup, minimized, reparented, rect and ownMoves are what the translation of events reads too.
     struct Native : X11WindowState {
         std::string title;
         const IconImage* icon = nullptr;
         std::shared_ptr<Surface> surface;
+        POINT origin{}; // where the surface lies in the window, layer pixels
         Image image;
         std::vector<RECT> pending; // native pixels to send
         bool wholePending = false;
@@ -90,6 +105,7 @@ private:
 
     explicit X11Backend(const X11Settings& settings);
     bool Init(std::string& error);
+    bool ChoosePixelFormat(const xcb_setup_t* setup, const xcb_screen_t* screen, std::string& error);
     bool Lost();
 
     Native* Find(WORD window);
@@ -114,7 +130,10 @@ private:
 
     bool EnsureImage(Native& n);
     void FreeImage(Image& image);
+    // `area` in surface coordinates.
     void CopyToImage(Native& n, RECT area);
+    // Where the surface lies on the native window.
+    RECT Picture(const Native& n) const;
     // The segment the window's surface paints into, when the server reads it as it stands.
     std::uint32_t LentSegment(const Native& n) const;
     // Whether the server is sent the surface's own pixels, no copy between.
@@ -152,6 +171,7 @@ private:
     SIZE m_screen{};
     int m_screenMillimetres = 0;
     bool m_shm = false;
+    PixelFormat m_format;
     bool m_windowManager = false;
     std::uint32_t m_maxRequestBytes = 0;
     std::vector<std::uint32_t> m_atoms;
