@@ -22,6 +22,7 @@
 #include "user/sent_messages.h"
 #include "user/user.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -39,6 +40,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace w16 {
@@ -155,6 +157,9 @@ struct TransportState {
     std::string socketPath;
     int listener = -1;
     unsigned listenerSource = 0;
+    // The listener's rest after an accept that failed for want of descriptors or
+    // memory; zero while accepts succeed.
+    std::chrono::milliseconds listenerRest{0};
     int tasksFd = -1;
     unsigned tasksSource = 0;
     std::vector<std::function<void()>> tasks;
@@ -519,6 +524,24 @@ std::optional<pid_t> SameUserPeer(int fd)
     return credentials.pid;
 }
 
+// A connection that cannot be taken for want of descriptors or memory stays
+// waiting, and the listener stays readable: looked at again at once, the loop
+// would spin. The listener rests instead, longer each time up to a second while
+// the shortage lasts. It is told once: a process at its limit comes back to it
+// with every connection it takes.
+void ListenerShort(int error)
+{
+    constexpr std::chrono::milliseconds FirstRest{50};
+    constexpr std::chrono::milliseconds LongestRest{1000};
+    TransportState& s = State();
+    static bool told = false;
+    if (!std::exchange(told, true))
+        Say(std::string("cannot take a connection now (") + std::strerror(error)
+            + "); programs that call wait until it can");
+    s.listenerRest = std::clamp(s.listenerRest * 2, FirstRest, LongestRest);
+    RestEventSource(s.listenerSource, s.listenerRest);
+}
+
 void OnListenerReady(int fd, unsigned)
 {
     for (;;) {
@@ -526,8 +549,11 @@ void OnListenerReady(int fd, unsigned)
         if (connection < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                ListenerShort(errno);
             return;
         }
+        State().listenerRest = std::chrono::milliseconds{0};
         std::optional<pid_t> pid = SameUserPeer(connection);
         if (!pid) {
             Say("refused a connection from another user");

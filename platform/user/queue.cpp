@@ -408,6 +408,9 @@ struct EventSource {
     EventCallback callback;
     bool running = false; // its callback is on the stack: not polled again until it returns
     bool removed = false;
+    // Resting: neither polled nor watched until the layer's clock reaches `restUntil`.
+    bool resting = false;
+    DWORD restUntil = 0;
 };
 
 struct EventSources {
@@ -423,6 +426,20 @@ EventSources& Sources()
     return sources;
 }
 
+// Signed difference, so that the tick count's wrap after 49 days does not stop timers.
+bool Reached(DWORD now, DWORD due)
+{
+    return static_cast<std::int32_t>(now - due) >= 0;
+}
+
+// Whether the loop looks at the source now; a rest that is over ends here.
+bool Awake(EventSource& source, DWORD now)
+{
+    if (source.resting && Reached(now, source.restUntil))
+        source.resting = false;
+    return !source.running && !source.resting;
+}
+
 short PollEvents(unsigned interest)
 {
     return static_cast<short>(((interest & EventReadable) ? POLLIN : 0) | ((interest & EventWritable) ? POLLOUT : 0));
@@ -432,8 +449,9 @@ short PollEvents(unsigned interest)
 std::vector<WatchedDescriptor> WatchedSet()
 {
     std::vector<WatchedDescriptor> set;
+    DWORD now = Now();
     for (const auto& source : Sources().list) {
-        if (!source->running)
+        if (Awake(*source, now))
             set.push_back(
                 {source->fd, (source->interest & EventReadable) != 0, (source->interest & EventWritable) != 0});
     }
@@ -448,8 +466,9 @@ void RunReadyEventSources()
         return;
     std::vector<std::shared_ptr<EventSource>> polled;
     std::vector<pollfd> fds;
+    DWORD now = Now();
     for (const auto& source : sources.list) {
-        if (!source->running) {
+        if (Awake(*source, now)) {
             polled.push_back(source);
             fds.push_back({source->fd, PollEvents(source->interest), 0});
         }
@@ -479,6 +498,22 @@ void RunReadyEventSources()
     }
 }
 
+// How long until a resting source is looked at again; nullopt when none rests.
+std::optional<std::chrono::milliseconds> TimeToNextSourceWake()
+{
+    std::optional<std::chrono::milliseconds> next;
+    DWORD now = Now();
+    for (const auto& source : Sources().list) {
+        if (!source->resting)
+            continue;
+        auto wait = std::chrono::milliseconds{
+            Reached(now, source->restUntil) ? 0 : static_cast<std::int32_t>(source->restUntil - now)};
+        if (!next || wait < *next)
+            next = wait;
+    }
+    return next;
+}
+
 } // namespace
 
 unsigned RegisterEventSource(int fd, unsigned interest, EventCallback callback)
@@ -496,16 +531,37 @@ unsigned RegisterEventSource(int fd, unsigned interest, EventCallback callback)
     return sources.list.back()->id;
 }
 
-bool UnregisterEventSource(unsigned id)
+namespace {
+
+// The registered source with this id; none from a thread other than the UI thread.
+std::shared_ptr<EventSource> SourceById(unsigned id)
 {
     if (!OnUiThread())
-        return false;
+        return nullptr;
     auto& list = Sources().list;
     auto it = std::find_if(list.begin(), list.end(), [&](const auto& source) { return source->id == id; });
-    if (it == list.end())
+    return it == list.end() ? nullptr : *it;
+}
+
+} // namespace
+
+bool UnregisterEventSource(unsigned id)
+{
+    std::shared_ptr<EventSource> source = SourceById(id);
+    if (!source)
         return false;
-    (*it)->removed = true;
-    list.erase(it);
+    source->removed = true;
+    std::erase(Sources().list, source);
+    return true;
+}
+
+bool RestEventSource(unsigned id, std::chrono::milliseconds rest)
+{
+    std::shared_ptr<EventSource> source = SourceById(id);
+    if (!source)
+        return false;
+    source->resting = true;
+    source->restUntil = Now() + static_cast<DWORD>(std::clamp<long long>(rest.count(), 1, 0x7FFFFFFF));
     return true;
 }
 
@@ -533,12 +589,6 @@ std::vector<Timer>& Timers()
 }
 
 UINT NextTimerId = 1;
-
-// Signed difference, so that the tick count's wrap after 49 days does not stop timers.
-bool Reached(DWORD now, DWORD due)
-{
-    return static_cast<std::int32_t>(now - due) >= 0;
-}
 
 } // namespace
 
@@ -705,6 +755,8 @@ static std::optional<std::chrono::milliseconds> TimeToNextTimer()
         if (!next || wait < *next)
             next = wait;
     }
+    if (auto wake = TimeToNextSourceWake(); wake && (!next || *wake < *next))
+        next = wake;
     // A task given between the last look and this wait must not sleep until the next event.
     if (UiTasksWaiting())
         next = std::chrono::milliseconds{0};
@@ -1323,6 +1375,9 @@ bool WaitForReply(const std::function<bool()>& arrived, std::chrono::millisecond
         auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return false;
+        // A resting source (the transport's listener among them) wakes the wait when its rest is over.
+        if (auto wake = TimeToNextSourceWake())
+            left = std::min(left, std::max(*wake, std::chrono::milliseconds{1}));
         TakeBackendEvents(left, false);
     }
 }

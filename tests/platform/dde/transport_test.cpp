@@ -2,11 +2,13 @@
 // what a client does to the server's window; a server that dies or never
 // answers; programs of other sessions; hostile connections and a stale socket;
 // the runtime directory's checks.
+#include "backend/headless/headless_backend.h"
 #include "dde/dde.h"
 #include "dde/frame.h"
 #include "dde/runtime_dir.h"
 #include "dde/session.h"
 #include "kernel/atom.h"
+#include "kernel/clock.h"
 #include "kernel/handles.h"
 #include "kernel/memory.h"
 #include "peer_process.h"
@@ -19,10 +21,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <poll.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -498,4 +502,159 @@ TEST(DdeRuntimeDirectory, RefusedUnlessPrivate)
     }
     setenv("XDG_RUNTIME_DIR", keep.c_str(), 1);
     fs::remove_all(root);
+}
+
+// --- A process out of descriptors -------------------------------------------------------
+
+namespace {
+
+// The headless screen, counting how often the loop waited on it.
+class CountingScreen final : public Backend {
+public:
+    SIZE ScreenSize() const override { return m_screen.ScreenSize(); }
+    void TopLevelsChanged(const std::vector<TopLevelView>& windows) override { m_screen.TopLevelsChanged(windows); }
+    void Present(WORD window, const RECT& dirty) override { m_screen.Present(window, dirty); }
+    void WaitForEvents(std::optional<std::chrono::milliseconds> timeout, std::vector<InputEvent>& out,
+        const std::vector<WatchedDescriptor>& watched) override
+    {
+        ++waits;
+        m_screen.WaitForEvents(timeout, out, watched);
+    }
+    void Wake() override { m_screen.Wake(); }
+    void Beep() override {}
+    void SetCursor(CursorShape) override {}
+    AudioOutputKind AudioOutput() const override { return AudioOutputKind::Null; }
+
+    int waits = 0;
+
+private:
+    HeadlessBackend m_screen{{640, 480}, false};
+};
+
+// Takes messages for `limit` of a thread timer, or until `done` holds, which is
+// asked every 20 ms.
+void LoopFor(std::chrono::milliseconds limit, const std::function<bool()>& done = nullptr)
+{
+    UINT end = SetTimer(HWND{}, 0, static_cast<UINT>(limit.count()), nullptr);
+    UINT tick = done ? SetTimer(HWND{}, 0, 20, nullptr) : 0;
+    MSG msg;
+    while (!(done && done()) && GetMessage(&msg, HWND{}, 0, 0)) {
+        if (msg.message == WM_TIMER && msg.wParam == end)
+            break;
+        DispatchMessage(&msg);
+    }
+    KillTimer(HWND{}, end);
+    if (tick)
+        KillTimer(HWND{}, tick);
+}
+
+struct CrowdedRun {
+    int clients = 0;           // connections waiting when the descriptors ran out
+    bool ranOut = false;       // the last socket was refused for want of descriptors
+    int waitsCrowded = 0;      // the loop's waits in half a second with every descriptor taken
+    bool greetedLater = false; // a waiting program was greeted once descriptors came free
+};
+
+} // namespace
+
+// With every descriptor taken, connections wait in the listener's backlog and it
+// stays readable: the loop rests it rather than spinning, says so once, and takes
+// connections again once descriptors come free.
+TEST(DdeTransportCrowded, OutOfDescriptorsTheListenerRestsAndServesAgainLater)
+{
+    fs::path runtime = RuntimeRoot() / "crowded";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    fs::path log = RuntimeRoot() / "crowded-stderr.txt";
+    int results[2];
+    ASSERT_EQ(pipe(results), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(results[0]);
+        int logFd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        dup2(logFd, STDERR_FILENO);
+        close(logFd);
+        setenv("W16_BACKEND", "headless", 1);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        setenv("DISPLAY", ":5", 1);
+        unsetenv("WAYLAND_DISPLAY");
+        auto screen = std::make_unique<CountingScreen>();
+        CountingScreen* counter = screen.get();
+        InstallBackend(std::move(screen));
+        InstallClock(nullptr);
+        if (!StartDdeTransport())
+            _exit(2);
+        fs::path ours =
+            runtime / "w16" / ("p" + std::to_string(getpid()) + "-" + dde::SessionTag(OurSession()) + ".sock");
+        rlimit limit{};
+        getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = 64;
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+            _exit(3);
+        CrowdedRun run;
+        std::vector<int> clients;
+        for (;;) {
+            int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            if (fd < 0) {
+                run.ranOut = errno == EMFILE;
+                break;
+            }
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strcpy(address.sun_path, ours.c_str());
+            if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+                close(fd);
+                break;
+            }
+            clients.push_back(fd);
+        }
+        run.clients = static_cast<int>(clients.size());
+        int before = counter->waits;
+        LoopFor(500ms);
+        run.waitsCrowded = counter->waits - before;
+        // The oldest waiting programs give up: their descriptors go, and the
+        // listener takes the next ones, which are greeted.
+        const std::size_t freed = std::min<std::size_t>(8, clients.size());
+        for (std::size_t i = 0; i < freed; ++i)
+            close(clients[i]);
+        LoopFor(3s, [&] {
+            for (std::size_t i = freed; i < clients.size(); ++i) {
+                pollfd p{clients[i], POLLIN, 0};
+                if (poll(&p, 1, 0) > 0)
+                    run.greetedLater = true;
+            }
+            return run.greetedLater;
+        });
+        ssize_t written = write(results[1], &run, sizeof run);
+        _exit(written == static_cast<ssize_t>(sizeof run) ? 0 : 4);
+    }
+    close(results[1]);
+    CrowdedRun run;
+    ssize_t got = read(results[0], &run, sizeof run);
+    close(results[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's status " << status;
+    ASSERT_EQ(got, static_cast<ssize_t>(sizeof run));
+    EXPECT_TRUE(run.ranOut) << "the descriptors did not run out before the backlog filled";
+    EXPECT_GT(run.clients, 10);
+    // A loop that spins waits many thousand times in half a second; one that rests
+    // its listener, from 50 ms up, about five.
+    EXPECT_LT(run.waitsCrowded, 50);
+    EXPECT_TRUE(run.greetedLater);
+    std::string said;
+    {
+        std::FILE* f = std::fopen(log.c_str(), "r");
+        ASSERT_TRUE(f);
+        char line[512];
+        while (std::fgets(line, sizeof line, f))
+            said += line;
+        std::fclose(f);
+    }
+    std::size_t told = 0;
+    for (std::size_t at = 0; (at = said.find("cannot take a connection", at)) != std::string::npos; ++at)
+        ++told;
+    EXPECT_EQ(told, 1u) << said;
+    fs::remove(log);
 }

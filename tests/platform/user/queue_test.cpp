@@ -573,6 +573,35 @@ TEST_F(Queue, ACallbackMayUnregisterItselfAndOthers)
     EXPECT_EQ(EventSourceCount(), 0u);
 }
 
+// A source that is ready but cannot be served now rests: it is neither polled nor
+// watched until its time on the clock is over, and a waiting loop wakes for it then.
+TEST_F(Queue, ARestingSourceIsLeftAloneUntilItsRestIsOver)
+{
+    using namespace std::chrono_literals;
+    Pipe pipe;
+    pipe.Put(); // never read: the source stays ready throughout
+    std::vector<DWORD> calls;
+    unsigned id = 0;
+    id = RegisterEventSource(pipe.read, EventReadable, [&](int, unsigned) {
+        calls.push_back(GetTickCount());
+        EXPECT_TRUE(RestEventSource(id, 100ms));
+    });
+    DWORD start = GetTickCount();
+    MSG msg;
+    EXPECT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+    driver.Clock().Advance(99ms);
+    EXPECT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(calls, std::vector<DWORD>{start});
+    // Once the rest is over, the loop looks at the source again.
+    driver.Then([&] { driver.Clock().Advance(1ms); });
+    driver.Then([&] { PostMessage(hwnd, WM_USER + 1, 0, 0); });
+    ASSERT_TRUE(GetMessage(&msg, nullptr, 0, 0));
+    EXPECT_EQ(calls, (std::vector<DWORD>{start, start + 100}));
+    EXPECT_TRUE(UnregisterEventSource(id));
+    EXPECT_FALSE(RestEventSource(id, 100ms));
+}
+
 TEST_F(Queue, AnotherThreadsWriteWakesAWaitingLoop)
 {
     RealTime();

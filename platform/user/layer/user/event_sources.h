@@ -34,6 +34,13 @@ unsigned RegisterEventSource(int fd, unsigned interest, EventCallback callback);
 // with a line on standard error.
 bool UnregisterEventSource(unsigned id);
 
+// UI thread only, also from inside the source's callback: the source is neither
+// polled nor watched for `rest` (at least 1 ms) of the layer's clock, then
+// looked at as before. For a source that is ready but cannot be served now
+// (a listener out of descriptors, whose waiting connection keeps it readable),
+// which would otherwise make every wait return at once. False for an unknown id.
+bool RestEventSource(unsigned id, std::chrono::milliseconds rest);
+
 // How many sources are registered, for tests that look for leaks.
 unsigned EventSourceCount();
 
