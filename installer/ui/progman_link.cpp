@@ -15,9 +15,18 @@ HWND ProgmanWindow;
 HWND AnsweringServer;
 bool Initiating;
 WORD AckStatus;
+UINT AckTimeout = DefaultAckTimeout;
 // False after a group command that could not be sent, so that the items that
 // follow go nowhere rather than into the group opened before it.
 static bool GroupOpen;
+// True once a command went unanswered or the session ended: Program Manager
+// is not asked again in this run.
+static bool GivenUp;
+static bool SessionEnded;
+
+// The timer of a wait: its limit, or the end of the session waking it at once.
+static const UINT AckTimerId = 1;
+static const UINT WakeTimerId = 2;
 
 HWND CreateDdeClientWindow(HINSTANCE instance, HINSTANCE previous)
 {
@@ -59,26 +68,59 @@ HWND ConnectToProgman()
     return server;
 }
 
+// Ends a conversation that can no longer be had: the server is told, as by a
+// terminate, and gets its window back.
+static void GiveUpConversation()
+{
+    GivenUp = true;
+    GroupOpen = false;
+    if (!ProgmanWindow)
+        return;
+    PostMessage(ProgmanWindow, WM_DDE_TERMINATE, DdeClientWindow.value, 0);
+    if (!SessionEnded)
+        EnableWindow(ProgmanWindow, TRUE);
+    ProgmanWindow = nullptr;
+    AnsweringServer = nullptr;
+}
+
 WORD WaitForAck(HWND server)
 {
+    if (SessionEnded)
+        return 0;
+    // Only the DDE window's messages of the DDE range and its timers are taken:
+    // the installer's windows neither repaint nor react until the answer is in.
+    SetTimer(DdeClientWindow, AckTimerId, AckTimeout, nullptr);
+    WORD result = 0;
     MSG msg;
-    // Only DDE messages are taken: the installer's windows neither repaint nor
-    // react until the answer is in.
-    while (GetMessage(&msg, HWND{}, WM_DDE_FIRST, WM_DDE_EXECUTE)) {
+    while (GetMessage(&msg, DdeClientWindow, WM_TIMER, WM_DDE_EXECUTE)) {
+        if (msg.message == WM_TIMER) {
+            if (SessionEnded || msg.wParam == AckTimerId)
+                break;
+            continue;
+        }
         TranslateMessage(&msg);
         DispatchMessage(&msg);
         if (msg.wParam != server.value)
             continue;
-        if (msg.message == WM_DDE_ACK)
-            return AckStatus;
-        if (msg.message == WM_DDE_DATA)
-            return 1;
+        if (msg.message == WM_DDE_ACK) {
+            result = AckStatus;
+            break;
+        }
+        if (msg.message == WM_DDE_DATA) {
+            result = 1;
+            break;
+        }
         // A server that ends the conversation, or ends altogether (the
         // layer reads that as a terminate), will not answer any more.
         if (msg.message == WM_DDE_TERMINATE)
-            return 0;
+            break;
     }
-    return 0;
+    bool timedOut = msg.message == WM_TIMER && msg.wParam == AckTimerId && !SessionEnded;
+    KillTimer(DdeClientWindow, AckTimerId);
+    KillTimer(DdeClientWindow, WakeTimerId);
+    if (timedOut || SessionEnded)
+        GiveUpConversation();
+    return result;
 }
 
 WORD ExecuteDdeCommand(HWND server, const char* command)
@@ -106,6 +148,8 @@ HWND OpenProgmanGroup(const char* groupName)
     char deleteCommand[GroupCommandSize];
     char createCommand[GroupCommandSize];
     GroupOpen = false;
+    if (GivenUp || SessionEnded)
+        return nullptr;
     if (!FormatDeleteGroup(deleteCommand, sizeof deleteCommand, groupName)
         || !FormatCreateGroup(createCommand, sizeof createCommand, groupName))
         return nullptr;
@@ -118,10 +162,12 @@ HWND OpenProgmanGroup(const char* groupName)
         ShowWindow(ProgmanWindow, SW_RESTORE);
         EnableWindow(ProgmanWindow, FALSE);
     }
-    // Whatever was there of the same name goes first; neither answer changes the run.
+    // Whatever was there of the same name goes first; neither answer changes
+    // the run, unless the conversation ended on the way.
     ExecuteDdeCommand(ProgmanWindow, deleteCommand);
-    ExecuteDdeCommand(ProgmanWindow, createCommand);
-    GroupOpen = true;
+    if (ProgmanWindow)
+        ExecuteDdeCommand(ProgmanWindow, createCommand);
+    GroupOpen = ProgmanWindow != nullptr;
     return ProgmanWindow;
 }
 
@@ -163,6 +209,14 @@ LRESULT DdeClientProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         if (HWND{wParam} == AnsweringServer)
             AnsweringServer = nullptr;
         return 0;
+    case WM_ENDSESSION:
+        // A signal or the display's end: a wait for Program Manager ends now,
+        // and none begins after.
+        if (wParam) {
+            SessionEnded = true;
+            SetTimer(hwnd, WakeTimerId, 1, nullptr);
+        }
+        return 0;
     default: return DefWindowProc(hwnd, message, wParam, lParam);
     }
 }
@@ -174,4 +228,7 @@ void ResetProgmanLink()
     Initiating = false;
     AckStatus = 0;
     GroupOpen = false;
+    GivenUp = false;
+    SessionEnded = false;
+    AckTimeout = DefaultAckTimeout;
 }

@@ -3,7 +3,10 @@
 // A hidden window of class "ddeClass" names the installer in every message.
 // The first group the script creates opens the conversation (starting Program
 // Manager when nobody answers); each command then waits for its
-// acknowledgement in a loop of its own; the end of the run closes it.
+// acknowledgement in a loop of its own, for AckTimeout at most; the end of the
+// run closes it. A command left unanswered that long, or the end of the session
+// (a signal, the display gone) during the wait, ends the conversation as a
+// terminate does, and the rest of the run sends nothing more.
 #pragma once
 
 #include "user/user.h"
@@ -14,6 +17,12 @@ extern w16::HWND ProgmanWindow;   // the server window of the open conversation
 extern w16::HWND AnsweringServer; // the window that answered the last initiate
 extern bool Initiating;           // true only while the initiate broadcast is sent
 extern w16::WORD AckStatus;       // the positive bit (0x8000) of the last command's acknowledgement
+// Milliseconds a command's acknowledgement is waited for: far beyond what a
+// slow but live Program Manager takes (it answers in milliseconds, a few
+// seconds on a loaded machine), short enough that a hung one does not hold
+// the install for good. Tests shorten it.
+extern w16::UINT AckTimeout;
+inline constexpr w16::UINT DefaultAckTimeout = 30000;
 
 inline constexpr char DdeClassName[] = "ddeClass";
 inline constexpr char ProgmanName[] = "PROGMAN";

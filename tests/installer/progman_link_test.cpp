@@ -8,6 +8,7 @@
 #include "installer/core/setup_script.h"
 #include "kernel/atom.h"
 #include "tests/platform/dde/peer_process.h"
+#include "user/event_sources.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/eventfd.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -176,6 +178,65 @@ TEST_F(ProgmanLink, AServerThatVanishesMidWaitDoesNotHangTheInstaller)
     AddProgmanItem("c:\\x\\x.exe", "X", "");
     CloseProgman();
     EXPECT_FALSE(ProgmanWindow);
+}
+
+// What the peer heard up to its terminate.
+std::vector<std::string> HeardUntilTerminate(PeerProcess& peer)
+{
+    std::vector<std::string> lines;
+    for (std::string line = peer.ReadLine(); !line.empty(); line = peer.ReadLine()) {
+        lines.push_back(line);
+        if (line == "terminate")
+            break;
+    }
+    return lines;
+}
+
+TEST_F(ProgmanLink, ACommandLeftUnansweredEndsTheConversation)
+{
+    peer = StartPeer({"server", "PROGMAN", "PROGMAN", "hang"});
+    AckTimeout = 200;
+    {
+        Watchdog watchdog(20s);
+        EXPECT_FALSE(OpenProgmanGroup("Slow")) << "the group was not made";
+        AddProgmanItem("c:\\x\\x.exe", "X", "");
+        EXPECT_FALSE(OpenProgmanGroup("Later")) << "Program Manager is not asked again in this run";
+        CloseProgman();
+    }
+    EXPECT_FALSE(ProgmanWindow);
+    std::vector<std::string> expected{"initiate PROGMAN PROGMAN", "execute [deletegroup(Slow)]", "terminate"};
+    EXPECT_EQ(HeardUntilTerminate(peer), expected);
+}
+
+TEST_F(ProgmanLink, TheSessionsEndDuringTheWaitEndsIt)
+{
+    peer = StartPeer({"server", "PROGMAN", "PROGMAN", "hang"});
+    // The end comes as it does from a signal: through one of the loop's sources,
+    // once the first command waits for its answer. The time limit stays far off.
+    int wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    ASSERT_GE(wake, 0);
+    unsigned source = RegisterEventSource(wake, EventReadable, [](int fd, unsigned) {
+        std::uint64_t count;
+        [[maybe_unused]] ssize_t n = read(fd, &count, sizeof count);
+        SendMessage(DdeClientWindow, WM_ENDSESSION, TRUE, 0);
+    });
+    std::thread ender([&] {
+        peer.ReadLineStartingWith("execute");
+        std::uint64_t one = 1;
+        [[maybe_unused]] ssize_t n = write(wake, &one, sizeof one);
+    });
+    {
+        Watchdog watchdog(20s);
+        EXPECT_FALSE(OpenProgmanGroup("Ending"));
+        ender.join();
+        AddProgmanItem("c:\\x\\x.exe", "X", "");
+        CloseProgman();
+    }
+    UnregisterEventSource(source);
+    close(wake);
+    EXPECT_FALSE(ProgmanWindow);
+    EXPECT_EQ(HeardUntilTerminate(peer), std::vector<std::string>{"terminate"})
+        << "nothing was sent after the first command";
 }
 
 TEST_F(ProgmanLink, ProgramManagerThatCannotBeStartedSendsNothing)
