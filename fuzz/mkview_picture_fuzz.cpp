@@ -1,7 +1,7 @@
-// Fuzzes the preparing tool's picture readers: any bytes, taken as a PNG, JPEG,
-// GIF or BMP file (the format chosen by the first bytes, as the tool does), are
-// read without a crash or a read outside them; a picture that comes out is whole
-// and within the viewer's sizes, and survives the reduction and the icon.
+// Fuzzes the preparing tool's picture readers: any bytes, taken as a PNG, JPEG
+// (with its Exif orientation), GIF or BMP file (run-length compressed too; the
+// format chosen by the first bytes, as the tool does), are read without a crash or a read outside them; a picture that
+// comes out is whole and within the viewer's sizes, and survives the reduction and the icon.
 #include "picture.h"
 #include "reach.h"
 
@@ -23,8 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzreach::Input();
     const std::span<const std::uint8_t> file(data, size);
     mkview::PictureResult result = mkview::DecodePicture(file);
-    // The BMP reader is our own: it also gets every input as it stands.
+    // The BMP reader and the Exif reader are our own: they also get every input as it stands.
     mkview::DecodeBmp(file);
+    const int orientation = mkview::ExifOrientation(file);
+    if (orientation < 1 || orientation > 8)
+        std::abort();
     const mkview::RgbaImage* image = std::get_if<mkview::RgbaImage>(&result);
     if (!image) {
         Refused.Hit();

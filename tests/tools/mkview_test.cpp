@@ -271,7 +271,7 @@ TEST(MkviewBmp, RefusesBrokenFilesWithAReason)
         {"table cut short", shortTable, "colour table"},
         {"zero width", Bmp(0, 5, 24, 0, {}, {}), "no pixels"},
         {"wider than a signed 16-bit size", Bmp(32768, 1, 1, 0, Bytes(8, 0), Bytes(4096, 0)), "32767"},
-        {"run-length", Bmp(1, 1, 8, 1, Bytes(1024, 0), {0, 0}), "run-length"},
+        {"run-length on 24 bits", Bmp(1, 1, 24, 1, {}, {0, 0}), "run-length"},
         {"2 bits", Bmp(1, 1, 2, 0, {}, {0, 0, 0, 0}), "2 bits"},
         {"masks on 24 bits", Bmp(1, 1, 24, 3, Bytes(12, 0), {0, 0, 0, 0}), "colour masks"},
         {"negative width", Bmp(-1, 1, 24, 0, {}, {0, 0, 0, 0}), "negative"},
@@ -647,5 +647,328 @@ TEST(MkviewTool, AbsolutePathsAreCanonical)
         SCOPED_TRACE(c.outDir);
         ASSERT_EQ(0, RunTool(work, "--sequence pics/list --absolute-paths --out-dir '" + c.outDir + "'"));
         EXPECT_EQ((c.folder / "02-b").string(), Text(RecordOf(c.folder / "01-a"), 57));
+    }
+}
+
+// --- Ordinary photographs: run-length BMP, camera orientation, fitting, a background colour, a folder.
+
+namespace {
+
+// A JPEG file with an Exif block of one orientation tag put right after its start marker.
+Bytes WithOrientation(const Bytes& jpeg, int orientation, bool bigEndian)
+{
+    Bytes tiff = bigEndian ? Bytes{'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 0, 0, 0}
+                           : Bytes{'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, 0, 0, 0, 0};
+    tiff[bigEndian ? 19 : 18] = static_cast<std::uint8_t>(orientation);
+    tiff.insert(tiff.end(), {0, 0, 0, 0}); // no next directory
+    Bytes app1{'E', 'x', 'i', 'f', 0, 0};
+    app1.insert(app1.end(), tiff.begin(), tiff.end());
+    Bytes out{0xFF, 0xD8, 0xFF, 0xE1, static_cast<std::uint8_t>((app1.size() + 2) >> 8),
+        static_cast<std::uint8_t>(app1.size() + 2)};
+    out.insert(out.end(), app1.begin(), app1.end());
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
+RgbaImage DecodedPicture(const Bytes& file)
+{
+    PictureResult result = DecodePicture(file);
+    if (const std::string* error = std::get_if<std::string>(&result)) {
+        ADD_FAILURE() << *error;
+        return {};
+    }
+    return std::get<RgbaImage>(result);
+}
+
+// A picture made at test time by a program of this machine; `command` writes `name` in `dir`.
+Bytes Made(const fs::path& dir, const std::string& name, const std::string& command)
+{
+    fs::create_directories(dir);
+    const std::string line = "cd '" + dir.string() + "' && " + command + " >/dev/null 2>&1";
+    EXPECT_EQ(0, std::system(line.c_str())) << command;
+    return ReadFile(dir / name);
+}
+
+} // namespace
+
+TEST(MkviewExif, OrientationIsReadFromEitherByteOrder)
+{
+    const Bytes upright = {0xFF, 0xD8, 0xFF, 0xD9};
+    for (bool big : {false, true})
+        for (int orientation : {1, 3, 6, 8}) {
+            const Bytes file = WithOrientation(upright, orientation, big);
+            EXPECT_EQ(orientation, ExifOrientation(std::span(file).subspan(6))) << big;
+        }
+    Bytes wrongType = WithOrientation(upright, 6, false);
+    wrongType[6 + 6 + 12] = 4; // a LONG where a SHORT belongs
+    Bytes outOfRange = WithOrientation(upright, 9, true);
+    Bytes cut = WithOrientation(upright, 6, true);
+    cut.resize(6 + 6 + 16);
+    const struct {
+        const char* name;
+        Bytes block;
+    } ignored[] = {
+        {"not Exif", Bytes{'X', 'M', 'P', 0, 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8}},
+        {"wrong type", Bytes(wrongType.begin() + 6, wrongType.end())},
+        {"value 9", Bytes(outOfRange.begin() + 6, outOfRange.end())},
+        {"cut inside its entry", Bytes(cut.begin() + 6, cut.end())},
+        {"empty", Bytes{}},
+    };
+    for (const auto& c : ignored)
+        EXPECT_EQ(1, ExifOrientation(c.block)) << c.name;
+}
+
+TEST(MkviewExif, AJpegIsTurnedUpright)
+{
+    const fs::path work = fs::path(testing::TempDir()) / "mkview-exif";
+    const Bytes jpeg =
+        Made(work, "p.jpg", "ffmpeg -loglevel error -y -f lavfi -i testsrc=size=64x48 -frames:v 1 p.jpg");
+    const RgbaImage stored = DecodedPicture(jpeg);
+    ASSERT_EQ(64, stored.width);
+    // Where the shown pixel (x, y) lies in the stored picture, for each orientation.
+    const struct {
+        int orientation;
+        bool turned;
+        std::pair<int, int> (*from)(int x, int y, int w, int h);
+    } cases[] = {
+        {2, false,
+            [](int x, int y, int w, int) {
+                return std::pair{w - 1 - x, y};
+            }},
+        {3, false,
+            [](int x, int y, int w, int h) {
+                return std::pair{w - 1 - x, h - 1 - y};
+            }},
+        {4, false,
+            [](int x, int y, int, int h) {
+                return std::pair{x, h - 1 - y};
+            }},
+        {5, true,
+            [](int x, int y, int, int) {
+                return std::pair{y, x};
+            }},
+        {6, true,
+            [](int x, int y, int, int h) {
+                return std::pair{y, h - 1 - x};
+            }}, // held a quarter to the right
+        {7, true,
+            [](int x, int y, int w, int h) {
+                return std::pair{w - 1 - y, h - 1 - x};
+            }},
+        {8, true,
+            [](int x, int y, int w, int) {
+                return std::pair{w - 1 - y, x};
+            }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.orientation);
+        const RgbaImage shown = DecodedPicture(WithOrientation(jpeg, c.orientation, c.orientation % 2 == 0));
+        ASSERT_EQ(c.turned ? 48 : 64, shown.width);
+        ASSERT_EQ(c.turned ? 64 : 48, shown.height);
+        for (auto [x, y] : {std::pair{0, 0}, {shown.width - 1, 0}, {5, shown.height - 1}, {17, 23}}) {
+            const auto [sx, sy] = c.from(x, y, 64, 48);
+            EXPECT_EQ(Pixel(stored, sx, sy), Pixel(shown, x, y)) << x << "," << y;
+        }
+    }
+}
+
+TEST(MkviewBmp, RunLengthPixelsReadAsTheirUncompressedForm)
+{
+    const Bytes palette{0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0}; // black, red, green, blue
+    const struct {
+        const char* name;
+        int bits;
+        int width, height;
+        Bytes runs;
+        const char* rows; // top row first, one index a character; '.' where nothing was drawn
+    } cases[] = {
+        {"8: a run, absolute pixels, end of row", 8, 5, 2, {3, 1, 0, 0, 0, 3, 2, 3, 1, 0, 0, 0, 1},
+            "23100"
+            "11100"},
+        {"8: a jump over pixels", 8, 4, 2, {1, 2, 0, 2, 2, 1, 1, 3, 0, 1},
+            "..03"
+            "2..."},
+        {"8: a run past the row is cut there", 8, 2, 1, {5, 3, 0, 1}, "33"},
+        {"8: a file that stops early keeps what it drew", 8, 3, 2, {2, 1},
+            "..."
+            "11."},
+        {"4: a run alternates its two indices", 4, 5, 1, {5, 0x12, 0, 1}, "12121"},
+        {"4: absolute pixels, padded to a word", 4, 6, 2, {0, 3, 0x31, 0x20, 0, 0, 6, 0x33, 0, 1},
+            "333333"
+            "312000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RgbaImage image = Decoded(Bmp(c.width, c.height, c.bits, c.bits == 8 ? 1 : 2, palette, c.runs, 4));
+        ASSERT_EQ(c.width, image.width);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const char want = c.rows[y * c.width + x];
+                const int index = want == '.' ? 0 : want - '0';
+                const std::array<std::uint8_t, 4> colour{palette[static_cast<std::size_t>(index) * 4 + 2],
+                    palette[static_cast<std::size_t>(index) * 4 + 1], palette[static_cast<std::size_t>(index) * 4],
+                    255};
+                EXPECT_EQ(colour, Pixel(image, x, y)) << x << "," << y;
+            }
+    }
+    const struct {
+        const char* name;
+        Bytes file;
+        const char* reason;
+    } refused[] = {
+        {"runs of 8 bits on 4", Bmp(1, 1, 4, 1, Bytes(64, 0), {0, 1}), "runs are of 8-bit pixels"},
+        {"runs of 4 bits on 8", Bmp(1, 1, 8, 2, Bytes(64, 0), {0, 1}), "runs are of 4-bit pixels"},
+        {"from the top down", Bmp(1, -1, 8, 1, Bytes(64, 0), {0, 1}), "top down"},
+    };
+    for (const auto& c : refused) {
+        PictureResult result = DecodeBmp(c.file);
+        ASSERT_TRUE(std::holds_alternative<std::string>(result)) << c.name;
+        EXPECT_NE(std::string::npos, std::get<std::string>(result).find(c.reason)) << std::get<std::string>(result);
+    }
+
+    // A photograph-like picture, written run-length compressed and plain by ImageMagick, reads the same.
+    const fs::path work = fs::path(testing::TempDir()) / "mkview-rle";
+    Made(work, "p.png", "ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=160x90 -frames:v 1 p.png");
+    const Bytes rle8 = Made(work, "rle.bmp", "convert p.png -colors 200 -compress RLE BMP3:rle.bmp");
+    const Bytes plain = Made(work, "plain.bmp", "convert rle.bmp -compress None BMP3:plain.bmp");
+    ASSERT_EQ(1u, Get(rle8, 30, 4)) << "ImageMagick wrote no run-length file";
+    const RgbaImage fromRuns = Decoded(rle8);
+    const RgbaImage fromPlain = Decoded(plain);
+    EXPECT_EQ(160, fromRuns.width);
+    EXPECT_TRUE(fromRuns.rgba == fromPlain.rgba);
+}
+
+TEST(MkviewScale, FitsKeepingProportions)
+{
+    const struct {
+        int width, height, boxWidth, boxHeight, fitWidth, fitHeight;
+    } cases[] = {
+        {1920, 1080, 1024, 748, 1024, 576},
+        {1080, 1920, 1024, 748, 421, 748},
+        {800, 600, 1024, 768, 800, 600},
+        {4000, 3000, 320, 240, 320, 240},
+        {5000, 1, 100, 100, 100, 1},
+        {1, 5000, 100, 100, 1, 100},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(std::pair(c.fitWidth, c.fitHeight), FitSize(c.width, c.height, c.boxWidth, c.boxHeight))
+            << c.width << "x" << c.height;
+
+    // Left half red, right half blue, a see-through stripe in the middle of the
+    // blue: the halves stay apart, and no colour bleeds from the see-through pixels.
+    RgbaImage image;
+    image.width = 400;
+    image.height = 300;
+    image.rgba.resize(400 * 300 * 4);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x) {
+            std::uint8_t* p = &image.rgba[static_cast<std::size_t>(y * 400 + x) * 4];
+            const bool hole = x >= 290 && x < 310;
+            p[0] = x < 200 ? 255 : hole ? 0 : 0;
+            p[1] = hole ? 255 : 0;
+            p[2] = x < 200 ? 0 : hole ? 0 : 255;
+            p[3] = hole ? 0 : 255;
+        }
+    const RgbaImage small = Scaled(image, 100, 75);
+    ASSERT_EQ(100, small.width);
+    ASSERT_EQ(75, small.height);
+    EXPECT_EQ((std::array<std::uint8_t, 4>{255, 0, 0, 255}), Pixel(small, 10, 40));
+    EXPECT_EQ((std::array<std::uint8_t, 4>{0, 0, 255, 255}), Pixel(small, 90, 40));
+    const std::array<std::uint8_t, 4> nearHole = Pixel(small, 70, 40);
+    EXPECT_EQ(0, nearHole[1]) << "the see-through pixels' green bled";
+    EXPECT_LT(nearHole[3], 255) << "the hole left no mark";
+}
+
+// A copy's picture, as the tool left it.
+RgbaImage PictureOf(const fs::path& copy)
+{
+    return Decoded(FileOfDib(ReadBlock(ReadFile(copy)).at("2/Picture")));
+}
+
+TEST(MkviewTool, FitAndFitScreenScaleDown)
+{
+    unsetenv("DISPLAY"); // the screen of a machine without one
+    const fs::path work = fs::path(testing::TempDir()) / "mkview-fit";
+    fs::remove_all(work);
+    Made(work, "photo.png", "ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=1920x1080 -frames:v 1 photo.png");
+    const struct {
+        const char* options;
+        int width, height;
+    } cases[] = {
+        {"--fit 320x240", 320, 180},
+        {"--fit 4000x4000", 1920, 1080}, // never enlarged
+        {"--fit-screen", 1024, 576},     // no display: 1024 x 768 less the caption
+        {"--fit-screen --no-border", 1024, 576},
+        {"--fit 200x200 --bits 8", 200, 113},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        fs::remove(work / "copy");
+        ASSERT_EQ(0, RunTool(work, std::string("--out copy ") + c.options + " photo.png"));
+        const RgbaImage back = PictureOf(work / "copy");
+        EXPECT_EQ(c.width, back.width);
+        EXPECT_EQ(c.height, back.height);
+        const Bytes record = RecordOf(work / "copy");
+        EXPECT_EQ(static_cast<std::uint32_t>(c.width), Get(record, 16, 2));
+        EXPECT_EQ(static_cast<std::uint32_t>(c.height), Get(record, 18, 2));
+    }
+}
+
+TEST(MkviewTool, ABackgroundColourIsKeptInThePalette)
+{
+    const fs::path work = fs::path(testing::TempDir()) / "mkview-background";
+    fs::remove_all(work);
+    Made(work, "photo.png", "ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=160x90 -frames:v 1 photo.png");
+    const struct {
+        const char* options;
+        std::array<std::uint8_t, 3> colour;
+    } cases[] = {
+        {"--bits 24 --background '#123456'", {0x12, 0x34, 0x56}},
+        {"--bits 8 --background '#FEDCBA'", {0xFE, 0xDC, 0xBA}},
+        {"--bits 4 --background Navy", {0, 0, 128}},
+        {"--bits 1 --background orange", {255, 165, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        fs::remove(work / "copy");
+        ASSERT_EQ(0, RunTool(work, std::string("--out copy ") + c.options + " photo.png"));
+        const Bytes record = RecordOf(work / "copy");
+        const std::uint32_t index = Get(record, 1478, 2);
+        EXPECT_LT(index, 256u);
+        EXPECT_EQ(0, std::memcmp(record.data() + 345 + index * 3, c.colour.data(), 3)) << "entry " << index;
+        EXPECT_EQ(0x20u, Get(record, 51, 4) & 0x20) << "the background is painted";
+    }
+}
+
+TEST(MkviewTool, ASequenceFromAFolderOrAGlobInNameOrder)
+{
+    const fs::path work = fs::path(testing::TempDir()) / "mkview-from";
+    fs::remove_all(work);
+    fs::create_directories(work / "photos");
+    const Bytes picture = Bmp(2, 1, 24, 0, {}, {0, 0, 255, 0, 255, 0, 0, 0});
+    for (const char* name : {"photos/b.bmp", "photos/a.BMP", "photos/c.bmp", "photos/.hidden.bmp"})
+        WriteFile(work / name, picture);
+    std::ofstream(work / "photos/notes.txt") << "not a picture";
+    const struct {
+        const char* from;
+        std::vector<const char*> copies;
+    } cases[] = {
+        {"photos", {"01-a", "02-b", "03-c"}},
+        {"'photos/[bc]*'", {"01-b", "02-c"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from);
+        fs::remove_all(work / "out");
+        ASSERT_EQ(0, RunTool(work, std::string("--sequence-from ") + c.from + " --out-dir out --title Holiday"));
+        std::vector<std::string> made;
+        for (const fs::directory_entry& entry : fs::directory_iterator(work / "out"))
+            made.push_back(entry.path().filename().string());
+        std::sort(made.begin(), made.end());
+        EXPECT_EQ(made, std::vector<std::string>(c.copies.begin(), c.copies.end()));
+        for (std::size_t i = 0; i < made.size(); ++i) {
+            const Bytes record = RecordOf(work / "out" / made[i]);
+            EXPECT_EQ("Holiday", Text(record, 1113));
+            EXPECT_EQ(i + 1 < made.size() ? made[i + 1] : "", Text(record, 57));
+        }
     }
 }

@@ -55,6 +55,31 @@ check_refused "wants a value" --viewer viewer --out target picture.png --title
 check_refused "no such file" --viewer missing --out target picture.png
 check_refused "Windows-1252" --viewer viewer --out target --media "Ωmega.wav" picture.png
 check_refused "Windows-1252" --viewer viewer --out target --next "Ωmega" picture.png
+check_refused "wants --close-after-delay" --viewer viewer --out target --delay 5 picture.png
+check_refused "WIDTHxHEIGHT" --viewer viewer --out target --fit 640 picture.png
+check_refused "WIDTHxHEIGHT" --viewer viewer --out target --fit 0x480 picture.png
+check_refused "WIDTHxHEIGHT" --viewer viewer --out target --fit 640x480x2 picture.png
+check_refused "take one" --viewer viewer --out target --fit 640x480 --fit-screen picture.png
+check_refused "#RRGGBB or a name" --viewer viewer --out target --background '#12345' picture.png
+check_refused "#RRGGBB or a name" --viewer viewer --out target --background '#12345G' picture.png
+check_refused "#RRGGBB or a name" --viewer viewer --out target --background chartreuse-ish picture.png
+mkdir -p empty-folder
+check_refused "holds no picture" --viewer viewer --sequence-from empty-folder --out-dir from
+check_refused "matches no file" --viewer viewer --sequence-from 'nothing-*.png' --out-dir from
+check_refused "take one" --viewer viewer --sequence-from . --sequence list --out-dir from
+check_refused "not with --sequence-from" --viewer viewer --sequence-from . --media x.wav --out-dir from
+check_refused "wants --out-dir" --viewer viewer --sequence-from . --out target
+check_refused "text.png: not a picture" --viewer viewer --sequence-from '*.png' --out-dir from
+[ ! -e from ] || fail "a refused --sequence-from left from/"
+# A photograph's kinds of file: run-length BMP, a camera's sideways JPEG, a folder of them fitted.
+convert picture.png -colors 200 -compress RLE BMP3:rle.bmp
+"$tool" --viewer viewer --out copy-rle --bits 8 rle.bmp || fail "the run-length BMP was refused"
+mkdir -p photos
+ffmpeg -loglevel error -f lavfi -i testsrc2=size=1280x720 -frames:v 1 photos/b.jpg
+cp rle.bmp photos/a.bmp
+"$tool" --viewer viewer --sequence-from photos --out-dir holiday --fit 320x240 --close-after-delay --delay 3 \
+  --background '#102030' >/dev/null || fail "--sequence-from was refused"
+[ -x holiday/01-a ] && [ -x holiday/02-b ] || fail "--sequence-from made $(ls holiday)"
 # Only the viewer, or a copy of it: any other file would carry the picture and never show it.
 printf '#!/bin/sh\n' >script
 cp /usr/bin/true other-program 2>/dev/null || cp /bin/true other-program

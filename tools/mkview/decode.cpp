@@ -72,6 +72,17 @@ PictureResult DecodePng(std::span<const std::uint8_t> file)
 
 // ---------------------------------------------------------------- JPEG
 
+// The Exif block's TIFF header decides the byte order of every number in it.
+std::uint32_t ExifNumber(std::span<const std::uint8_t> tiff, std::size_t at, int bytes, bool bigEndian)
+{
+    std::uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i) {
+        const std::size_t from = at + static_cast<std::size_t>(bigEndian ? i : bytes - 1 - i);
+        value = (value << 8) | tiff[from];
+    }
+    return value;
+}
+
 struct JpegErrors {
     jpeg_error_mgr base;
     std::jmp_buf jump;
@@ -91,7 +102,8 @@ void JpegQuiet(j_common_ptr, int) {}
 
 // Nothing with a destructor is made between setjmp and a longjmp back to it:
 // the image and row buffers live in the caller.
-bool ReadJpeg(std::span<const std::uint8_t> file, RgbaImage& image, std::vector<std::uint8_t>& row, std::string& error)
+bool ReadJpeg(std::span<const std::uint8_t> file, RgbaImage& image, std::vector<std::uint8_t>& row, int& orientation,
+    std::string& error)
 {
     jpeg_decompress_struct info;
     JpegErrors errors;
@@ -105,7 +117,11 @@ bool ReadJpeg(std::span<const std::uint8_t> file, RgbaImage& image, std::vector<
     }
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
+    jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&info, TRUE);
+    for (jpeg_saved_marker_ptr marker = info.marker_list; marker; marker = marker->next)
+        if (marker->marker == JPEG_APP0 + 1)
+            orientation = ExifOrientation(std::span<const std::uint8_t>(marker->data, marker->data_length));
     error = CheckSize(info.image_width, info.image_height);
     if (error.empty() && (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK))
         error = "a CMYK JPEG file is not read; save it in RGB";
@@ -138,9 +154,10 @@ PictureResult DecodeJpeg(std::span<const std::uint8_t> file)
     RgbaImage image;
     std::vector<std::uint8_t> row;
     std::string error;
-    if (!ReadJpeg(file, image, row, error))
+    int orientation = 1;
+    if (!ReadJpeg(file, image, row, orientation, error))
         return error;
-    return image;
+    return Oriented(std::move(image), orientation);
 }
 
 // ---------------------------------------------------------------- GIF
@@ -272,7 +289,133 @@ std::uint8_t Channel(std::uint32_t pixel, std::uint32_t mask, std::uint8_t fallb
     return static_cast<std::uint8_t>(value * 255 / top);
 }
 
+// Run-length compressed pixels of 8 or 4 bits, rows from the bottom up: a
+// count and an index (4 bits: two indices taken in turn), or after a zero byte
+// an end of row (0), the end (1), a jump right and up (2, dx, dy) or that many
+// indices as they are, padded to an even length. Pixels that no run reaches
+// show the table's first colour, as a bitmap cleared to index 0 does; runs past
+// a row's end are cut there, and a file that stops early keeps what it drew.
+RgbaImage DecodeRuns(std::span<const std::uint8_t> data, int width, int height, std::uint32_t bits,
+    const std::vector<Rgb>& palette)
+{
+    RgbaImage image = Blank(width, height);
+    auto colourOf = [&](std::uint32_t index) { return index < palette.size() ? palette[index] : Rgb{0, 0, 0}; };
+    const Rgb background = colourOf(0);
+    for (std::size_t i = 0; i < image.rgba.size(); i += 4) {
+        std::memcpy(&image.rgba[i], background.data(), 3);
+        image.rgba[i + 3] = 255;
+    }
+    long x = 0, row = 0; // row 0 is the bottom one
+    auto put = [&](std::uint32_t index) {
+        if (x < width && row < height) {
+            const Rgb colour = colourOf(index);
+            std::uint8_t* out =
+                &image.rgba[(static_cast<std::size_t>(height - 1 - row) * static_cast<std::size_t>(width)
+                                + static_cast<std::size_t>(x))
+                    * 4];
+            std::memcpy(out, colour.data(), 3);
+        }
+        ++x;
+    };
+    std::size_t at = 0;
+    while (at + 1 < data.size() && row < height) {
+        const std::uint32_t count = data[at];
+        const std::uint32_t value = data[at + 1];
+        at += 2;
+        if (count > 0) {
+            for (std::uint32_t i = 0; i < count && x < width; ++i)
+                put(bits == 8 ? value : (i % 2 == 0 ? value >> 4 : value & 0x0F));
+            continue;
+        }
+        if (value == 0) {
+            x = 0;
+            ++row;
+        } else if (value == 1) {
+            break;
+        } else if (value == 2) {
+            if (at + 1 >= data.size())
+                break;
+            x += data[at];
+            row += data[at + 1];
+            at += 2;
+        } else {
+            const std::size_t bytes = bits == 8 ? value : (value + 1) / 2;
+            if (data.size() - at < bytes)
+                break;
+            for (std::uint32_t i = 0; i < value && x < width; ++i) {
+                const std::uint32_t byte = data[at + (bits == 8 ? i : i / 2)];
+                put(bits == 8 ? byte : (i % 2 == 0 ? byte >> 4 : byte & 0x0F));
+            }
+            at += (bytes + 1) / 2 * 2;
+        }
+    }
+    return image;
+}
+
 } // namespace
+
+int ExifOrientation(std::span<const std::uint8_t> app1)
+{
+    constexpr std::size_t header = 6; // "Exif" and two zero bytes
+    if (app1.size() < header + 8 || std::memcmp(app1.data(), "Exif\0\0", header) != 0)
+        return 1;
+    const std::span<const std::uint8_t> tiff = app1.subspan(header);
+    const bool bigEndian = tiff[0] == 'M' && tiff[1] == 'M';
+    if (!bigEndian && !(tiff[0] == 'I' && tiff[1] == 'I'))
+        return 1;
+    if (ExifNumber(tiff, 2, 2, bigEndian) != 42)
+        return 1;
+    const std::uint32_t ifd = ExifNumber(tiff, 4, 4, bigEndian);
+    if (ifd > tiff.size() || tiff.size() - ifd < 2)
+        return 1;
+    const std::uint32_t entries = ExifNumber(tiff, ifd, 2, bigEndian);
+    for (std::uint32_t i = 0; i < entries; ++i) {
+        const std::size_t entry = ifd + 2 + std::size_t{i} * 12;
+        if (entry > tiff.size() || tiff.size() - entry < 12)
+            return 1;
+        constexpr std::uint32_t orientationTag = 0x0112, shortType = 3;
+        if (ExifNumber(tiff, entry, 2, bigEndian) != orientationTag)
+            continue;
+        if (ExifNumber(tiff, entry + 2, 2, bigEndian) != shortType || ExifNumber(tiff, entry + 4, 4, bigEndian) != 1)
+            return 1;
+        const std::uint32_t value = ExifNumber(tiff, entry + 8, 2, bigEndian);
+        return value >= 1 && value <= 8 ? static_cast<int>(value) : 1;
+    }
+    return 1;
+}
+
+RgbaImage Oriented(RgbaImage image, int orientation)
+{
+    if (orientation < 2 || orientation > 8)
+        return image;
+    const int w = image.width, h = image.height;
+    const bool turned = orientation >= 5; // the sides change places
+    RgbaImage out;
+    out.width = turned ? h : w;
+    out.height = turned ? w : h;
+    out.rgba.resize(image.rgba.size());
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) {
+            // Where the stored pixel of each shown one lies, for the eight ways a camera was held.
+            int sx = x, sy = y;
+            switch (orientation) {
+            case 2: sx = w - 1 - x; break;
+            case 3: sx = w - 1 - x, sy = h - 1 - y; break;
+            case 4: sy = h - 1 - y; break;
+            case 5: sx = y, sy = x; break;
+            case 6: sx = y, sy = h - 1 - x; break;
+            case 7: sx = w - 1 - y, sy = h - 1 - x; break;
+            case 8: sx = w - 1 - y, sy = x; break;
+            }
+            std::memcpy(&out.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(out.width)
+                                      + static_cast<std::size_t>(x))
+                            * 4],
+                &image.rgba[(static_cast<std::size_t>(sy) * static_cast<std::size_t>(w) + static_cast<std::size_t>(sx))
+                    * 4],
+                4);
+        }
+    return out;
+}
 
 PictureResult DecodeBmp(std::span<const std::uint8_t> file)
 {
@@ -329,7 +472,11 @@ PictureResult DecodeBmp(std::span<const std::uint8_t> file)
                 masks[3] = Little(file, fileHeader + 52, 4);
         }
     } else if (compression == 1 || compression == 2) {
-        return std::string("a run-length compressed BMP file is not read; save it uncompressed");
+        if (bits != (compression == 1 ? 8u : 4u))
+            return "a run-length compressed BMP file of " + std::to_string(bits)
+                + " bits a pixel is not read (runs are of " + (compression == 1 ? "8" : "4") + "-bit pixels)";
+        if (topDown)
+            return std::string("a run-length compressed BMP file cannot run from the top down");
     } else if (compression != 0) {
         return "a BMP file compressed in form " + std::to_string(compression) + " is not read";
     } else if (bits == 16) {
@@ -357,6 +504,11 @@ PictureResult DecodeBmp(std::span<const std::uint8_t> file)
         }
     }
 
+    if (compression == 1 || compression == 2) {
+        if (pixelsAt > file.size())
+            return std::string("the BMP file is shorter than its pixels");
+        return DecodeRuns(file.subspan(pixelsAt), static_cast<int>(width), static_cast<int>(height), bits, palette);
+    }
     const std::uint64_t stride = w16::DibStride(static_cast<std::size_t>(width), bits);
     if (pixelsAt > file.size() || (file.size() - pixelsAt) / stride < static_cast<std::uint64_t>(height))
         return std::string("the BMP file is shorter than its pixels");

@@ -18,6 +18,7 @@
 #include "viewer_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -26,9 +27,12 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <glob.h>
 #include <optional>
+#include <sched.h>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -41,20 +45,28 @@ namespace {
 constexpr const char* Usage =
     "usage: w16mkview --viewer VIEWER --out FILE [settings] PICTURE\n"
     "       w16mkview --viewer VIEWER --sequence LIST --out-dir DIR [settings]\n"
+    "       w16mkview --viewer VIEWER --sequence-from DIR|GLOB --out-dir DIR [settings]\n"
     "       w16mkview --help | --version\n"
     "\n"
     "Writes a copy of the picture viewer VIEWER that shows PICTURE (PNG, JPEG, GIF or\n"
-    "BMP), with an icon made from it and the settings below in its picture record.\n"
+    "BMP, run-length compressed BMP too), with an icon made from it and the settings\n"
+    "below in its picture record. A JPEG photograph is turned upright as its camera's\n"
+    "orientation tag says.\n"
     "\n"
     "  --bits 1|4|8|24          colours of the picture: 2, 16 or 256 chosen and dithered,\n"
     "                           or 24-bit colour as it is (the default)\n"
+    "  --fit WIDTHxHEIGHT       scale a larger picture down to fit, its proportions kept\n"
+    "  --fit-screen             fit the window, caption and all, to this machine's screen\n"
+    "                           (1024x768 when there is no display)\n"
     "  --title TEXT             the window's caption (at most 64 characters)\n"
     "  --about TEXT             the About box's text (at most 299 characters)\n"
-    "  --delay SECONDS          how long the window stays with --close-after-delay\n"
+    "  --delay SECONDS          how long the window stays; only with --close-after-delay\n"
     "  --media FILE             the sound, music or movie to play (at most 143 characters)\n"
     "  --next PROGRAM           the program to start when the window has closed: a path\n"
     "                           from the directory the viewer runs in, or absolute\n"
     "  --background INDEX       palette entry (0-255) of --palette-background\n"
+    "  --background COLOUR      a colour (#RRGGBB or a name: black, white, grey, red, navy...)\n"
+    "                           kept in the palette and painted around the picture\n"
     "  --maximised  --close-after-delay  --close-on-click  --play-at-start\n"
     "  --palette-background  --no-border  --centre-when-maximised\n"
     "                           the record's flags\n"
@@ -73,6 +85,11 @@ constexpr const char* Usage =
     "every copy, but --media is the sequence's own, and --next names what the last\n"
     "copy starts (none by default; the first copy's name makes a loop). The sequence\n"
     "is made beside DIR and put in place whole, so a failed run leaves DIR as it was.\n"
+    "--sequence-from makes the sequence of every picture in a folder (files named\n"
+    ".png, .jpg, .jpeg, .gif or .bmp), or of every file a quoted glob matches, in the\n"
+    "order of their names, with the settings of the command line for all.\n"
+    "The copies of a sequence are prepared in parallel, as many at once as there are\n"
+    "cores to run them.\n"
     "Texts and names are UTF-8 here and Windows-1252 in the records.\n";
 
 int Fail(const std::string& message)
@@ -84,10 +101,15 @@ int Fail(const std::string& message)
 struct CopyOptions {
     int bits = 24;
     mkview::ViewerSettings settings;
+    bool delayGiven = false;
+    std::optional<mkview::Rgb> background;  // a colour to keep in the palette
+    std::optional<std::pair<int, int>> fit; // the box the picture is scaled down into
+    bool fitScreen = false;
 };
 
 struct Options {
     std::optional<fs::path> viewer, out, picture, sequence, outDir;
+    std::optional<std::string> sequenceFrom;
     bool absolutePaths = false;
     CopyOptions copy;
 };
@@ -106,6 +128,74 @@ constexpr FlagOption FlagOptions[] = {
     {"--no-border", mkview::NoBorder},
     {"--centre-when-maximised", mkview::CentreWhenMaximised},
 };
+
+struct NamedColour {
+    const char* name;
+    mkview::Rgb colour;
+};
+
+// The sixteen colours of the HTML palette (grey spelt both ways) and orange.
+constexpr NamedColour NamedColours[] = {
+    {"black", {0, 0, 0}},
+    {"white", {255, 255, 255}},
+    {"grey", {128, 128, 128}},
+    {"gray", {128, 128, 128}},
+    {"silver", {192, 192, 192}},
+    {"red", {255, 0, 0}},
+    {"maroon", {128, 0, 0}},
+    {"yellow", {255, 255, 0}},
+    {"olive", {128, 128, 0}},
+    {"lime", {0, 255, 0}},
+    {"green", {0, 128, 0}},
+    {"aqua", {0, 255, 255}},
+    {"cyan", {0, 255, 255}},
+    {"teal", {0, 128, 128}},
+    {"blue", {0, 0, 255}},
+    {"navy", {0, 0, 128}},
+    {"fuchsia", {255, 0, 255}},
+    {"magenta", {255, 0, 255}},
+    {"purple", {128, 0, 128}},
+    {"orange", {255, 165, 0}},
+};
+
+std::optional<mkview::Rgb> ReadColour(const std::string& text)
+{
+    if (text.size() == 7 && text[0] == '#') {
+        mkview::Rgb colour{};
+        for (std::size_t i = 0; i < 3; ++i) {
+            unsigned value = 0;
+            const char* from = text.data() + 1 + i * 2;
+            const auto [end, error] = std::from_chars(from, from + 2, value, 16);
+            if (error != std::errc{} || end != from + 2)
+                return std::nullopt;
+            colour[i] = static_cast<std::uint8_t>(value);
+        }
+        return colour;
+    }
+    std::string lower = text;
+    for (char& c : lower)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    for (const NamedColour& named : NamedColours)
+        if (lower == named.name)
+            return named.colour;
+    return std::nullopt;
+}
+
+// WIDTHxHEIGHT, each side from 1 to the largest a picture may have.
+std::optional<std::pair<int, int>> ReadBox(const std::string& text)
+{
+    const std::size_t x = text.find_first_of("xX");
+    if (x == std::string::npos)
+        return std::nullopt;
+    int width = 0, height = 0;
+    const auto [widthEnd, widthError] = std::from_chars(text.data(), text.data() + x, width);
+    const auto [heightEnd, heightError] = std::from_chars(text.data() + x + 1, text.data() + text.size(), height);
+    if (widthError != std::errc{} || heightError != std::errc{} || widthEnd != text.data() + x
+        || heightEnd != text.data() + text.size() || x == 0 || width < 1 || height < 1 || width > mkview::MaxPictureSide
+        || height > mkview::MaxPictureSide)
+        return std::nullopt;
+    return std::make_pair(width, height);
+}
 
 std::optional<unsigned long> Number(const std::string& text)
 {
@@ -127,8 +217,12 @@ std::string TakeSetting(const std::vector<std::string>& args, std::size_t& i, Co
             copy.settings.flags |= flag.bit;
             return {};
         }
-    static const char* const valued[] = {"--bits", "--title", "--about", "--delay", "--media", "--next",
-        "--background"};
+    if (name == "--fit-screen") {
+        copy.fitScreen = true;
+        return {};
+    }
+    static const char* const valued[] = {"--bits", "--title", "--about", "--delay", "--media", "--next", "--background",
+        "--fit"};
     if (std::find_if(std::begin(valued), std::end(valued), [&](const char* v) { return name == v; })
         == std::end(valued))
         return "?";
@@ -145,11 +239,25 @@ std::string TakeSetting(const std::vector<std::string>& args, std::size_t& i, Co
         if (!delay || *delay > 65535)
             return "--delay is a number of seconds from 0 to 65535, not \"" + value + "\"";
         copy.settings.delaySeconds = static_cast<std::uint16_t>(*delay);
+        copy.delayGiven = true;
     } else if (name == "--background") {
         const std::optional<unsigned long> index = Number(value);
-        if (!index || *index > 255)
-            return "--background is a palette index from 0 to 255, not \"" + value + "\"";
-        copy.settings.backgroundIndex = static_cast<std::uint16_t>(*index);
+        const std::optional<mkview::Rgb> colour = index ? std::nullopt : ReadColour(value);
+        if ((!index || *index > 255) && !colour)
+            return "--background is a palette index from 0 to 255 or a colour (#RRGGBB or a name such as navy), not \""
+                + value + "\"";
+        if (colour) {
+            // A colour given by value is meant to be seen around the picture.
+            copy.background = colour;
+            copy.settings.flags |= mkview::PaletteBackground;
+        } else {
+            copy.background.reset();
+            copy.settings.backgroundIndex = static_cast<std::uint16_t>(*index);
+        }
+    } else if (name == "--fit") {
+        copy.fit = ReadBox(value);
+        if (!copy.fit)
+            return "--fit is WIDTHxHEIGHT with each side from 1 to 32767, as 1024x768, not \"" + value + "\"";
     } else {
         // The record's texts are the viewer's, in Windows-1252; names among them
         // are turned back into the host's UTF-8 by the viewer when it opens them.
@@ -242,10 +350,36 @@ std::string WriteAtomically(const fs::path& target, std::initializer_list<std::s
     return {};
 }
 
+// The settings of one copy that the record's own checks do not see.
+std::string CheckCopy(const CopyOptions& copy)
+{
+    if (std::string refused = mkview::CheckSettings(copy.settings); !refused.empty())
+        return refused;
+    if (copy.delayGiven && !(copy.settings.flags & mkview::CloseAfterDelay))
+        return "--delay is how long the window stays before it closes, and wants --close-after-delay";
+    if (copy.fit && copy.fitScreen)
+        return "--fit and --fit-screen each give the size to fit; take one";
+    return {};
+}
+
+// The box the picture is scaled down into, if any: --fit's, or the screen
+// less the window's caption, which the viewer puts above the picture.
+std::optional<std::pair<int, int>> FitBox(const CopyOptions& copy)
+{
+    if (copy.fit)
+        return copy.fit;
+    if (!copy.fitScreen)
+        return std::nullopt;
+    const auto [width, height] = mkview::ScreenSize();
+    constexpr int caption = 20; // the layer's caption bar
+    const int below = (copy.settings.flags & mkview::NoBorder) ? 0 : caption;
+    return std::make_pair(width, std::max(1, height - below));
+}
+
 std::string Prepare(std::span<const std::uint8_t> viewer, const fs::path& picturePath, const CopyOptions& copy,
     const fs::path& out)
 {
-    if (std::string refused = mkview::CheckSettings(copy.settings); !refused.empty())
+    if (std::string refused = CheckCopy(copy); !refused.empty())
         return refused;
     std::string error;
     const std::optional<std::vector<std::uint8_t>> file = ReadWhole(picturePath, error);
@@ -254,15 +388,22 @@ std::string Prepare(std::span<const std::uint8_t> viewer, const fs::path& pictur
     mkview::PictureResult decoded = mkview::DecodePicture(*file);
     if (const std::string* why = std::get_if<std::string>(&decoded))
         return picturePath.string() + ": " + *why;
-    const mkview::RgbaImage& image = std::get<mkview::RgbaImage>(decoded);
+    mkview::RgbaImage image = std::move(std::get<mkview::RgbaImage>(decoded));
+    if (const std::optional<std::pair<int, int>> box = FitBox(copy)) {
+        const auto [width, height] = mkview::FitSize(image.width, image.height, box->first, box->second);
+        image = mkview::Scaled(image, width, height);
+    }
 
-    const mkview::ReducedPicture picture = mkview::ReducePicture(image, copy.bits, error);
+    const mkview::ReducedPicture picture = mkview::ReducePicture(image, copy.bits, error, copy.background);
     if (!error.empty())
         return picturePath.string() + ": " + error;
     std::vector<std::uint8_t> icon = mkview::MakeIcon(image, error);
     if (!error.empty())
         return picturePath.string() + ": " + error;
-    const std::array<std::uint8_t, mkview::RecordSize> record = mkview::EncodeRecord(copy.settings, picture);
+    mkview::ViewerSettings settings = copy.settings;
+    if (copy.background)
+        settings.backgroundIndex = picture.reservedIndex;
+    const std::array<std::uint8_t, mkview::RecordSize> record = mkview::EncodeRecord(settings, picture);
 
     constexpr std::uint16_t rtBitmap = 2, rtRcdata = 10, rtGroupIcon = 14;
     std::vector<mkview::AppendedResource> resources(3);
@@ -360,22 +501,93 @@ private:
     fs::path m_path;
 };
 
+// The pictures of --sequence-from: those of a folder by their extensions, or
+// every file a glob matches; in the order of their names either way.
+std::optional<mkview::SequenceList> PicturesFrom(const std::string& from, std::string& error)
+{
+    std::vector<std::string> paths;
+    std::error_code code;
+    if (fs::is_directory(from, code)) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(from, code)) {
+            std::string extension = entry.path().extension().string();
+            for (char& c : extension)
+                c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+            const bool picture = extension == ".png" || extension == ".jpg" || extension == ".jpeg"
+                || extension == ".gif" || extension == ".bmp";
+            if (picture && entry.path().filename().string()[0] != '.' && entry.is_regular_file(code))
+                paths.push_back(entry.path().string());
+        }
+        if (code) {
+            error = "cannot read the folder " + from + ": " + code.message();
+            return std::nullopt;
+        }
+        if (paths.empty()) {
+            error = "--sequence-from " + from + " holds no picture (.png, .jpg, .jpeg, .gif or .bmp)";
+            return std::nullopt;
+        }
+    } else {
+        glob_t found{};
+        const int status = glob(from.c_str(), 0, nullptr, &found);
+        for (std::size_t i = 0; status == 0 && i < found.gl_pathc; ++i)
+            if (fs::is_regular_file(found.gl_pathv[i], code))
+                paths.push_back(found.gl_pathv[i]);
+        globfree(&found);
+        if (paths.empty()) {
+            error = "--sequence-from " + from + " is no folder and, as a glob, matches no file";
+            return std::nullopt;
+        }
+    }
+    // Name order, byte by byte, whatever the locale.
+    std::sort(paths.begin(), paths.end(), [](const std::string& a, const std::string& b) {
+        return fs::path(a).filename().string() < fs::path(b).filename().string()
+            || (fs::path(a).filename() == fs::path(b).filename() && a < b);
+    });
+    mkview::SequenceList list;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        mkview::SequenceLine line;
+        line.line = i + 1;
+        line.picture = paths[i];
+        list.lines.push_back(std::move(line));
+    }
+    return list;
+}
+
+// How many copies are prepared at once: one a core this process may run on.
+std::size_t Workers(std::size_t copies)
+{
+    std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        cores = std::max(1, CPU_COUNT(&set));
+    return std::min(cores, copies);
+}
+
 int PrepareSequence(std::span<const std::uint8_t> viewer, const Options& options)
 {
-    const std::string listName = options.sequence->string();
+    const bool fromList = options.sequence.has_value();
+    const std::string listName = fromList ? options.sequence->string() : *options.sequenceFrom;
+    // A list's lines are named by number; pictures found in a folder by their paths, which the messages carry.
     auto failAt = [&](std::size_t line, const std::string& why) {
-        return Fail(listName + ":" + std::to_string(line) + ": " + why);
+        return Fail(fromList ? listName + ":" + std::to_string(line) + ": " + why : why);
     };
     std::string error;
-    const std::optional<std::vector<std::uint8_t>> listBytes = ReadWhole(*options.sequence, error);
-    if (!listBytes)
-        return Fail(error);
-    const mkview::SequenceList list = mkview::ParseSequenceList(
-        std::string_view(reinterpret_cast<const char*>(listBytes->data()), listBytes->size()));
-    if (!list.error.empty())
-        return failAt(list.errorLine, list.error);
-    if (list.lines.empty())
-        return Fail(listName + " names no picture");
+    mkview::SequenceList list;
+    if (fromList) {
+        const std::optional<std::vector<std::uint8_t>> listBytes = ReadWhole(*options.sequence, error);
+        if (!listBytes)
+            return Fail(error);
+        list = mkview::ParseSequenceList(
+            std::string_view(reinterpret_cast<const char*>(listBytes->data()), listBytes->size()));
+        if (!list.error.empty())
+            return failAt(list.errorLine, list.error);
+        if (list.lines.empty())
+            return Fail(listName + " names no picture");
+    } else {
+        std::optional<mkview::SequenceList> found = PicturesFrom(*options.sequenceFrom, error);
+        if (!found)
+            return Fail(error);
+        list = std::move(*found);
+    }
 
     bool exists = false;
     const std::optional<fs::path> folder = SequenceFolder(*options.outDir, exists, error);
@@ -391,7 +603,7 @@ int PrepareSequence(std::span<const std::uint8_t> viewer, const Options& options
     }
     // The copies' names are made of letters that the code page has.
     auto recordPath = [&](const std::string& name) { return folderText + *mkview::ToWindowsText(name); };
-    const fs::path listDir = options.sequence->parent_path();
+    const fs::path listDir = fromList ? options.sequence->parent_path() : fs::path();
     const std::size_t count = list.lines.size();
     const int digits = count > 99 ? static_cast<int>(std::to_string(count).size()) : 2;
 
@@ -443,7 +655,7 @@ int PrepareSequence(std::span<const std::uint8_t> viewer, const Options& options
     for (std::size_t n = 0; n < plan.size(); ++n) {
         plan[n].copy.settings.nextProgram =
             n + 1 < plan.size() ? recordPath(plan[n + 1].name) : options.copy.settings.nextProgram;
-        if (std::string refused = mkview::CheckSettings(plan[n].copy.settings); !refused.empty())
+        if (std::string refused = CheckCopy(plan[n].copy); !refused.empty())
             return failAt(plan[n].line, refused);
     }
     // What an earlier sequence left in DIR is replaced file by file; anything
@@ -474,10 +686,29 @@ int PrepareSequence(std::span<const std::uint8_t> viewer, const Options& options
             fs::permissions(staged,
                 fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read, code);
         }
-        if (std::string failed = Prepare(viewer, planned.picture, planned.copy, staging.Path() / planned.name);
-            !failed.empty())
-            return failAt(planned.line, failed);
     }
+    // The copies are independent of one another: each worker takes the next
+    // one not yet taken, and the first failure in the sequence's order is told.
+    std::vector<std::string> failures(plan.size());
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t n; (n = next.fetch_add(1)) < plan.size();) {
+            try {
+                failures[n] = Prepare(viewer, plan[n].picture, plan[n].copy, staging.Path() / plan[n].name);
+            } catch (const std::exception& e) {
+                failures[n] = e.what();
+            }
+        }
+    };
+    std::vector<std::thread> workers;
+    for (std::size_t i = 1; i < Workers(plan.size()); ++i)
+        workers.emplace_back(work);
+    work();
+    for (std::thread& worker : workers)
+        worker.join();
+    for (std::size_t n = 0; n < plan.size(); ++n)
+        if (!failures[n].empty())
+            return failAt(plan[n].line, failures[n]);
 
     if (!exists) {
         if (std::rename(staging.Path().c_str(), folder->c_str()) != 0)
@@ -530,7 +761,11 @@ int Run(int argc, char** argv)
             : arg == "--sequence"                           ? &options.sequence
             : arg == "--out-dir"                            ? &options.outDir
                                                             : nullptr;
-        if (target) {
+        if (arg == "--sequence-from") {
+            if (i + 1 >= args.size())
+                return Fail(arg + " wants a value; see --help");
+            options.sequenceFrom = args[++i];
+        } else if (target) {
             if (i + 1 >= args.size())
                 return Fail(arg + " wants a value; see --help");
             *target = args[++i];
@@ -544,11 +779,15 @@ int Run(int argc, char** argv)
     }
     if (!options.viewer)
         return Fail("--viewer names the built viewer to copy; see --help");
-    const bool sequence = options.sequence.has_value();
+    if (options.sequence && options.sequenceFrom)
+        return Fail("--sequence and --sequence-from each name the pictures; take one");
+    const bool sequence = options.sequence.has_value() || options.sequenceFrom.has_value();
+    const char* sequenceOption = options.sequence ? "--sequence" : "--sequence-from";
     if (sequence && (!options.outDir || options.out || options.picture))
-        return Fail("--sequence wants --out-dir and no --out or picture; see --help");
+        return Fail(std::string(sequenceOption) + " wants --out-dir and no --out or picture; see --help");
     if (sequence && !options.copy.settings.mediaFile.empty())
-        return Fail("--media is set by each line of the sequence; see --help");
+        return Fail(options.sequence ? "--media is set by each line of the sequence; see --help"
+                                     : "--media goes with one copy or a list's line, not with --sequence-from");
     if (!sequence && (!options.out || !options.picture || options.outDir))
         return Fail("--out and a picture are needed (or --sequence and --out-dir); see --help");
 

@@ -6,8 +6,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -34,6 +36,24 @@ using PictureResult = std::variant<RgbaImage, std::string>;
 PictureResult DecodePicture(std::span<const std::uint8_t> file);
 PictureResult DecodeBmp(std::span<const std::uint8_t> file);
 
+// The orientation (1 to 8, as Exif numbers them; 1 is upright) that a JPEG
+// file's APP1 block gives, its marker and length not included; 1 for a block
+// that is not Exif or gives none.
+int ExifOrientation(std::span<const std::uint8_t> app1);
+// The picture turned and flipped upright from the way a camera held in
+// `orientation` stored it: 6 turns it a quarter clockwise, 8 anticlockwise.
+RgbaImage Oriented(RgbaImage image, int orientation);
+
+// The size within `boxWidth` × `boxHeight` that keeps the picture's proportions;
+// a picture that fits already keeps its size.
+std::pair<int, int> FitSize(int width, int height, int boxWidth, int boxHeight);
+// The picture scaled to `width` × `height` with a Lanczos filter of three lobes,
+// widened as the picture shrinks so that fine detail averages out, not aliases.
+RgbaImage Scaled(const RgbaImage& image, int width, int height);
+// The size of the screen that DISPLAY names, or 1024 × 768 when there is none
+// to ask; asked once a run.
+std::pair<int, int> ScreenSize();
+
 using Rgb = std::array<std::uint8_t, 3>;
 
 // A picture in the form the viewer draws: 1, 4 or 8 bits with a palette of
@@ -45,12 +65,15 @@ struct ReducedPicture {
     int bits = 24;
     std::vector<Rgb> palette;
     std::vector<std::uint8_t> pixels;
+    std::uint16_t reservedIndex = 0; // where the reserved colour stands in the palette
 };
 
 // Lays the picture over white, then for 1, 4 and 8 bits chooses the palette and
 // dithers to it. For 24 bits, `palette` holds 256 colours that stand for the
-// picture, for a palette background. `error` is set when the quantiser fails.
-ReducedPicture ReducePicture(const RgbaImage& image, int bits, std::string& error);
+// picture, for a palette background. `reserved`, when given, is kept in the
+// palette exactly, at `reservedIndex`. `error` is set when the quantiser fails.
+ReducedPicture ReducePicture(const RgbaImage& image, int bits, std::string& error,
+    const std::optional<Rgb>& reserved = std::nullopt);
 
 // The device-independent bitmap of a resource: a 40-byte header, the colour
 // table (none for 24 bits), the rows bottom-up, each padded to four bytes.

@@ -7,10 +7,57 @@
 #include <cstring>
 #include <libimagequant.h>
 #include <memory>
+#include <optional>
 
 namespace mkview {
 
 namespace {
+
+// libimagequant's speed (1 slowest, 10 fastest; 4 is its default), chosen by
+// measurement on photographs: see bench/mkview_convert.sh and the README.
+constexpr int QuantiserSpeed = 4;
+// The 24-bit picture's palette only stands for its colours (for a palette
+// background): a copy of about this many pixels tells them as well as the whole.
+constexpr std::size_t PaletteSamplePixels = 256 * 1024;
+
+// Every `step`-th pixel of every `step`-th row.
+std::vector<std::uint8_t> Subsampled(const std::vector<std::uint8_t>& rgba, int width, int height, int step,
+    int& sampledWidth, int& sampledHeight)
+{
+    sampledWidth = (width + step - 1) / step;
+    sampledHeight = (height + step - 1) / step;
+    std::vector<std::uint8_t> out;
+    out.reserve(static_cast<std::size_t>(sampledWidth) * static_cast<std::size_t>(sampledHeight) * 4);
+    for (int y = 0; y < height; y += step)
+        for (int x = 0; x < width; x += step) {
+            const std::uint8_t* p =
+                &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x))
+                    * 4];
+            out.insert(out.end(), p, p + 4);
+        }
+    return out;
+}
+
+// The entry nearest `colour`, made exactly it: the quantiser keeps a fixed
+// colour, but may round it on its way through its own colour space.
+std::uint16_t PinColour(std::vector<Rgb>& palette, const Rgb& colour)
+{
+    std::size_t best = 0;
+    int bestDistance = 1 << 30;
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        int distance = 0;
+        for (std::size_t c = 0; c < 3; ++c)
+            distance += (palette[i][c] - colour[c]) * (palette[i][c] - colour[c]);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = i;
+        }
+    }
+    if (palette.empty())
+        palette.push_back(colour);
+    palette[best] = colour;
+    return static_cast<std::uint16_t>(best);
+}
 
 struct LiqAttrFree {
     void operator()(liq_attr* attr) const { liq_attr_destroy(attr); }
@@ -25,13 +72,18 @@ struct LiqResultFree {
 // Palette and indices for `rgba` (width × height) in at most `colours` colours,
 // dithered; false when the quantiser gives up.
 bool Quantise(const std::vector<std::uint8_t>& rgba, int width, int height, int colours, bool remap,
-    std::vector<Rgb>& palette, std::vector<std::uint8_t>& indices)
+    std::vector<Rgb>& palette, std::vector<std::uint8_t>& indices, const std::optional<Rgb>& reserved = std::nullopt)
 {
     std::unique_ptr<liq_attr, LiqAttrFree> attr(liq_attr_create());
-    if (!attr || liq_set_max_colors(attr.get(), colours) != LIQ_OK)
+    if (!attr || liq_set_max_colors(attr.get(), colours) != LIQ_OK
+        || liq_set_speed(attr.get(), QuantiserSpeed) != LIQ_OK)
         return false;
     std::unique_ptr<liq_image, LiqImageFree> image(liq_image_create_rgba(attr.get(), rgba.data(), width, height, 0));
     if (!image)
+        return false;
+    if (reserved
+        && liq_image_add_fixed_color(image.get(), liq_color{(*reserved)[0], (*reserved)[1], (*reserved)[2], 255})
+            != LIQ_OK)
         return false;
     liq_result* raw = nullptr;
     if (liq_image_quantize(image.get(), attr.get(), &raw) != LIQ_OK)
@@ -96,7 +148,7 @@ std::size_t Stride(int width, int bits)
 
 } // namespace
 
-ReducedPicture ReducePicture(const RgbaImage& image, int bits, std::string& error)
+ReducedPicture ReducePicture(const RgbaImage& image, int bits, std::string& error, const std::optional<Rgb>& reserved)
 {
     ReducedPicture out;
     out.width = image.width;
@@ -117,11 +169,19 @@ ReducedPicture ReducePicture(const RgbaImage& image, int bits, std::string& erro
         for (std::size_t i = 0; i < count; ++i)
             std::memcpy(&out.pixels[i * 3], &opaque[i * 4], 3);
         std::vector<std::uint8_t> unused;
-        if (!Quantise(opaque, image.width, image.height, 256, false, out.palette, unused))
+        int step = 1;
+        while (count / (static_cast<std::size_t>(step) * static_cast<std::size_t>(step)) > PaletteSamplePixels)
+            ++step;
+        int sampledWidth = image.width, sampledHeight = image.height;
+        const std::vector<std::uint8_t> sample =
+            step == 1 ? opaque : Subsampled(opaque, image.width, image.height, step, sampledWidth, sampledHeight);
+        if (!Quantise(sample, sampledWidth, sampledHeight, 256, false, out.palette, unused, reserved))
             error = "the picture's colours could not be summed up in a palette";
-    } else if (!Quantise(opaque, image.width, image.height, 1 << bits, true, out.palette, out.pixels)) {
+    } else if (!Quantise(opaque, image.width, image.height, 1 << bits, true, out.palette, out.pixels, reserved)) {
         error = "the picture could not be reduced to " + std::to_string(1 << bits) + " colours";
     }
+    if (reserved && error.empty())
+        out.reservedIndex = PinColour(out.palette, *reserved);
     out.palette.resize(bits == 24 ? 256 : std::size_t{1} << bits, Rgb{0, 0, 0});
     return out;
 }
