@@ -13,12 +13,20 @@ work=$3
 rm -rf "$work"
 mkdir -p "$work/in"
 cd "$work"
+work=$(pwd -P) # as /proc names a process's folder
 fail() { echo "FAIL: $*" >&2; exit 1; }
 command -v ps >/dev/null || fail "ps is not installed (procps)"
 # Whether a copy is running: a started copy is detached, and once it has ended
 # it may stay a zombie until whoever adopted it reaps it.
 # ps shows the bytes of a name beyond ASCII only in a UTF-8 locale, which C.UTF-8 always is.
-running() { LC_ALL=C.UTF-8 ps -eo stat=,comm= | awk -v name="$1" '$1 !~ /^Z/ && $2 == name { found = 1 } END { exit !found }'; }
+# Only copies that run in this test's folder count: other runs of this test on
+# the same machine start copies of the same names.
+running() {
+  for pid in $(LC_ALL=C.UTF-8 ps -eo pid=,stat=,comm= | awk -v name="$1" '$2 !~ /^Z/ && $3 == name { print $1 }'); do
+    [ "$(readlink "/proc/$pid/cwd" 2>/dev/null)" = "$work/out" ] && return 0
+  done
+  return 1
+}
 
 ffmpeg -loglevel error -f lavfi -i color=c=red:size=64x48 -frames:v 1 in/red.png
 ffmpeg -loglevel error -f lavfi -i color=c=green:size=64x48 -frames:v 1 in/grün.png
