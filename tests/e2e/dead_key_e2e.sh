@@ -10,10 +10,6 @@ E2E_NAME=dead-key
 PROGRAM=$1
 . "$(dirname "$0")/e2e_lib.sh"
 
-# The delay field's pixels, from a screenshot, as one line of text.
-field_pixels() {
-  convert "$1" -crop "52x20+$((SX + 218))+$((SY + 170))" +repage -depth 8 rgb:- | od -An -tx1 | tr -d ' \n'
-}
 module_mapped() {
   grep -q libw16_sdl "/proc/$PROGRAM_PID/maps"
 }
@@ -40,37 +36,32 @@ xdotool mousemove $((CX + 40)) $((CY + 1 + 20 * 5 + 8 + 20 + 8 + 20 + 10)) click
 e2e_find_window "Setup"
 SX=$((WIN_X + 4))
 SY=$((WIN_Y + 23))
-# Into the delay field (108, 84 in dialog units, two pixels each), at the end of its text.
+# Into the delay field (108, 84 in dialog units, two pixels each), at the end of its
+# text: done once its caret shows. Each step below waits for the field to change
+# (or come back), so no shot is taken before the program has drawn the key.
+FIELD="$((SX + 218)) $((SY + 170)) 52 20"
+start=$(e2e_shot start)
 xdotool mousemove $((SX + 216 + 50)) $((SY + 168 + 12)) click 1
 xdotool key End
-sleep 0.5
+before=$(e2e_wait_picture changed "$start" before $FIELD)
 module_mapped && e2e_fail "the sound module was opened before anything sounded"
-before=$(field_pixels "$(e2e_shot before)")
 # A plain e, to tell é from it, then taken back.
 xdotool key e
-sleep 0.5
-plain=$(field_pixels "$(e2e_shot plain)")
+plain=$(e2e_wait_picture changed "$before" plain $FIELD)
 xdotool key BackSpace
-sleep 0.5
+e2e_wait_picture back "$before" taken-back $FIELD >/dev/null
 
 xdotool key dead_acute e
-for _ in $(seq 30); do
-  typed=$(field_pixels "$(e2e_shot acute)")
-  [ "$typed" != "$before" ] && break
-  sleep 0.1
-done
-[ "$typed" != "$before" ] || e2e_fail "´ e typed nothing into the delay field"
-[ "$typed" != "$plain" ] || e2e_fail "´ e typed a plain e"
+typed=$(e2e_wait_picture changed "$before" acute $FIELD)
+[ "$(e2e_region "$typed" $FIELD)" != "$(e2e_region "$plain" $FIELD)" ] || e2e_fail "´ e typed a plain e"
 module_mapped && e2e_fail "´ e beeped"
 
 xdotool key dead_caron e
-for _ in $(seq 30); do
-  module_mapped && break
-  sleep 0.1
-done
-module_mapped || e2e_fail "ˇ e did not beep"
-sleep 0.3
-[ "$(field_pixels "$(e2e_shot caron)")" = "$typed" ] || e2e_fail "ˇ e changed the delay field"
+e2e_wait_until "ˇ e did not beep" module_mapped
+# A BackSpace takes back the last character typed: the é, when ˇ e typed nothing,
+# and the field is as it was before; whatever ˇ e typed would stay instead.
+xdotool key BackSpace
+e2e_wait_picture back "$before" caron $FIELD >/dev/null
 e2e_still_running "after the dead keys"
 # The orderly end from outside, with the box still open.
 kill -TERM "$PROGRAM_PID"

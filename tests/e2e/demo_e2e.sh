@@ -26,38 +26,49 @@ e2e_wait_pixel $((X + 150)) $((Y + 290)) $GREY background
 # The text of the Name field and of the line below the font list.
 edit_dark() { e2e_dark "$1" $((X + 24)) $((Y + 182)) 210 18; }
 note_dark() { e2e_dark "$1" $((X + 284)) $((Y + 266)) 228 18; }
+# The rectangles of the Name field, the scroll bars' position line and the Beep
+# button, for e2e_wait_picture.
+EDIT="$((X + 24)) $((Y + 182)) 210 18"
+POSITION="$((X + 20)) $((Y + 247)) 220 24"
+BEEP="$((X + 20)) $((Y + 323)) 96 28"
+typed_shows() { [ "$(edit_dark "$(e2e_shot typed)")" -gt 30 ]; }
+note_shows() { [ "$(note_dark "$(e2e_shot about)")" -gt 30 ]; }
 
 case "$E2E_NAME" in
 ok-after-typing)
   before=$(e2e_shot before-typing)
-  xdotool type --delay 30 "hello world"
-  sleep 0.5
-  after=$(e2e_shot after-typing)
   [ "$(edit_dark "$before")" -lt 10 ] || e2e_fail "the Name field is not empty at the start"
-  [ "$(edit_dark "$after")" -gt 30 ] || e2e_fail "the typed text does not show in the Name field"
+  xdotool type --delay 30 "hello world"
+  e2e_wait_until "the typed text does not show in the Name field" typed_shows
   # Enter presses the default button, OK.
   xdotool key Return
   e2e_expect_exit 0
   ;;
 cancel-with-escape)
   # The Beep button makes a sound where there is a sound card; here it must just not fail.
+  before=$(e2e_shot before-beep)
   xdotool mousemove $((X + 67)) $((Y + 337)) click 1
-  sleep 0.3
+  # The button takes the focus with the click, and shows it.
+  e2e_wait_picture changed "$before" beep-focused $BEEP >/dev/null
   e2e_still_running "after Beep"
   xdotool key Escape
   e2e_expect_exit 1
   ;;
 tab-leaves-the-edit-field)
+  before=$(e2e_shot before-typing)
   xdotool type --delay 30 "abc"
-  sleep 0.3
-  typed=$(e2e_shot typed)
-  xdotool key Tab
-  xdotool type --delay 30 "xyz"
-  sleep 0.5
-  later=$(e2e_shot after-tab)
+  typed=$(e2e_wait_picture changed "$before" typed $EDIT)
   [ "$(edit_dark "$typed")" -gt 10 ] || e2e_fail "the typed text does not show in the Name field"
-  # The caret leaves with the focus; no more text may come.
-  [ "$(edit_dark "$later")" -le "$(edit_dark "$typed")" ] || e2e_fail "text typed after Tab went into the Name field"
+  # Tab takes the focus, and the caret with it, to the font list; the letters
+  # then go there. A click on the vertical scroll bar's lower arrow after them
+  # changes the position line, which shows that they have all been taken.
+  xdotool key Tab
+  tabbed=$(e2e_wait_picture changed "$typed" tabbed $EDIT)
+  xdotool type --delay 30 "xyz"
+  xdotool mousemove $((X + 261)) $((Y + 232)) click 1
+  later=$(e2e_wait_picture changed "$tabbed" after-tab $POSITION)
+  # The caret left with the focus; no text may have come since.
+  [ "$(e2e_region "$later" $EDIT)" = "$(e2e_region "$tabbed" $EDIT)" ] || e2e_fail "text typed after Tab went into the Name field"
   xdotool key Escape
   e2e_expect_exit 1
   ;;
@@ -68,8 +79,7 @@ system-menu-from-keys)
   xdotool key alt+space
   e2e_wait_pixel $((X + 140)) $((Y + 50)) FFFFFF menu-open
   xdotool key a
-  sleep 0.5
-  [ "$(note_dark "$(e2e_shot about)")" -gt 30 ] || e2e_fail "choosing About from the system menu did not show its text"
+  e2e_wait_until "choosing About from the system menu did not show its text" note_shows
   xdotool key alt+F4
   e2e_expect_exit 1
   ;;

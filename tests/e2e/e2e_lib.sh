@@ -174,6 +174,39 @@ e2e_wait_pixel() {
   e2e_fail "$name: pixel ($x,$y) is $got, not $want"
 }
 
+# A digest of the pixels of a rectangle of a screenshot, to compare with another.
+e2e_region() {
+  convert "$1" -crop "${4}x${5}+${2}+${3}" +repage -depth 8 rgb:- | md5sum | cut -d' ' -f1
+}
+
+# Waits, up to five seconds, until a rectangle of the screen differs from what it
+# was in the screenshot BEFORE (with "changed") or is again what it was there
+# (with "back"), and then holds still for one more shot: the program paints when
+# it likes, and may paint a change in steps. Prints the settled shot's path.
+# e2e_wait_picture changed|back BEFORE NAME X Y W H
+e2e_wait_picture() {
+  local want=$1 before=$2 name=$3 x=$4 y=$5 w=$6 h=$7 reference shot sum last=
+  reference=$(e2e_region "$before" "$x" "$y" "$w" "$h")
+  for _ in $(seq 50); do
+    shot=$(e2e_shot "$name")
+    sum=$(e2e_region "$shot" "$x" "$y" "$w" "$h")
+    if { [ "$want" = changed ] && [ "$sum" != "$reference" ]; } || { [ "$want" = back ] && [ "$sum" = "$reference" ]; }; then
+      if [ "$sum" = "$last" ]; then
+        echo "$shot"
+        return 0
+      fi
+      last=$sum
+      continue
+    fi
+    last=
+    sleep 0.1
+  done
+  if [ "$want" = changed ]; then
+    e2e_fail "$name: the screen at ${w}x${h}+${x}+${y} did not change within five seconds"
+  fi
+  e2e_fail "$name: the screen at ${w}x${h}+${x}+${y} did not come back to what it was within five seconds"
+}
+
 # Waits until a command succeeds, taking up to five seconds (the program paints
 # and the window manager acts when they like); fails the test with WHAT if not,
 # and with what the command's last try put in E2E_WHY.

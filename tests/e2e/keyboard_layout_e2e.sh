@@ -20,15 +20,17 @@ e2e_find_window "Orrindale Application Setup"
 # The field holds the destination, selected: to its end, then the keys. xdotool
 # reads the map as it starts, so each key is the one the layout of the moment
 # has its character on, with no modifier.
+# Each key is drawn in the field before the layout changes again.
+FIELD="$((WIN_X + 4 + 184)) $((WIN_Y + 23 + 48)) 264 24"
+shot=$(e2e_shot start)
 xdotool key End 2
-sleep 0.3
+shot=$(e2e_wait_picture changed "$shot" two $FIELD)
 setxkbmap fr
 xdotool key eacute
-sleep 0.3
+shot=$(e2e_wait_picture changed "$shot" e-acute $FIELD)
 setxkbmap us
 xdotool key 3
-sleep 0.3
-e2e_shot typed >/dev/null
+e2e_wait_picture changed "$shot" three $FIELD >/dev/null
 xdotool key Return
 e2e_find_window "Message"
 xdotool key Return

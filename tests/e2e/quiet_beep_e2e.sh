@@ -18,11 +18,16 @@ e2e_start_program env -u SDL_AUDIODRIVER "$DEMO"
 e2e_find_window "Platform demo"
 X=$WIN_X
 Y=$WIN_Y
+# The Beep button shows the focus the click gives it; a Tab after the other keys
+# takes the focus away, which shows that they have all been handled.
+BEEP="$((X + 20)) $((Y + 323)) 96 28"
+shot=$(e2e_shot before-beep)
 xdotool mousemove $((X + 67)) $((Y + 337)) click 1
-sleep 0.3
+shot=$(e2e_wait_picture changed "$shot" beep-focused $BEEP)
 # xdotool reads the text in the locale's encoding, and a new machine's locale may be plain C.
 LC_ALL=C.UTF-8 xdotool type --delay 50 "ł"
-sleep 0.3
+xdotool key Tab
+e2e_wait_picture changed "$shot" beeps-done $BEEP >/dev/null
 e2e_still_running "after the beeps"
 xdotool key Escape
 e2e_expect_exit 1

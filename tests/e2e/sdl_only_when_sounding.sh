@@ -32,8 +32,14 @@ PROGRAM_PID=
 # With sound turned off, the beep opens nothing either.
 e2e_start_program env W16_AUDIO=none "$DEMO"
 e2e_find_window "Platform demo"
+# The Beep button shows the focus the click gives it; a Tab after the click takes
+# it away again, which shows that the click has been handled, beep and all.
+BEEP="$((WIN_X + 20)) $((WIN_Y + 323)) 96 28"
+shot=$(e2e_shot before-beep)
 xdotool mousemove $((WIN_X + 67)) $((WIN_Y + 337)) click 1
-sleep 1
+shot=$(e2e_wait_picture changed "$shot" beep-focused $BEEP)
+xdotool key Tab
+e2e_wait_picture changed "$shot" beep-done $BEEP >/dev/null
 e2e_still_running "after the beep with sound off"
 grep -qE "$SOUND_LIBRARIES" "/proc/$PROGRAM_PID/maps" && e2e_fail "the demo opened the sound libraries with W16_AUDIO=none"
 kill "$PROGRAM_PID"

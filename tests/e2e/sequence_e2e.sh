@@ -20,6 +20,10 @@ printf 'aborted.png --title First --delay 60\nuntouched.png --title Second\n' >i
   || e2e_fail "the sequence was not prepared"
 printf '#!/bin/sh\necho finished >>finished.log\n' >out/finish
 chmod 755 out/finish
+# The next copy is only looked for by name: in its place, a stand-in whose first
+# act is to say that it was started.
+printf '#!/bin/sh\necho started >>started.log\n' >out/02-untouched
+chmod 755 out/02-untouched
 
 e2e_start_screen
 cd out
@@ -36,8 +40,11 @@ for _ in $(seq 100); do
 done
 kill -0 "$PROGRAM_PID" 2>/dev/null && e2e_fail "the first picture did not close on Yes"
 PROGRAM_PID=
-sleep 2
+# A program the first copy started was running before the copy ended (WinExec
+# returns once it has), so no waiting is needed: the stand-in is running now, or
+# has written its line and gone (looked for in that order).
 ps -eo stat=,comm= | awk '$1 !~ /^Z/ && $2 == "02-untouched" { found = 1 } END { exit !found }' \
   && e2e_fail "the next copy was started after the sequence was aborted"
+[ ! -e started.log ] || e2e_fail "the next copy was started after the sequence was aborted"
 [ ! -e finished.log ] || e2e_fail "the sequence ran on to its end after it was aborted"
 echo "sequence: aborted after the first picture"
