@@ -6,6 +6,7 @@
 #include "almanac/ui/look.h"
 #include "almanac/ui/pictures.h"
 #include "common/centre.h"
+#include "common/dialog_run.h"
 #include "gdi/gdi.h"
 
 #include <cstdio>
@@ -52,7 +53,7 @@ BOOL AboutBoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
         // Its own colours, whatever the scheme holds.
         SetBkColor(dc, RGB(0, 0, 0));
         SetTextColor(dc, RGB(255, 0, 0));
-        return AnswerWithBrush(dialog, dc, AboutBrush);
+        return AnswerWithAlignedBrush(dialog, dc, AboutBrush);
     }
     case WM_COMMAND:
         if (wParam == IDOK) {

@@ -4,6 +4,7 @@
 #include "almanac/ui/look.h"
 
 #include "almanac/core/settings.h"
+#include "common/dialog_run.h"
 #include "gdi/gdi.h"
 
 #include <vector>
@@ -63,15 +64,6 @@ HBRUSH MakePureBrush(HWND window, COLORREF colour)
     return CreateSolidBrush(pure);
 }
 
-BOOL AnswerWithBrush(HWND dialog, HDC dc, HBRUSH brush)
-{
-    UnrealizeObject(brush);
-    POINT origin{0, 0};
-    ClientToScreen(dialog, &origin);
-    SetBrushOrg(dc, origin.x, origin.y);
-    return static_cast<BOOL>(HandleWord(brush));
-}
-
 BOOL AnswerDarkColours(HWND dialog, HDC dc, UINT kind, HBRUSH brush)
 {
     switch (kind) {
@@ -79,11 +71,11 @@ BOOL AnswerDarkColours(HWND dialog, HDC dc, UINT kind, HBRUSH brush)
     case CTLCOLOR_STATIC:
         SetBkColor(dc, RoleColour(DarkBack));
         SetTextColor(dc, RoleColour(DarkText));
-        return AnswerWithBrush(dialog, dc, brush);
+        return AnswerWithAlignedBrush(dialog, dc, brush);
     case CTLCOLOR_BTN:
         SetBkColor(dc, RoleColour(DarkBack));
         SetTextColor(dc, RoleColour(DarkBack));
-        return AnswerWithBrush(dialog, dc, brush);
+        return AnswerWithAlignedBrush(dialog, dc, brush);
     default: return FALSE;
     }
 }
@@ -92,10 +84,5 @@ BOOL AnswerDarkColours(HWND dialog, HDC dc, UINT kind, HBRUSH brush)
 
 int RunAlmanacDialog(const char* templateName, HWND owner, DLGPROC proc)
 {
-    DLGPROC instance = MakeProcInstance<DLGPROC>(proc, AlmanacInstance);
-    if (!instance)
-        return -1;
-    int result = DialogBox(AlmanacInstance, templateName, owner, instance);
-    FreeProcInstance(instance);
-    return result;
+    return RunDialog(AlmanacInstance, templateName, owner, proc, -1);
 }

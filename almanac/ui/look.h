@@ -28,9 +28,6 @@ void SetControlFont(w16::HWND dialog, std::initializer_list<int> ids);
 
 // A solid brush of the pure colour the screen shows nearest to `colour`.
 w16::HBRUSH MakePureBrush(w16::HWND window, w16::COLORREF colour);
-// Hands a dialog's brush to a control-colour request: the brush is reset and
-// its origin set to the dialog's client origin on the screen.
-w16::BOOL AnswerWithBrush(w16::HWND dialog, w16::HDC dc, w16::HBRUSH brush);
 // The colours of the dialogs that wear the dark roles: DarkBack behind and DarkText
 // for the dialog and its static texts, DarkBack for buttons, all with `brush`;
 // every other kind of control keeps the platform's colours (FALSE).

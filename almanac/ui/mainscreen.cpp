@@ -14,6 +14,7 @@
 #include "almanac/ui/pictures.h"
 #include "almanac/ui/setupbox.h"
 #include "common/centre.h"
+#include "common/dialog_run.h"
 #include "gdi/gdi.h"
 #include "kernel/icon.h"
 #include "user/menu.h"
@@ -112,7 +113,7 @@ static BOOL OnControlColour(HWND dialog, HDC dc, UINT kind)
         return FALSE;
     SetBkColor(dc, RoleColour(Back));
     SetTextColor(dc, RoleColour(Text));
-    return AnswerWithBrush(dialog, dc, BackBrush);
+    return AnswerWithAlignedBrush(dialog, dc, BackBrush);
 }
 
 // --- Commands ------------------------------------------------------------------------------

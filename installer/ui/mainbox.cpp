@@ -5,6 +5,7 @@
 
 #include "bwcc/bwcc.h"
 #include "common/centre.h"
+#include "common/dialog_run.h"
 #include "gdi/gdi.h"
 #include "installer/core/setup_script.h"
 #include "installer/ui/installer.h"
@@ -41,7 +42,7 @@ static void SetStatusLine(HWND box, const char* text)
 static void WireScriptEffects()
 {
     SetupScriptEffects.SetStatusLine = SetStatusLine;
-    SetupScriptEffects.ShowMessage = ShowMessage;
+    SetupScriptEffects.ShowMessage = InstallerShowMessage;
     SetupScriptEffects.OpenProgmanGroup = OpenProgmanGroup;
     SetupScriptEffects.AddProgmanItem = AddProgmanItem;
     SetupScriptEffects.CloseProgman = CloseProgman;
@@ -67,12 +68,7 @@ int QuillixMain(HINSTANCE instance, HINSTANCE previous, const char*, int)
     if (!CreateDdeClientWindow(instance, previous))
         return 0;
     WireScriptEffects();
-    DLGPROC proc = MakeProcInstance(MainBoxProc, instance);
-    if (!proc)
-        return 0;
-    int result = BWCCDialogBox(instance, "MainBox", HWND{}, proc);
-    FreeProcInstance(proc);
-    return result;
+    return RunDialog(instance, "MainBox", HWND{}, MainBoxProc, 0, BWCCDialogBox);
 }
 
 // --- The main box ---------------------------------------------------------------------------
@@ -132,12 +128,12 @@ static void CloseOrAsk(HWND box)
     char text[FinalTextSize];
     if (Installed) {
         std::snprintf(text, sizeof text, InstalledFormat, name);
-        ShowMessage(box, text);
+        InstallerShowMessage(box, text);
         EndInstaller();
         return;
     }
     std::snprintf(text, sizeof text, QuitFormat, name);
-    if (AskYesNo(box, text) == IDYES)
+    if (InstallerAskYesNo(box, text) == IDYES)
         EndInstaller();
 }
 
@@ -187,18 +183,6 @@ static void OnOk(HWND box)
     CloseOrAsk(box);
 }
 
-// The stock brush, reset and aligned with the box's client area as every
-// answer to a control-colour request is.
-static BOOL AnswerWithStockBrush(HWND box, HDC dc, int stock)
-{
-    HBRUSH brush = HBRUSH(GetStockObject(stock));
-    UnrealizeObject(brush);
-    POINT origin{0, 0};
-    ClientToScreen(box, &origin);
-    SetBrushOrg(dc, origin.x, origin.y);
-    return static_cast<BOOL>(HandleWord(brush));
-}
-
 static BOOL OnCtlColor(HWND box, WPARAM wParam, LPARAM lParam)
 {
     HDC dc = HandleFromWord<HDC>(wParam);
@@ -207,11 +191,11 @@ static BOOL OnCtlColor(HWND box, WPARAM wParam, LPARAM lParam)
     case CTLCOLOR_STATIC:
         SetBkColor(dc, RGB(192, 192, 192));
         SetTextColor(dc, RGB(0, 0, 0));
-        return AnswerWithStockBrush(box, dc, LTGRAY_BRUSH);
+        return AnswerWithAlignedBrush(box, dc, HBRUSH(GetStockObject(LTGRAY_BRUSH)));
     case CTLCOLOR_BTN:
         SetBkColor(dc, RGB(192, 192, 192));
         SetTextColor(dc, RGB(0, 0, 0));
-        return AnswerWithStockBrush(box, dc, BLACK_BRUSH);
+        return AnswerWithAlignedBrush(box, dc, HBRUSH(GetStockObject(BLACK_BRUSH)));
     default: return FALSE;
     }
 }

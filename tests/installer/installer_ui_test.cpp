@@ -218,11 +218,14 @@ TEST_F(Installer, TheBoxesAnswerByNumber)
             driver->Key(c.key, c.alt);
         });
         if (c.question) {
-            EXPECT_EQ(AskYesNo(HWND{}, "Text"), c.expected);
+            EXPECT_EQ(InstallerAskYesNo(HWND{}, "Text"), c.expected);
         } else {
-            ShowMessage(HWND{}, "Text");
+            InstallerShowMessage(HWND{}, "Text");
         }
     }
+    // Without a box to show, the question counts as escaped, which every caller takes as No.
+    FailNextProcInstances(1);
+    EXPECT_EQ(InstallerAskYesNo(HWND{}, "Text"), IDCANCEL);
 }
 
 TEST_F(Installer, AProductNameOf107CharactersFitsTheFinalMessage)

@@ -5,6 +5,7 @@
 // dialog procedure.
 #include "viewer/ui/mainbox.h"
 
+#include "common/dialog_run.h"
 #include "gdi/gdi.h"
 #include "kernel/icon.h"
 #include "kernel/memory.h"
@@ -304,11 +305,7 @@ static void OnLeftButtonDown(HWND window, WPARAM keys)
 
 static void RunAboutBox(HWND window)
 {
-    DLGPROC proc = MakeProcInstance(AboutBoxProc, ViewerInstance);
-    if (!proc)
-        return;
-    DialogBox(ViewerInstance, "AboutBox", window, proc);
-    FreeProcInstance(proc);
+    RunDialog(ViewerInstance, "AboutBox", window, AboutBoxProc, 0);
 }
 
 static void OnSysCommand(HWND window, WPARAM command)

@@ -6,4 +6,3 @@
 void ViewerShowMessage(w16::HWND owner, const char* text);
 // True for Yes; No and Escape answer false. Without a box to show, the answer is Yes.
 bool ViewerAskYesNo(w16::HWND owner, const char* text);
-w16::BOOL ViewerBoxProc(w16::HWND box, w16::UINT message, w16::WPARAM wParam, w16::LPARAM lParam);

@@ -2,6 +2,7 @@
 // next program of an image sequence.
 #include "viewer/ui/viewer.h"
 
+#include "common/dialog_run.h"
 #include "gdi/gdi.h"
 #include "kernel/exec.h"
 #include "kernel/files.h"
@@ -59,13 +60,8 @@ int VolmirexMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int)
     LoadPictureInformation();
     std::strncpy(MediaFileName, commandLine ? commandLine : "", sizeof MediaFileName - 1);
     MediaFileName[sizeof MediaFileName - 1] = '\0';
-    int result = 0;
-    DLGPROC proc = MakeProcInstance(PictureWindowProc, instance);
-    if (proc) {
-        const char* templateName = (PictureRecord.Flags() & NoBorder) ? "MainBoxNoBorder" : "MainBox";
-        result = DialogBox(instance, templateName, HWND{}, proc);
-        FreeProcInstance(proc);
-    }
+    const char* templateName = (PictureRecord.Flags() & NoBorder) ? "MainBoxNoBorder" : "MainBox";
+    int result = RunDialog(instance, templateName, HWND{}, PictureWindowProc, 0);
     StartNextProgram();
     return result;
 }
@@ -74,9 +70,5 @@ BOOL AnswerControlColour(HWND box, HDC dc, COLORREF background, HBRUSH brush)
 {
     SetBkColor(dc, background);
     SetTextColor(dc, RGB(0, 0, 0));
-    POINT origin{0, 0};
-    ClientToScreen(box, &origin);
-    UnrealizeObject(brush);
-    SetBrushOrg(dc, origin.x, origin.y);
-    return static_cast<BOOL>(HandleWord(brush));
+    return AnswerWithAlignedBrush(box, dc, brush);
 }
