@@ -224,6 +224,12 @@ MCIERROR Play(MCIDEVICEID id, OpenDevice& d, DWORD flags, DWORD_PTR parameters)
     // The drivers play a whole element; positions are not theirs to seek.
     if (flags & (MCI_FROM | MCI_TO))
         return MCIERR_UNSUPPORTED_FUNCTION;
+    if (flags & MCI_NOTIFY) {
+        if (HWND window = CallbackWindow(parameters); IsWindow(window)) {
+            DriverCall call;
+            d.device->PlayingFor(window);
+        }
+    }
     if (!d.playing) {
         unsigned token = d.playToken = ++Table().lastToken;
         MCIERROR error = 0;

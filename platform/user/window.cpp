@@ -129,6 +129,13 @@ void PublishTopLevels()
 {
     std::vector<TopLevelView> views;
     const Pixel desktop = PixelFromColor(GetSysColor(COLOR_BACKGROUND));
+    // An owner waits on the dialog that disabled it: an enabled window of another
+    // kind that it owns besides (a movie playing for it) is not what it waits on.
+    std::vector<HWND> ownersOfDialogs;
+    for (HWND h : Desktop()) {
+        if (Window* w = WindowOf(h); w && w->isDialog && (w->style & WS_VISIBLE) && !(w->style & WS_DISABLED))
+            ownersOfDialogs.push_back(w->owner);
+    }
     for (HWND h : Desktop()) {
         Window* w = WindowOf(h);
         if (!w)
@@ -145,7 +152,9 @@ void PublishTopLevels()
         Window* owner = WindowOf(w->owner);
         v.owner = owner ? owner->self.value : 0;
         v.dialog = w->isDialog;
-        v.modal = owner && (owner->style & WS_DISABLED) && !(w->style & WS_DISABLED);
+        v.modal = owner && (owner->style & WS_DISABLED) && !(w->style & WS_DISABLED)
+            && (w->isDialog
+                || std::find(ownersOfDialogs.begin(), ownersOfDialogs.end(), w->owner) == ownersOfDialogs.end());
         // A maximised window fills the work area and is not sized by hand until restored.
         v.sizable = (w->style & WS_THICKFRAME) && !w->maximized && !w->minimized;
         v.minimum = MinimumTrackSize();
@@ -162,17 +171,18 @@ void BringToTop(Window* w)
     if (it == desktop.end())
         return;
     desktop.erase(it);
-    // A window goes in front of everything but the windows it owns, which stay above their owner.
+    // A window goes in front of everything but the windows it owns, which stay
+    // above their owner in the order they had among themselves.
+    std::vector<HWND> owned;
+    std::erase_if(desktop, [&](HWND h) {
+        Window* other = WindowOf(h);
+        if (!other || other->owner != w->self)
+            return false;
+        owned.push_back(h);
+        return true;
+    });
     desktop.insert(desktop.begin(), w->self);
-    for (std::size_t i = desktop.size(); i-- > 1;) {
-        Window* other = WindowOf(desktop[i]);
-        if (other && other->owner == w->self) {
-            HWND owned = desktop[i];
-            desktop.erase(desktop.begin() + static_cast<std::ptrdiff_t>(i));
-            desktop.insert(desktop.begin(), owned);
-            ++i;
-        }
-    }
+    desktop.insert(desktop.begin(), owned.begin(), owned.end());
     PublishTopLevels();
 }
 
@@ -800,6 +810,16 @@ WORD SetWindowWord(HWND hwnd, int index, WORD value)
     WORD old = GetWindowWord(hwnd, index);
     if (index == GWW_ID) {
         w->id = value;
+    } else if (index == GWW_HWNDPARENT && !w->IsChild()) {
+        // A top-level window's owner, which it stays above from now on. The owner
+        // is always a top-level window, and never the window itself or one it owns.
+        Window* owner = TopLevelOf(WindowOf(HandleFromWord<HWND>(value)));
+        for (Window* o = owner; o; o = WindowOf(o->owner)) {
+            if (o == w)
+                return 0;
+        }
+        w->owner = owner ? owner->self : HWND{};
+        PublishTopLevels();
     } else if (ExtraRange(w, index, 2)) {
         w->extra[static_cast<std::size_t>(index)] = LOBYTE(value);
         w->extra[static_cast<std::size_t>(index) + 1] = HIBYTE(value);

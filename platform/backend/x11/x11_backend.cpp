@@ -884,10 +884,18 @@ void X11Backend::TopLevelsChanged(const std::vector<TopLevelView>& windows)
     }
 }
 
+// Whether the window is one the desktop is to activate when it is the layer's
+// front window. An owned window that its owner does not wait on (a movie playing
+// for it, a modeless dialog) stays above its owner by the window manager's own
+// rule; the owner keeps the activation, as clicking it gave it.
+bool X11Backend::TakesTheKeyboard(const Native& n)
+{
+    return !n.popup && !n.minimized && !(n.role.transient && !n.role.modal);
+}
+
 void X11Backend::FocusFront()
 {
-    auto top =
-        std::find_if(m_windows.begin(), m_windows.end(), [](const Native& w) { return !w.popup && !w.minimized; });
+    auto top = std::find_if(m_windows.begin(), m_windows.end(), TakesTheKeyboard);
     if (top == m_windows.end())
         return;
     if (m_windowManager)
@@ -939,11 +947,10 @@ void X11Backend::Restack()
     // the front window raises that one at least, and its focus report is ours.
     // Only when the front window is another: activation moves the keyboard too.
     if (m_windowManager) {
-        auto top =
-            std::find_if(m_windows.begin(), m_windows.end(), [](const Native& w) { return !w.popup && !w.minimized; });
+        auto top = std::find_if(m_windows.begin(), m_windows.end(), TakesTheKeyboard);
         auto front = std::find_if(expected.begin(), expected.end(), [&](std::uint32_t id) {
             const Native* n = FindNative(id);
-            return n && !n->popup && !n->minimized;
+            return n && TakesTheKeyboard(*n);
         });
         if (top != m_windows.end() && (full || front == expected.end() || *front != top->id)) {
             Activate(*top);

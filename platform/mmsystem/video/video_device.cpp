@@ -96,6 +96,7 @@ public:
     DWORD Mode() const override { return m_playing ? MCI_MODE_PLAY : MCI_MODE_STOP; }
     DWORD LengthMs() const override { return static_cast<DWORD>(m_info.lengthUs / 1000); }
     MCIERROR Window(HWND* window) const override;
+    void PlayingFor(HWND window) override;
 
     void Paint(HDC hdc) const;
     void UserClosed();
@@ -121,11 +122,12 @@ private:
 
     bool m_playing = false;
     bool m_atEnd = false;
-    // The window goes to the top once, at the first look of the loop after a
-    // play: a program that plays while it sets up its own window (a dialog's
-    // WM_INITDIALOG) shows that window afterwards, over the movie. Only once, so
-    // that a box the program opens later (a question, centred on top) stays
-    // over the movie that goes on playing.
+    // A play for a window makes the movie window owned by it, so that it stays
+    // above that window however late the program shows it (a play begun in a
+    // dialog's WM_INITDIALOG), and under any box opened after it (a question
+    // centred on top). A play that names no window raises the movie once, at
+    // the first look of the loop after it, and never again, for that box's sake.
+    bool m_owned = false;
     bool m_raise = false;
     std::function<void()> m_ended;
     unsigned m_timer = 0;
@@ -199,6 +201,15 @@ MCIERROR VideoDevice::Window(HWND* window) const
     return 0;
 }
 
+void VideoDevice::PlayingFor(HWND window)
+{
+    if (!m_window)
+        return;
+    // Refused for the movie window itself (a program that has its notifications sent there).
+    SetWindowWord(m_window, GWW_HWNDPARENT, HandleWord(window));
+    m_owned = GetWindow(m_window, GW_OWNER) != HWND{};
+}
+
 MCIERROR VideoDevice::Play(std::function<void()> ended)
 {
     m_ended = std::move(ended);
@@ -237,7 +248,7 @@ MCIERROR VideoDevice::Play(std::function<void()> ended)
     m_playing = true;
     if (m_window && !IsWindowVisible(m_window))
         ShowWindow(m_window, SW_SHOW);
-    m_raise = m_window != HWND{};
+    m_raise = m_window != HWND{} && !m_owned;
     // The first picture shows at once; the end, even of an empty movie, comes
     // from the timer, after the command that started the play has returned.
     Tick(false);

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -40,6 +41,17 @@ protected:
     static std::string Path(const std::string& name) { return (s_folder / name).string(); }
 
     HWND MovieWindow(MCIDEVICEID id) { return HandleFromWord<HWND>(LOWORD(Status(id, MCI_DGV_STATUS_HWND))); }
+    // The windows among `of` as the back end is told to stack them, topmost first.
+    std::vector<HWND> Stacking(std::initializer_list<HWND> of)
+    {
+        std::vector<HWND> order;
+        for (const TopLevelView& v : driver.Screen().Windows()) {
+            HWND h = HandleFromWord<HWND>(v.window);
+            if (std::find(of.begin(), of.end(), h) != of.end())
+                order.push_back(h);
+        }
+        return order;
+    }
 
     static inline std::filesystem::path s_folder;
 };
@@ -64,47 +76,62 @@ TEST_F(Video, TheWindowFitsTheMovieAndBearsItsName)
     EXPECT_FALSE(IsWindow(movie)) << "the window outlived its device";
 }
 
-// A program that plays while it sets up its own window shows that window after
-// the play: the movie still comes out on top once the loop runs.
-TEST_F(Video, TheMovieComesOverAWindowShownAfterThePlay)
+// A program that plays while it sets up its own window (a dialog's WM_INITDIALOG)
+// shows that window after the play: the movie stays above the window its play
+// is for, whenever that window comes up, and beneath any other over it.
+TEST_F(Video, TheMovieStaysAboveTheWindowItPlaysFor)
 {
     MCIDEVICEID id = OpenOk(Path("Clip.avi"));
     HWND movie = MovieWindow(id);
     ASSERT_EQ(Send(id, MCI_PLAY, MCI_NOTIFY), 0u);
-    HWND late =
-        CreateWindow("MciFixture", "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr, HINSTANCE{}, nullptr);
-    ASSERT_TRUE(late);
+    ShowWindow(window, SW_SHOW);
     driver.Advance(10ms, 10ms);
-    ASSERT_FALSE(driver.Screen().Windows().empty());
-    EXPECT_EQ(driver.Screen().Windows().front().window, HandleWord(movie));
-    DestroyWindow(late);
+    EXPECT_EQ(GetWindow(movie, GW_OWNER), window);
+    EXPECT_EQ(Stacking({movie, window}), (std::vector<HWND>{movie, window}));
+    HWND other =
+        CreateWindow("MciFixture", "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr, HINSTANCE{}, nullptr);
+    ASSERT_TRUE(other);
+    driver.Advance(10ms, 5ms);
+    EXPECT_EQ(Stacking({movie, window, other}), (std::vector<HWND>{other, movie, window}));
+    BringWindowToTop(window);
+    driver.Advance(10ms, 5ms);
+    EXPECT_EQ(Stacking({movie, window, other}), (std::vector<HWND>{movie, window, other}));
+    DestroyWindow(other);
 }
 
-// The movie goes to the top once per play: a box put on top while it plays (a
-// question centred by the program) stays over it for the rest of the movie.
+// A box put on top while the movie plays (a question centred by the program)
+// stays over it for the rest of the movie.
 TEST_F(Video, ABoxPutOnTopDuringThePlayStaysOverTheMovie)
 {
-    MCIDEVICEID id = OpenOk(Path("Clip.avi"));
-    HWND movie = MovieWindow(id);
     auto front = [this] { return driver.Screen().Windows().front().window; };
-    ASSERT_EQ(Send(id, MCI_PLAY, MCI_NOTIFY), 0u);
-    driver.Advance(10ms, 5ms);
-    ASSERT_EQ(front(), HandleWord(movie));
-    HWND box =
-        CreateWindow("MciFixture", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 80, nullptr, nullptr, HINSTANCE{}, nullptr);
-    ASSERT_TRUE(box);
-    SetWindowPos(box, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    for (auto at : {5ms, 100ms, 600ms}) {
-        driver.Advance(at, 5ms);
-        EXPECT_EQ(front(), HandleWord(box)) << "after " << at.count() << " ms more";
+    struct Case {
+        const char* what;
+        DWORD flags;
+    } cases[] = {
+        {"a play for a window", MCI_NOTIFY},
+        // Nothing says which window it is for: the movie comes to the top once, at
+        // the first look of the loop after the play.
+        {"a play that names no window", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MCIDEVICEID id = OpenOk(Path("Clip.avi"));
+        HWND movie = MovieWindow(id);
+        ASSERT_EQ(Send(id, MCI_PLAY, c.flags), 0u);
+        driver.Advance(10ms, 5ms);
+        ASSERT_EQ(front(), HandleWord(movie));
+        HWND box = CreateWindow("MciFixture", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 80, nullptr, nullptr, HINSTANCE{},
+            nullptr);
+        ASSERT_TRUE(box);
+        SetWindowPos(box, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        for (auto at : {5ms, 100ms, 600ms}) {
+            driver.Advance(at, 5ms);
+            EXPECT_EQ(front(), HandleWord(box)) << "after " << at.count() << " ms more";
+        }
+        EXPECT_EQ(Status(id, MCI_STATUS_MODE), MCI_MODE_PLAY);
+        DestroyWindow(box);
+        ASSERT_EQ(Send(id, MCI_CLOSE, 0), 0u);
     }
-    EXPECT_EQ(Status(id, MCI_STATUS_MODE), MCI_MODE_PLAY);
-    // A new play brings the movie up again.
-    ASSERT_EQ(Send(id, MCI_STOP, MCI_WAIT), 0u);
-    ASSERT_EQ(Send(id, MCI_PLAY, 0), 0u);
-    driver.Advance(10ms, 5ms);
-    EXPECT_EQ(front(), HandleWord(movie));
-    DestroyWindow(box);
 }
 
 // Each picture is on the screen from its time to the next one's, on the sound's

@@ -321,5 +321,85 @@ TEST_F(WindowManager, AWindowWithoutMemoryFailsItsCall)
     DestroyWindow(small);
 }
 
+// The top-level windows among `of`, topmost first.
+std::vector<HWND> Stacking(std::initializer_list<HWND> of)
+{
+    std::vector<HWND> order;
+    for (HWND h : TopLevelWindows()) {
+        if (std::find(of.begin(), of.end(), h) != of.end())
+            order.push_back(h);
+    }
+    return order;
+}
+
+TEST_F(WindowManager, AnOwnerRaisedHasEveryWindowItOwnsAboveItInTheirOrder)
+{
+    HWND owner = Make(WS_OVERLAPPEDWINDOW, {100, 100, 500, 400});
+    HWND first = Make(WS_POPUP | WS_CAPTION, {150, 150, 350, 300}, owner);
+    HWND second = Make(WS_POPUP | WS_CAPTION, {200, 200, 400, 350}, owner);
+    HWND other = Make(WS_OVERLAPPEDWINDOW, {0, 0, 300, 200});
+    ASSERT_EQ(Stacking({owner, first, second, other}), (std::vector<HWND>{other, second, first, owner}));
+    BringWindowToTop(owner);
+    EXPECT_EQ(Stacking({owner, first, second, other}), (std::vector<HWND>{second, first, owner, other}));
+    BringWindowToTop(first);
+    BringWindowToTop(owner);
+    EXPECT_EQ(Stacking({owner, first, second, other}), (std::vector<HWND>{first, second, owner, other}));
+    for (HWND h : {other, owner})
+        DestroyWindow(h);
+}
+
+TEST_F(WindowManager, AWindowGivenAnOwnerLaterStaysAboveIt)
+{
+    HWND owner = Make(WS_OVERLAPPEDWINDOW, {100, 100, 500, 400});
+    HWND later = Make(WS_OVERLAPPED | WS_CAPTION, {150, 150, 350, 300});
+    HWND child = CreateWindow("ManagedWindow", "Child", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, owner, nullptr,
+        HINSTANCE{}, nullptr);
+    ASSERT_EQ(View(later)->owner, 0);
+    // A child names its top-level window as the owner.
+    SetWindowWord(later, GWW_HWNDPARENT, HandleWord(child));
+    EXPECT_EQ(GetWindow(later, GW_OWNER), owner);
+    ASSERT_NE(View(later), nullptr);
+    EXPECT_EQ(View(later)->owner, owner.value);
+    BringWindowToTop(owner);
+    EXPECT_EQ(Stacking({owner, later}), (std::vector<HWND>{later, owner}));
+    // Never itself, nor a window it owns: the owners must end.
+    struct Refused {
+        const char* what;
+        HWND window;
+        HWND owner;
+    } refused[] = {{"itself", later, later}, {"a window it owns", owner, later}};
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.what);
+        HWND before = GetWindow(r.window, GW_OWNER);
+        SetWindowWord(r.window, GWW_HWNDPARENT, HandleWord(r.owner));
+        EXPECT_EQ(GetWindow(r.window, GW_OWNER), before);
+    }
+    // No owner again: raised, the owner leaves it beneath.
+    SetWindowWord(later, GWW_HWNDPARENT, 0);
+    EXPECT_EQ(View(later)->owner, 0);
+    BringWindowToTop(owner);
+    EXPECT_EQ(Stacking({owner, later}), (std::vector<HWND>{owner, later}));
+    DestroyWindow(later);
+    DestroyWindow(owner);
+}
+
+TEST_F(WindowManager, AnOwnerWaitsOnItsDialogNotOnAnotherWindowItOwns)
+{
+    HWND owner = Make(WS_OVERLAPPEDWINDOW, {100, 100, 500, 400});
+    HWND movie = Make(WS_OVERLAPPED | WS_CAPTION, {150, 150, 350, 300}, owner);
+    HWND dialog = CreateDialog(TestInstance(), "Plain", owner, LoggingDialogProc);
+    ASSERT_TRUE(IsWindow(dialog));
+    ShowWindow(dialog, SW_SHOW);
+    EnableWindow(owner, FALSE);
+    driver.RunUntilIdle();
+    EXPECT_TRUE(View(dialog)->modal);
+    EXPECT_FALSE(View(movie)->modal);
+    // With the dialog gone the owner, if still disabled, waits on what it owns.
+    DestroyWindow(dialog);
+    EXPECT_TRUE(View(movie)->modal);
+    EnableWindow(owner, TRUE);
+    DestroyWindow(owner);
+}
+
 } // namespace
 } // namespace w16

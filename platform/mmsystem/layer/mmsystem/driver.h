@@ -23,6 +23,9 @@ public:
     virtual DWORD Mode() const = 0;     // MCI_MODE_PLAY or MCI_MODE_STOP
     virtual DWORD LengthMs() const = 0; // the element's length in milliseconds
     virtual MCIERROR Window(HWND*) const { return MCIERR_UNSUPPORTED_FUNCTION; }
+    // The window a play is for (the one its notification goes to), told before
+    // the play; a driver with a window of its own keeps it above that one.
+    virtual void PlayingFor(HWND) {}
     // Called by a driver whose window the user closed: the command layer stops the
     // device and posts MCI_NOTIFY_ABORTED for a play that waits for its end.
     std::function<void()> aborted;

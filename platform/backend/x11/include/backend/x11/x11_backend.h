@@ -127,6 +127,7 @@ private:
     void Iconify(const Native& n);
     void Activate(const Native& n);
     void FocusFront();
+    static bool TakesTheKeyboard(const Native& n);
 
     bool EnsureImage(Native& n);
     void FreeImage(Image& image);
