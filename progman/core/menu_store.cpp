@@ -302,6 +302,74 @@ std::optional<int> StateNumber(std::string_view text, int low, int high)
     return value;
 }
 
+// One field of a group or an item in the state file: its key and the member that
+// holds it, text, a number (with its range, and what a value outside it reads as)
+// or a flag. The writer and the reader both go by these lists, in their order.
+template <typename Record>
+struct StateField {
+    std::string_view key;
+    std::string Record::*text = nullptr;
+    int Record::*number = nullptr;
+    int low = 0;
+    int high = 0;
+    int fallback = 0;
+    bool Record::*flag = nullptr;
+};
+
+constexpr StateField<ProgmanGroup> GroupFields[] = {
+    {.key = "name", .text = &ProgmanGroup::name},
+    {.key = "show", .number = &ProgmanGroup::showCommand, .low = 1, .high = 8, .fallback = 1},
+    {.key = "slug", .text = &ProgmanGroup::slug},
+    {.key = "directory", .text = &ProgmanGroup::directoryFile},
+    {.key = "menu", .text = &ProgmanGroup::menuFile},
+};
+
+constexpr StateField<ProgmanItem> ItemFields[] = {
+    {.key = "title", .text = &ProgmanItem::title},
+    {.key = "command", .text = &ProgmanItem::commandLine},
+    {.key = "iconfile", .text = &ProgmanItem::iconFile},
+    {.key = "iconindex", .number = &ProgmanItem::iconIndex, .low = -99999, .high = 99999},
+    {.key = "workdir", .text = &ProgmanItem::workDir},
+    {.key = "hotkey", .number = &ProgmanItem::hotKey, .low = 0, .high = 65535},
+    {.key = "minimize", .flag = &ProgmanItem::minimize},
+    {.key = "slug", .text = &ProgmanItem::slug},
+    {.key = "desktop", .text = &ProgmanItem::desktopFile},
+    {.key = "icon", .text = &ProgmanItem::iconPng},
+};
+
+template <typename Record, std::size_t N>
+void FormatFields(std::string& out, const Record& record, const StateField<Record> (&fields)[N])
+{
+    for (const StateField<Record>& field : fields) {
+        out += field.key;
+        out += '=';
+        if (field.text)
+            out += StateEscape(record.*field.text);
+        else if (field.number)
+            out += std::to_string(record.*field.number);
+        else
+            out += record.*field.flag ? "1" : "0";
+        out += '\n';
+    }
+}
+
+// A key the list does not know is passed over, as a later version's would be.
+template <typename Record, std::size_t N>
+void ParseField(Record& record, const StateField<Record> (&fields)[N], std::string_view key, const std::string& value)
+{
+    for (const StateField<Record>& field : fields) {
+        if (field.key != key)
+            continue;
+        if (field.text)
+            record.*field.text = value;
+        else if (field.number)
+            record.*field.number = StateNumber(value, field.low, field.high).value_or(field.fallback);
+        else
+            record.*field.flag = value == "1";
+        return;
+    }
+}
+
 } // namespace
 
 // ---- Public helpers ---------------------------------------------------------
@@ -399,23 +467,10 @@ std::string FormatStoreState(const StoreState& state)
     out += "current=" + StateEscape(state.current) + "\n";
     for (const ProgmanGroup& group : state.groups) {
         out += "\n[group]\n";
-        out += "name=" + StateEscape(group.name) + "\n";
-        out += "show=" + std::to_string(group.showCommand) + "\n";
-        out += "slug=" + StateEscape(group.slug) + "\n";
-        out += "directory=" + StateEscape(group.directoryFile) + "\n";
-        out += "menu=" + StateEscape(group.menuFile) + "\n";
+        FormatFields(out, group, GroupFields);
         for (const ProgmanItem& item : group.items) {
             out += "[item]\n";
-            out += "title=" + StateEscape(item.title) + "\n";
-            out += "command=" + StateEscape(item.commandLine) + "\n";
-            out += "iconfile=" + StateEscape(item.iconFile) + "\n";
-            out += "iconindex=" + std::to_string(item.iconIndex) + "\n";
-            out += "workdir=" + StateEscape(item.workDir) + "\n";
-            out += "hotkey=" + std::to_string(item.hotKey) + "\n";
-            out += "minimize=" + std::string(item.minimize ? "1" : "0") + "\n";
-            out += "slug=" + StateEscape(item.slug) + "\n";
-            out += "desktop=" + StateEscape(item.desktopFile) + "\n";
-            out += "icon=" + StateEscape(item.iconPng) + "\n";
+            FormatFields(out, item, ItemFields);
         }
     }
     return out;
@@ -462,39 +517,9 @@ StoreState ParseStoreState(std::string_view text, std::string_view prefix)
             if (key == "current")
                 current = *value;
         } else if (section == Section::Group) {
-            ProgmanGroup& group = groups.back();
-            if (key == "name")
-                group.name = *value;
-            else if (key == "show")
-                group.showCommand = StateNumber(*value, 1, 8).value_or(1);
-            else if (key == "slug")
-                group.slug = *value;
-            else if (key == "directory")
-                group.directoryFile = *value;
-            else if (key == "menu")
-                group.menuFile = *value;
+            ParseField(groups.back(), GroupFields, key, *value);
         } else {
-            ProgmanItem& item = groups.back().items.back();
-            if (key == "title")
-                item.title = *value;
-            else if (key == "command")
-                item.commandLine = *value;
-            else if (key == "iconfile")
-                item.iconFile = *value;
-            else if (key == "iconindex")
-                item.iconIndex = StateNumber(*value, -99999, 99999).value_or(0);
-            else if (key == "workdir")
-                item.workDir = *value;
-            else if (key == "hotkey")
-                item.hotKey = StateNumber(*value, 0, 65535).value_or(0);
-            else if (key == "minimize")
-                item.minimize = *value == "1";
-            else if (key == "slug")
-                item.slug = *value;
-            else if (key == "desktop")
-                item.desktopFile = *value;
-            else if (key == "icon")
-                item.iconPng = *value;
+            ParseField(groups.back().items.back(), ItemFields, key, *value);
         }
     }
 

@@ -589,6 +589,77 @@ TEST(StoreState, FormatsAndParsesBack)
     EXPECT_EQ(g.items[0].iconPng, item.iconPng);
 }
 
+// A file as the store writes it: every key in its place. Older files of this
+// layout must read and write again to the byte.
+TEST(StoreState, TheWrittenLayoutReadsAndWritesAgainToTheByte)
+{
+    const std::string file =
+        "; progman's groups and items, and the files written for each\n"
+        "current=Games\n"
+        "\n[group]\n"
+        "name=Games\n"
+        "show=8\n"
+        "slug=games\n"
+        "directory=p-games.directory\n"
+        "menu=p-games.menu\n"
+        "[item]\n"
+        "title=Solitaire\n"
+        "command=sol.exe /x\n"
+        "iconfile=c:\\\\sol.ico\n"
+        "iconindex=-99999\n"
+        "workdir=c:\\\\games\n"
+        "hotkey=65535\n"
+        "minimize=1\n"
+        "slug=solitaire\n"
+        "desktop=p-games-solitaire.desktop\n"
+        "icon=p-games-solitaire.png\n";
+    const StoreState state = ParseStoreState(file, "p");
+    ASSERT_EQ(state.groups.size(), 1u);
+    ASSERT_EQ(state.groups[0].items.size(), 1u);
+    const ProgmanItem& item = state.groups[0].items[0];
+    EXPECT_EQ(state.groups[0].showCommand, 8);
+    EXPECT_EQ(item.iconFile, "c:\\sol.ico");
+    EXPECT_EQ(item.iconIndex, -99999);
+    EXPECT_EQ(item.workDir, "c:\\games");
+    EXPECT_EQ(item.hotKey, 65535);
+    EXPECT_TRUE(item.minimize);
+    EXPECT_EQ(FormatStoreState(state), file);
+}
+
+TEST(StoreState, ANumberOutsideItsRangeReadsAsItsDefault)
+{
+    struct Case {
+        const char* line;
+        int show, iconIndex, hotKey;
+        bool minimize;
+    };
+    const Case cases[] = {
+        {"show=0", 1, 0, 0, false},
+        {"show=9", 1, 0, 0, false},
+        {"show=2x", 1, 0, 0, false},
+        {"iconindex=100000", 1, 0, 0, false},
+        {"iconindex=-7", 1, -7, 0, false},
+        {"hotkey=65536", 1, 0, 0, false},
+        {"hotkey=-1", 1, 0, 0, false},
+        {"minimize=yes", 1, 0, 0, false},
+        {"future=1", 1, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        // A group's key is read only in its group, an item's only in its item.
+        const bool groupKey = std::string_view(c.line).starts_with("show=");
+        const std::string file = std::string("[group]\nname=G\nslug=g\n") + (groupKey ? c.line : "")
+            + "\n[item]\ntitle=T\nslug=t\n" + (groupKey ? "" : c.line) + "\n";
+        const StoreState state = ParseStoreState(file, "p");
+        ASSERT_EQ(state.groups.size(), 1u) << c.line;
+        ASSERT_EQ(state.groups[0].items.size(), 1u) << c.line;
+        const ProgmanItem& item = state.groups[0].items[0];
+        EXPECT_EQ(state.groups[0].showCommand, c.show) << c.line;
+        EXPECT_EQ(item.iconIndex, c.iconIndex) << c.line;
+        EXPECT_EQ(item.hotKey, c.hotKey) << c.line;
+        EXPECT_EQ(item.minimize, c.minimize) << c.line;
+    }
+}
+
 std::uint32_t PngSide(const fs::path& png, std::size_t at)
 {
     std::string bytes = ReadFile(png);
