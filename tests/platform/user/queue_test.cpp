@@ -665,6 +665,29 @@ TEST_F(Queue, LayerTimersRunOnTheClockUnseenByTheProgramAndMayStopThemselves)
     EXPECT_EQ(StartLayerTimer(std::chrono::milliseconds{10}, nullptr), 0u);
 }
 
+// Sources and layer timers share one registry and one numbering: neither call
+// reaches an entry of the other kind, whatever number it is given.
+TEST_F(Queue, SourcesAndLayerTimersAreToldApartByTheirOwnCalls)
+{
+    using namespace std::chrono_literals;
+    Pipe pipe;
+    int ticks = 0;
+    unsigned source = RegisterEventSource(pipe.read, EventReadable, [](int fd, unsigned) { Drain(fd); });
+    unsigned timer = StartLayerTimer(10ms, [&] { ++ticks; });
+    ASSERT_NE(source, 0u);
+    ASSERT_NE(timer, 0u);
+    EXPECT_NE(source, timer);
+    EXPECT_FALSE(StopLayerTimer(source));
+    EXPECT_FALSE(UnregisterEventSource(timer));
+    EXPECT_FALSE(RestEventSource(timer, 10ms));
+    EXPECT_EQ(EventSourceCount(), 1u);
+    driver.Clock().Advance(10ms);
+    driver.RunUntilIdle();
+    EXPECT_EQ(ticks, 1);
+    EXPECT_TRUE(StopLayerTimer(timer));
+    EXPECT_TRUE(UnregisterEventSource(source));
+}
+
 TEST_F(Queue, TasksFromOtherThreadsRunOnTheUiThreadInOrderAndWakeTheLoop)
 {
     RealTime();
