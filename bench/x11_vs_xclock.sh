@@ -24,6 +24,13 @@
 # server reported the first window mapped, a finer measure of the map than the
 # polling above.
 #
+# The floor: first_frame_floor (bench/first_frame_floor.cpp, BENCH_FLOOR) links
+# libxcb alone, maps a window of the almanac's main window's size (FLOOR_SIZE,
+# "570 397") and fills it from its own pixels; the almanac's complete frame is
+# also given as a multiple of it. The almanac's face cache is the run's own
+# (XDG_CACHE_HOME below): the first run fills it, as a program's first start on
+# a machine does, and the median is of starts that find it.
+#
 # Idle: the almanac shows its main screen, whose clock ticks every second, and
 # xclock runs with -update 1. From 2 s after the map, the context switches of
 # all the process's threads (voluntary and involuntary, /proc/PID/task/*/status)
@@ -68,8 +75,9 @@ xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start" >&2; exit 1; }
 
 # The almanac's settings and clock stay out of the user's own.
 export XDG_CONFIG_HOME="$WORK/config"
+export XDG_CACHE_HOME="$WORK/cache"
 export W16_LOCAL_TIME=1994-03-14T09:30
-mkdir -p "$XDG_CONFIG_HOME"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
 
 now_us() { echo $(( $(date +%s%N) / 1000 )); }
 
@@ -151,6 +159,8 @@ calendar_once() {
 }
 
 FRAME_TOOL=${BENCH_PAINT_TIMER:-$(dirname "$PROGRAM")/../../bench/paint_timer}
+FLOOR_TOOL=${BENCH_FLOOR:-$(dirname "$PROGRAM")/../../bench/first_frame_floor}
+read -r FLOOR_WIDTH FLOOR_HEIGHT <<<"${FLOOR_SIZE:-570 397}"
 IDLE_RUNS=${IDLE_RUNS:-3}
 IDLE_SECONDS=${IDLE_SECONDS:-10}
 LATENCY_TOOL=${BENCH_KEY_LATENCY:-$(dirname "$PROGRAM")/../../bench/x11_key_latency}
@@ -166,6 +176,9 @@ if [ -x "$FRAME_TOOL" ]; then
     "$FRAME_TOOL" --map 008000 env W16_BACKEND="${BENCH_BACKEND:-x11}" W16_SCALE=1 "$PROGRAM" /NOTIMEOUT \
       >>"$WORK/almanac-frame"
     "$FRAME_TOOL" --map 000000 xclock >>"$WORK/xclock-frame" 2>/dev/null
+    if [ -x "$FLOOR_TOOL" ]; then
+      "$FRAME_TOOL" --map 008000 "$FLOOR_TOOL" "$FLOOR_WIDTH" "$FLOOR_HEIGHT" 008000 >>"$WORK/floor-frame"
+    fi
     printf 'f' >&2
   done
   echo >&2
@@ -207,6 +220,13 @@ if [ -s "$WORK/almanac-frame" ]; then
   a=$(median 4 "$WORK/almanac-frame")
   x=$(median 4 "$WORK/xclock-frame")
   printf '%-24s %12s %12s %8s\n' "  of which to map" "$a" "$x" "$(awk -v a="$a" -v x="$x" 'BEGIN {printf "%.2f", x ? a / x : 0}')"
+  if [ -s "$WORK/floor-frame" ]; then
+    a=$(median 1 "$WORK/almanac-frame")
+    f=$(median 1 "$WORK/floor-frame")
+    printf '%-24s %12s %12s %8s\n' "complete frame vs floor" "$a" "$f" "$(awk -v a="$a" -v f="$f" 'BEGIN {printf "%.2f", f ? a / f : 0}')"
+    printf '  (floor: bench/first_frame_floor, libxcb alone, %sx%s; goals: <= 0.5 of xclock, <= 3 of the floor)\n' \
+      "$FLOOR_WIDTH" "$FLOOR_HEIGHT"
+  fi
 fi
 a=$(median 1 "$WORK/almanac-idle")
 x=$(median 1 "$WORK/xclock-idle")

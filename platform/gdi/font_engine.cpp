@@ -3,6 +3,7 @@
 // Sections: the engine and its start; matching a logical font; sizing; glyphs; enumeration.
 #include "font_engine.h"
 
+#include "face_cache.h"
 #include "gdi/font_start.h"
 #include "kernel/codepage.h"
 
@@ -24,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <strings.h>
 #include <system_error>
 #include <thread>
@@ -42,16 +44,23 @@ struct Engine {
     bool ready = false;
     std::map<std::string, std::shared_ptr<RealizedFont>> byLogicalFont;
     std::map<std::string, std::shared_ptr<RealizedFont>> byFileAndSize;
+    // The choices of earlier runs (face_cache.h); what fontconfig chooses in
+    // this one is added and written back.
+    std::string facesPath;
+    FaceCacheContents faces;
 };
 
 // Reading fontconfig's configuration and caches costs milliseconds that a
-// program need not wait for at start: StartFontEngine begins it on a worker
-// thread while the display opens, and the first use waits for the result. The
-// engine passes to the using thread through the future, so nothing of it is
-// shared while the worker builds it.
+// program need not wait for at start, and mostly need not spend at all: the
+// faces of earlier runs are in the face cache. When the cache cannot serve,
+// StartFontEngine begins fontconfig on a worker thread while the display opens,
+// and the first use waits for it. Nothing of fontconfig's is shared while the
+// worker reads it: the result passes through the future.
 struct EngineStart {
     std::mutex mutex;
-    std::shared_future<Engine*> engine;
+    Engine* engine = nullptr;
+    std::optional<FaceCacheContents> cached; // read by StartFontEngine
+    std::shared_future<bool> fontconfig;
     std::thread worker;
 };
 
@@ -61,61 +70,72 @@ EngineStart& TheStart()
     return *start;
 }
 
-Engine* MakeEngine()
-{
-    auto* e = new Engine;
-    e->ready = FcInit() && FT_Init_FreeType(&e->library) == 0;
-    return e;
-}
-
 // A program may end before the worker has; it is waited for, so that nothing
 // of fontconfig's is still being built while the process ends. Fontconfig's own
 // caches are released only by FcFini; nothing of ours holds fontconfig data, so
 // they can go at exit and leave leak checks clean.
-void FinishEngineAtExit()
+void FinishFontconfigAtExit()
 {
     EngineStart& start = TheStart();
     std::thread worker;
-    std::shared_future<Engine*> engine;
+    std::shared_future<bool> fontconfig;
     {
         std::lock_guard lock(start.mutex);
         worker = std::move(start.worker);
-        engine = start.engine;
+        fontconfig = start.fontconfig;
     }
     if (worker.joinable())
         worker.join();
-    if (engine.valid() && engine.get()->ready)
+    if (fontconfig.valid() && fontconfig.get())
         FcFini();
 }
 
 // Called with the start's mutex held, once.
-void BeginEngine(EngineStart& start, bool onWorker)
+void BeginFontconfig(EngineStart& start, bool onWorker)
 {
-    auto promise = std::make_shared<std::promise<Engine*>>();
-    start.engine = promise->get_future().share();
-    std::atexit(FinishEngineAtExit);
+    auto promise = std::make_shared<std::promise<bool>>();
+    start.fontconfig = promise->get_future().share();
+    std::atexit(FinishFontconfigAtExit);
     if (onWorker) {
         try {
-            start.worker = std::thread([promise] { promise->set_value(MakeEngine()); });
+            start.worker = std::thread([promise] { promise->set_value(FcInit() != FcFalse); });
             return;
         } catch (const std::system_error&) {
-            // No thread to be had: the engine is made where it is first needed.
+            // No thread to be had: fontconfig is read where it is first needed.
         }
     }
-    promise->set_value(MakeEngine());
+    promise->set_value(FcInit() != FcFalse);
+}
+
+bool FontconfigReady()
+{
+    EngineStart& start = TheStart();
+    std::shared_future<bool> fontconfig;
+    {
+        std::lock_guard lock(start.mutex);
+        if (!start.fontconfig.valid())
+            BeginFontconfig(start, false);
+        fontconfig = start.fontconfig;
+    }
+    return fontconfig.get();
 }
 
 Engine& TheEngine()
 {
     EngineStart& start = TheStart();
-    std::shared_future<Engine*> engine;
-    {
-        std::lock_guard lock(start.mutex);
-        if (!start.engine.valid())
-            BeginEngine(start, false);
-        engine = start.engine;
+    std::lock_guard lock(start.mutex);
+    if (!start.engine) {
+        auto* e = new Engine;
+        e->ready = FT_Init_FreeType(&e->library) == 0;
+        e->facesPath = FaceCachePath();
+        if (!start.cached && !start.fontconfig.valid())
+            start.cached = LoadFaceCache(e->facesPath, FontconfigStamp());
+        if (start.cached)
+            e->faces = std::move(*start.cached);
+        start.cached.reset();
+        start.engine = e;
     }
-    return *engine.get();
+    return *start.engine;
 }
 
 const FcChar8* Fc(const char* s)
@@ -230,15 +250,51 @@ BYTE FamilyBits(const std::string& family, bool fixedPitch)
                                                                                                   : FF_SWISS;
 }
 
-std::optional<FaceChoice> Match(const LOGFONT& lf)
+// A choice of an earlier run, if its face file is still the one it was made with.
+std::optional<FaceChoice> CachedChoice(Engine& engine, const FaceRequest& request)
 {
-    FcPattern* pattern = FcPatternCreate();
+    auto& faces = engine.faces.faces;
+    auto it = std::find_if(faces.begin(), faces.end(), [&](const CachedFace& f) { return f.request == request; });
+    if (it == faces.end())
+        return std::nullopt;
+    if (FaceFileUnchanged(*it))
+        return it->choice;
+    faces.erase(it);
+    return std::nullopt;
+}
+
+void RememberChoice(Engine& engine, const FaceRequest& request, const FaceChoice& choice)
+{
+    CachedFace entry{request, choice};
+    if (engine.facesPath.empty() || !NoteFaceFile(entry))
+        return;
+    auto& faces = engine.faces.faces;
+    faces.erase(std::remove_if(faces.begin(), faces.end(), [&](const CachedFace& f) { return f.request == request; }),
+        faces.end());
+    faces.push_back(std::move(entry));
+    if (faces.size() > kFaceCacheLimit)
+        faces.erase(faces.begin(), faces.end() - static_cast<std::ptrdiff_t>(kFaceCacheLimit));
+    // Taken now, after fontconfig has read its configuration and perhaps
+    // written a cache of its own, so that the next run finds the same.
+    engine.faces.stamp = FontconfigStamp();
+    SaveFaceCache(engine.facesPath, engine.faces);
+}
+
+std::optional<FaceChoice> Match(Engine& engine, const LOGFONT& lf)
+{
     std::string face(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE));
+    int weight = lf.lfWeight > 0 ? std::clamp(lf.lfWeight, 1, 1000) : FW_NORMAL;
+    const FaceRequest request{face, GenericFamily(lf), weight, lf.lfItalic != 0};
+    if (std::optional<FaceChoice> cached = CachedChoice(engine, request))
+        return cached;
+    if (!FontconfigReady())
+        return std::nullopt;
+
+    FcPattern* pattern = FcPatternCreate();
     if (!face.empty())
         FcPatternAddString(pattern, FC_FAMILY, Fc(AnsiToUtf8(face).c_str()));
     // The generic family after the name: a missing face falls back by its pitch and family bits.
-    FcPatternAddString(pattern, FC_FAMILY, Fc(GenericFamily(lf)));
-    int weight = lf.lfWeight > 0 ? std::clamp(lf.lfWeight, 1, 1000) : FW_NORMAL;
+    FcPatternAddString(pattern, FC_FAMILY, Fc(request.generic.c_str()));
     FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
     FcPatternAddInteger(pattern, FC_SLANT, lf.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
@@ -268,6 +324,7 @@ std::optional<FaceChoice> Match(const LOGFONT& lf)
     FcPatternDestroy(match);
     if (choice.file.empty())
         return std::nullopt;
+    RememberChoice(engine, request, choice);
     return choice;
 }
 
@@ -478,7 +535,7 @@ std::shared_ptr<RealizedFont> RealizeFontFor(const LOGFONT& lf)
         return it->second;
 
     std::shared_ptr<RealizedFont> realized;
-    std::optional<FaceChoice> choice = Match(lf);
+    std::optional<FaceChoice> choice = Match(engine, lf);
     if (choice) {
         std::string fileKey = choice->file + '|' + std::to_string(choice->index) + '|' + std::to_string(height) + '|'
             + std::to_string(width) + '|' + std::to_string(choice->emboldened) + '|' + std::to_string(choice->slanted);
@@ -500,8 +557,13 @@ void StartFontEngine()
 {
     EngineStart& start = TheStart();
     std::lock_guard lock(start.mutex);
-    if (!start.engine.valid())
-        BeginEngine(start, true);
+    if (start.engine || start.fontconfig.valid())
+        return;
+    // A cache of this configuration serves the first frame; fontconfig is read
+    // only if a face is asked for that it does not hold.
+    start.cached = LoadFaceCache(FaceCachePath(), FontconfigStamp());
+    if (!start.cached)
+        BeginFontconfig(start, true);
 }
 
 // ---- Enumeration ---------------------------------------------------------
@@ -527,7 +589,7 @@ std::unique_ptr<RealizedFont> MeasureInstalledFace(const InstalledFace& installe
 static std::vector<InstalledFace> ListFontconfigFaces(const char* family)
 {
     std::vector<InstalledFace> faces;
-    if (!TheEngine().ready)
+    if (!FontconfigReady())
         return faces;
     FcPattern* pattern = FcPatternCreate();
     if (family)

@@ -349,8 +349,11 @@ TEST_F(Installer, ADestinationTheScriptCannotHoldIsRefused)
     EXPECT_EQ(Run(), 0);
     EXPECT_TRUE(fs::exists(root / "home" / "myapps" / "readme.txt"));
     std::vector<std::string> made;
-    for (const auto& entry : fs::directory_iterator(root / "home"))
-        made.push_back(entry.path().filename().string());
+    // The settings and the face cache of the user's own folders are not destinations.
+    for (const auto& entry : fs::directory_iterator(root / "home")) {
+        if (entry.path().filename() != ".cache")
+            made.push_back(entry.path().filename().string());
+    }
     std::sort(made.begin(), made.end());
     EXPECT_EQ(made, (std::vector<std::string>{".config", "myapps"})) << "the refused destinations made nothing";
 }
