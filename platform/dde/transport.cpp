@@ -1008,6 +1008,16 @@ bool StartDdeTransport()
     return true;
 }
 
+bool DdeTransportRunning()
+{
+    return State().started;
+}
+
+std::string DdeSessionTag()
+{
+    return SessionTag(SessionName(ProcessSessionEnvironment()));
+}
+
 void StopDdeTransport()
 {
     TransportState& s = State();

@@ -595,7 +595,7 @@ fs::path MenuStore::MenuFilePath(const ProgmanGroup& group) const
 std::optional<MenuStore::FileStamp> MenuStore::StateStamp() const
 {
     struct stat info {};
-    if (stat(StatePath().c_str(), &info) != 0)
+    if (stat(StatePath().c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
     return FileStamp{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
         static_cast<std::uint64_t>(info.st_size), static_cast<std::int64_t>(info.st_mtim.tv_sec),
@@ -644,7 +644,9 @@ void MenuStore::ExchangeCursor(StoreCursor& cursor)
 // each conversation's cursor still names its group.
 void MenuStore::ReloadIfChangedElsewhere()
 {
-    if (StateStamp() == stamp_)
+    // Another writer always leaves a state behind; one gone is not its work.
+    std::optional<FileStamp> now = StateStamp();
+    if (!now || now == stamp_)
         return;
     StoreCursor cursor = cursor_;
     Load();

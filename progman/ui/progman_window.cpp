@@ -4,6 +4,7 @@
 // the window's place between runs; the window procedure; start-up.
 #include "progman/ui/progman_window.h"
 
+#include "dde/dde.h"
 #include "gdi/gdi.h"
 #include "kernel/atom.h"
 #include "kernel/exec.h"
@@ -16,12 +17,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace w16;
@@ -400,6 +405,41 @@ static std::optional<IconImage> LoadIconFile(const std::string& hostPath, int in
     return IconFileCache.emplace(std::move(key), ExtractIconImage(hostPath, index)).first->second;
 }
 
+// One Program Manager per session and store: a second would answer installers
+// too, and each would write the state over the other's. The lock is held for
+// the life of the process, and the kernel lets go of it however that ends. It
+// is found even when DDE cannot be had (an unsafe runtime folder), where no
+// broadcast would find the first one. False when another holds it.
+static bool TakeInstanceLock()
+{
+    static int held = -1;
+    if (held >= 0)
+        return true;
+    std::error_code error;
+    std::filesystem::path folder = Store->StatePath().parent_path();
+    std::filesystem::create_directories(folder, error);
+    std::filesystem::path path = folder / ("running-" + DdeSessionTag() + ".lock");
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // A folder we cannot write leaves nothing to guard.
+    if (fd < 0)
+        return true;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        bool taken = errno == EWOULDBLOCK;
+        close(fd);
+        return !taken;
+    }
+    held = fd;
+    return true;
+}
+
+// The one that holds the lock may still be starting: it is looked for a while
+// before this one gives way (not at all when we cannot reach it).
+static void BringFirstOneForward(HWND probe)
+{
+    for (int tries = 0; tries < 50 && DdeTransportRunning() && !BringRunningOneForward(probe); ++tries)
+        usleep(100 * 1000);
+}
+
 HWND OpenProgmanWindow(HINSTANCE instance, int show)
 {
     ProgmanInstance = instance;
@@ -408,6 +448,7 @@ HWND OpenProgmanWindow(HINSTANCE instance, int show)
     options.loadIcon = LoadIconFile;
     Store = std::make_unique<progman::MenuStore>(std::move(options));
     Store->Load();
+    bool first = TakeInstanceLock();
 
     WNDCLASS wc;
     if (!GetClassInfo(instance, ProgmanClass, &wc)) {
@@ -420,7 +461,9 @@ HWND OpenProgmanWindow(HINSTANCE instance, int show)
             return nullptr;
     }
     HWND probe = CreateWindow(ProgmanClass, "", 0, 0, 0, 0, 0, HWND{}, HMENU{}, instance, nullptr);
-    bool another = probe && BringRunningOneForward(probe);
+    bool another = !first || (probe && BringRunningOneForward(probe));
+    if (!first && probe)
+        BringFirstOneForward(probe);
     if (probe) {
         SubclassWindow(probe, DefWindowProc);
         DestroyWindow(probe);
@@ -428,6 +471,9 @@ HWND OpenProgmanWindow(HINSTANCE instance, int show)
     if (another)
         return nullptr;
 
+    // What a Program Manager ended half-way (killed between writing an entry
+    // and recording it) left behind goes before anything new is written.
+    Store->RemoveLeftovers();
     if (!TitleFont)
         TitleFont = CreateFont(-12, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
     UpdateIcons();

@@ -754,3 +754,93 @@ TEST(DefaultMenuRoots, FollowTheEnvironmentOrTheHome)
 }
 
 } // namespace
+
+// The names of the files in a folder, sorted; none when it does not exist.
+static std::vector<std::string> FileNames(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        names.push_back(it->path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(MenuStoreTest, AStateThatCannotBeWrittenUndoesTheWholeExecute)
+{
+    MenuStore store(options);
+    ASSERT_TRUE(ExecuteProgmanCommands(store, "[CreateGroup(Keldowan)][AddItem(c:\\keldowan\\keldowan.exe,Old)]").ok);
+    std::vector<std::string> entries = FileNames(Applications());
+    std::vector<std::string> icons = FileNames(Icons());
+    std::string state = ReadFile(store.StatePath());
+    // A full disk, as far as the state goes: its new copy cannot take the old one's place.
+    fs::rename(store.StatePath(), root / "state-aside");
+    fs::create_directories(store.StatePath() / "in-the-way");
+
+    ExecuteResult result = ExecuteProgmanCommands(store,
+        "[AddItem(c:\\keldowan\\keldowan.exe,New)][CreateGroup(Other)][AddItem(c:\\keldowan\\keldowan.exe,Two)]"
+        "[ShowGroup(Keldowan,1)][DeleteItem(Old)]");
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(FileNames(Applications()), entries) << "no entry stays that the state does not name, none went";
+    EXPECT_EQ(FileNames(Icons()), icons);
+    EXPECT_TRUE(FileNames(Directories()).size() == 1 && FileNames(Merged()).size() == 1);
+    ASSERT_EQ(store.Groups().size(), 1u);
+    ASSERT_EQ(store.Groups()[0].items.size(), 1u);
+    EXPECT_EQ(store.Groups()[0].items[0].title, "Old");
+
+    fs::remove_all(store.StatePath());
+    fs::rename(root / "state-aside", store.StatePath());
+    EXPECT_EQ(ReadFile(store.StatePath()), state);
+    EXPECT_TRUE(ExecuteProgmanCommands(store, "[AddItem(c:\\keldowan\\keldowan.exe,New)]").ok)
+        << "the store goes on where it was";
+}
+
+TEST_F(MenuStoreTest, AGroupMadeAgainInOneExecuteKeepsItsFileNames)
+{
+    MenuStore store(options);
+    const char* install = "[DeleteGroup(Keldowan)][CreateGroup(Keldowan)][AddItem(c:\\keldowan\\keldowan.exe,Almanac)]";
+    ASSERT_TRUE(ExecuteProgmanCommands(store, "[CreateGroup(Keldowan)]").ok);
+    ASSERT_TRUE(ExecuteProgmanCommands(store, install).ok);
+    std::vector<std::string> entries = FileNames(Applications());
+    std::vector<std::string> folders = FileNames(Directories());
+    ASSERT_TRUE(ExecuteProgmanCommands(store, install).ok);
+    EXPECT_EQ(FileNames(Applications()), entries);
+    EXPECT_EQ(FileNames(Directories()), folders);
+    EXPECT_EQ(entries, std::vector<std::string>{"w16-progman-keldowan-almanac.desktop"});
+}
+
+TEST_F(MenuStoreTest, WhatAStoreEndedHalfWayLeftIsRemovedAtTheStart)
+{
+    {
+        MenuStore store(options);
+        ASSERT_TRUE(
+            ExecuteProgmanCommands(store, "[CreateGroup(Keldowan)][AddItem(c:\\keldowan\\keldowan.exe,Kept)]").ok);
+    }
+    struct Leftover {
+        fs::path path;
+        bool removed;
+    };
+    const std::vector<Leftover> files{
+        {Applications() / "w16-progman-keldowan-lost.desktop", true},
+        {Icons() / "w16-progman-keldowan-lost.png", true},
+        {Directories() / "w16-progman-gone.directory", true},
+        {Merged() / "w16-progman-gone.menu", true},
+        {Applications() / ".w16-progman-keldowan-kept.desktop.a1B2c3", true},
+        {root / "data" / "w16-progman" / ".groups.ini.Zz9Yy8", true},
+        {Applications() / "someone-elses.desktop", false},
+        {Applications() / ".someone-elses.desktop.a1B2c3", false},
+        {Merged() / "w16-progman-notes.txt", false},
+    };
+    for (const Leftover& file : files)
+        WriteFile(file.path, "x");
+    MenuStore store(options);
+    store.Load();
+    store.RemoveLeftovers();
+    for (const Leftover& file : files)
+        EXPECT_EQ(!fs::exists(file.path), file.removed) << file.path;
+    ASSERT_EQ(store.Groups().size(), 1u);
+    ExpectSoundItem(store, store.Groups()[0].items.at(0), {(drive / "keldowan" / "keldowan").string()});
+    EXPECT_TRUE(fs::exists(store.DirectoryFilePath(store.Groups()[0])));
+    EXPECT_TRUE(fs::exists(store.MenuFilePath(store.Groups()[0])));
+    EXPECT_TRUE(fs::exists(store.StatePath()));
+}

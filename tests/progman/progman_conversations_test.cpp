@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -102,4 +107,51 @@ TEST(ProgmanConversations, TenInstallersAtOnceEachFillTheirOwnGroup)
         EXPECT_EQ(titles, expected) << group->name;
     }
     progman.Finish();
+}
+
+// The status a child ended with, or nullopt when it still runs after `limit`.
+static std::optional<int> ExitWithin(PeerProcess& child, std::chrono::milliseconds limit)
+{
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        if (waitpid(child.pid, &status, WNOHANG) == child.pid) {
+            child.pid = -1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        usleep(20 * 1000);
+    }
+    return std::nullopt;
+}
+
+TEST(ProgmanConversations, ASecondProgramManagerGivesWayToTheFirst)
+{
+    struct Case {
+        const char* what;
+        bool ddeOff; // the second cannot talk to other programs: its runtime folder is not one
+    };
+    for (const Case& c : {Case{"with DDE", false}, Case{"with DDE off", true}}) {
+        Desk desk("second");
+        PeerProcess first = StartProgram(PROGMAN_PATH, {}, desk.environment);
+        // The first one is up once a client reaches it.
+        PeerProcess client = StartPeer({"client", "PROGMAN", "PROGMAN"}, desk.environment);
+        client.Say("connect");
+        ASSERT_EQ(client.ReadLine(), "connected") << c.what;
+        std::vector<PeerVariable> environment = desk.environment;
+        if (c.ddeOff) {
+            for (PeerVariable& variable : environment) {
+                if (variable.name == "XDG_RUNTIME_DIR")
+                    variable.value = (desk.root / "off").string();
+            }
+            fs::create_directories(desk.root / "off");
+            std::ofstream(desk.root / "off" / "w16") << "x";
+        }
+        PeerProcess second = StartProgram(PROGMAN_PATH, {}, environment);
+        EXPECT_EQ(ExitWithin(second, std::chrono::seconds(10)), 0) << c.what << ": the second one ended at once";
+        second.Finish(SIGKILL);
+        client.Say("[CreateGroup(Still There)]");
+        EXPECT_EQ(client.ReadLine(), "ack 1") << c.what << ": the first one still serves";
+        client.Finish();
+        first.Finish();
+    }
 }

@@ -47,6 +47,14 @@ check_refused "at most 299" --viewer viewer --out target --about "$(long 300)" p
 check_refused "at most 143" --viewer viewer --out target --media "$(long 144)" picture.png
 check_refused "at most 143" --viewer viewer --out target --next "$(long 144)" picture.png
 check_refused "0 to 255" --viewer viewer --out target --background 256 picture.png
+
+# Killed while it writes the copy (here by the file-size limit's signal, which
+# no program may catch by default): no copy, and nothing of it beside the target.
+if (ulimit -f 64; exec "$tool" --viewer viewer --out target --bits 8 picture.png) 2>/dev/null; then
+  fail "the copy was written in spite of the size limit"
+fi
+cmp -s target copy-png || fail "the killed run touched the target"
+[ -z "$(ls -A | grep '^\.')" ] || fail "the killed run left its temporary: $(ls -A | grep '^\.')"
 check_refused "1, 4, 8 or 24" --viewer viewer --out target --bits 3 picture.png
 check_refused "0 to 65535" --viewer viewer --out target --delay 70000 picture.png
 check_refused "unknown option" --viewer viewer --out target --colour picture.png

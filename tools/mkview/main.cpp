@@ -310,19 +310,25 @@ std::size_t ViewerLength(const std::vector<std::uint8_t>& viewer)
 }
 
 // Writes `parts` one after another into a new file beside `target`, mode 0755,
-// and renames it into place.
+// and renames it into place. The file has no name while it is written (where
+// the file system allows), so a run killed on the way leaves nothing behind;
+// it is named beside the target only for the moment before the rename.
 std::string WriteAtomically(const fs::path& target, std::initializer_list<std::span<const std::uint8_t>> parts)
 {
     fs::path dir = target.parent_path();
     if (dir.empty())
         dir = ".";
     std::string pattern = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = mkstemp(pattern.data());
+    int fd = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    const bool unnamed = fd >= 0;
+    if (!unnamed)
+        fd = mkstemp(pattern.data());
     if (fd < 0)
         return "cannot make a file in " + dir.string() + ": " + std::strerror(errno);
     auto give_up = [&](const std::string& why) {
         close(fd);
-        unlink(pattern.c_str());
+        if (!unnamed)
+            unlink(pattern.c_str());
         return "cannot write " + target.string() + ": " + why;
     };
     for (std::span<const std::uint8_t> part : parts) {
@@ -338,6 +344,17 @@ std::string WriteAtomically(const fs::path& target, std::initializer_list<std::s
     }
     if (fchmod(fd, 0755) != 0 || fsync(fd) != 0)
         return give_up(std::strerror(errno));
+    if (unnamed) {
+        // A name of its own first: a link cannot take the place of the old copy.
+        const int placeholder = mkstemp(pattern.data());
+        if (placeholder < 0)
+            return give_up(std::strerror(errno));
+        close(placeholder);
+        unlink(pattern.c_str());
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, pattern.c_str(), AT_SYMLINK_FOLLOW) != 0)
+            return give_up(std::strerror(errno));
+    }
     if (close(fd) != 0) {
         unlink(pattern.c_str());
         return "cannot write " + target.string() + ": " + std::strerror(errno);

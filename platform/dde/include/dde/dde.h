@@ -15,6 +15,8 @@
 // talking to.
 #pragma once
 
+#include <string>
+
 namespace w16 {
 
 // Listens for the user's other programs of this session in the runtime directory
@@ -26,5 +28,14 @@ namespace w16 {
 bool StartDdeTransport();
 // Leaves: closes every connection (peers see us end) and removes our socket.
 void StopDdeTransport();
+
+// True between a StartDdeTransport that succeeded and StopDdeTransport.
+bool DdeTransportRunning();
+
+// Sixteen hexadecimal digits that name this program's session (as above), the
+// same in every program of it: for what must be one per session, such as the
+// one Program Manager. Taken from the environment, with the transport or
+// without it (when it could not start, the session is still the same).
+std::string DdeSessionTag();
 
 } // namespace w16
