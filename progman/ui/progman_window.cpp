@@ -236,6 +236,7 @@ static void OnInitiate(HWND hwnd, HWND client, LPARAM lParam)
 }
 
 static void SaveWindowPlace(HWND hwnd);
+static void ReleaseInstanceLock();
 
 static void OnExecute(HWND hwnd, HWND client, LPARAM lParam)
 {
@@ -340,6 +341,7 @@ LRESULT ProgmanProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         for (const auto& [client, cursor] : Clients)
             PostMessage(HWND{client}, WM_DDE_TERMINATE, hwnd.value, 0);
         Clients.clear();
+        ReleaseInstanceLock();
         PostQuitMessage(0);
         return 0;
     default: return DefWindowProc(hwnd, message, wParam, lParam);
@@ -410,10 +412,11 @@ static std::optional<IconImage> LoadIconFile(const std::string& hostPath, int in
 // the life of the process, and the kernel lets go of it however that ends. It
 // is found even when DDE cannot be had (an unsafe runtime folder), where no
 // broadcast would find the first one. False when another holds it.
+static int InstanceLock = -1;
+
 static bool TakeInstanceLock()
 {
-    static int held = -1;
-    if (held >= 0)
+    if (InstanceLock >= 0)
         return true;
     std::error_code error;
     std::filesystem::path folder = Store->StatePath().parent_path();
@@ -428,16 +431,32 @@ static bool TakeInstanceLock()
         close(fd);
         return !taken;
     }
-    held = fd;
+    InstanceLock = fd;
     return true;
 }
 
-// The one that holds the lock may still be starting: it is looked for a while
-// before this one gives way (not at all when we cannot reach it).
-static void BringFirstOneForward(HWND probe)
+// Whether this one is to run: it holds the lock and no other answers. The one
+// that holds the lock may still be starting, or already ending: it is looked
+// for a while (not at all when DDE cannot reach it), and once it is gone the
+// lock is ours.
+static bool FirstToRun(HWND probe)
 {
-    for (int tries = 0; tries < 50 && DdeTransportRunning() && !BringRunningOneForward(probe); ++tries)
+    for (int tries = 0;; ++tries) {
+        if (TakeInstanceLock())
+            return !(probe && BringRunningOneForward(probe));
+        if (tries == 50 || !DdeTransportRunning() || (probe && BringRunningOneForward(probe)))
+            return false;
         usleep(100 * 1000);
+    }
+}
+
+// Once the window is gone nothing answers installers any more, so the next
+// Program Manager may start while this process still ends.
+static void ReleaseInstanceLock()
+{
+    if (InstanceLock >= 0)
+        close(InstanceLock);
+    InstanceLock = -1;
 }
 
 HWND OpenProgmanWindow(HINSTANCE instance, int show)
@@ -448,7 +467,6 @@ HWND OpenProgmanWindow(HINSTANCE instance, int show)
     options.loadIcon = LoadIconFile;
     Store = std::make_unique<progman::MenuStore>(std::move(options));
     Store->Load();
-    bool first = TakeInstanceLock();
 
     WNDCLASS wc;
     if (!GetClassInfo(instance, ProgmanClass, &wc)) {
@@ -461,9 +479,7 @@ HWND OpenProgmanWindow(HINSTANCE instance, int show)
             return nullptr;
     }
     HWND probe = CreateWindow(ProgmanClass, "", 0, 0, 0, 0, 0, HWND{}, HMENU{}, instance, nullptr);
-    bool another = !first || (probe && BringRunningOneForward(probe));
-    if (!first && probe)
-        BringFirstOneForward(probe);
+    bool another = !FirstToRun(probe);
     if (probe) {
         SubclassWindow(probe, DefWindowProc);
         DestroyWindow(probe);
