@@ -164,6 +164,202 @@ LRESULT KeyDown(HWND hwnd, ListState& s, WPARAM key)
     return 0;
 }
 
+// The entry a message's wParam names, or none when it is out of range.
+Item* ItemOf(ListState& s, WPARAM wParam)
+{
+    int at = static_cast<std::int16_t>(wParam);
+    return at >= 0 && at < static_cast<int>(s.items.size()) ? &s.items[static_cast<std::size_t>(at)] : nullptr;
+}
+
+LRESULT OnCreate(HWND hwnd)
+{
+    SetState(hwnd, std::make_unique<ListState>());
+    // Unless told otherwise, a list shows whole entries only: it gives up the
+    // part of a row at its foot, as the platform's list boxes do.
+    RECT client;
+    GetClientRect(hwnd, &client);
+    int spare = client.bottom % ItemHeight;
+    if (!(Style(hwnd) & LBS_NOINTEGRALHEIGHT) && spare && client.bottom > ItemHeight) {
+        RECT window;
+        GetWindowRect(hwnd, &window);
+        SetWindowPos(hwnd, HWND{}, 0, 0, window.right - window.left, window.bottom - window.top - spare,
+            SWP_NOMOVE | SWP_NOZORDER);
+    }
+    if (auto* created = StateAs<ListState>(hwnd))
+        UpdateScrollBar(hwnd, *created);
+    return 0;
+}
+
+LRESULT OnPaint(HWND hwnd, const ListState& s)
+{
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    Paint(hwnd, dc, s);
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
+LRESULT OnFocus(HWND hwnd, ListState& s, bool focused)
+{
+    s.focused = focused;
+    InvalidateRect(hwnd, nullptr, TRUE);
+    if (Style(hwnd) & LBS_NOTIFY)
+        Notify(hwnd, focused ? LBN_SETFOCUS : LBN_KILLFOCUS);
+    return 0;
+}
+
+LRESULT OnLButtonDown(HWND hwnd, LPARAM lParam)
+{
+    SetFocus(hwnd);
+    // The focus change may have ended the list.
+    auto* s = StateAs<ListState>(hwnd);
+    if (!s)
+        return 0;
+    int at = IndexAt(*s, PointFromLParam(lParam).y);
+    if (at >= 0)
+        Select(hwnd, *s, at, true);
+    s->dragging = true;
+    SetCapture(hwnd);
+    return 0;
+}
+
+LRESULT OnMouseMove(HWND hwnd, ListState& s, LPARAM lParam)
+{
+    if (!s.dragging)
+        return 0;
+    int y = PointFromLParam(lParam).y;
+    RECT client;
+    GetClientRect(hwnd, &client);
+    int at = IndexAt(s, std::clamp(y, 0, std::max(0, client.bottom - 1)));
+    if (at >= 0)
+        Select(hwnd, s, at, true);
+    return 0;
+}
+
+LRESULT OnLButtonUp(ListState& s)
+{
+    if (s.dragging) {
+        s.dragging = false;
+        ReleaseCapture();
+    }
+    return 0;
+}
+
+LRESULT OnDoubleClick(HWND hwnd, ListState& s, LPARAM lParam)
+{
+    int at = IndexAt(s, PointFromLParam(lParam).y);
+    if (at < 0)
+        return 0;
+    Select(hwnd, s, at, true);
+    // The selection's notification may have ended the list.
+    if (StateAs<ListState>(hwnd) && (Style(hwnd) & LBS_NOTIFY))
+        Notify(hwnd, LBN_DBLCLK);
+    return 0;
+}
+
+LRESULT OnChar(HWND hwnd, ListState& s, WPARAM wParam)
+{
+    // A typed letter selects the next entry that begins with it.
+    if (wParam < 0x20)
+        return 0;
+    int at = FindPrefix(s, s.selected, std::string(1, static_cast<char>(wParam)));
+    if (at >= 0)
+        Select(hwnd, s, at, true);
+    return 0;
+}
+
+LRESULT OnVScroll(HWND hwnd, ListState& s, WPARAM wParam, LPARAM lParam)
+{
+    int page = std::max(1, VisibleRows(hwnd) - 1);
+    switch (wParam) {
+    case SB_LINEUP: SetTop(hwnd, s, s.top - 1); break;
+    case SB_LINEDOWN: SetTop(hwnd, s, s.top + 1); break;
+    case SB_PAGEUP: SetTop(hwnd, s, s.top - page); break;
+    case SB_PAGEDOWN: SetTop(hwnd, s, s.top + page); break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: SetTop(hwnd, s, PointFromLParam(lParam).x); break;
+    case SB_TOP: SetTop(hwnd, s, 0); break;
+    case SB_BOTTOM: SetTop(hwnd, s, static_cast<int>(s.items.size())); break;
+    default: break;
+    }
+    return 0;
+}
+
+LRESULT DeleteString(HWND hwnd, ListState& s, WPARAM wParam)
+{
+    if (!ItemOf(s, wParam))
+        return LB_ERR;
+    int at = static_cast<std::int16_t>(wParam);
+    s.items.erase(s.items.begin() + at);
+    if (s.selected == at)
+        s.selected = -1;
+    else if (s.selected > at)
+        --s.selected;
+    SetTop(hwnd, s, s.top);
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return static_cast<LRESULT>(s.items.size());
+}
+
+LRESULT ResetContent(HWND hwnd, ListState& s)
+{
+    s.items.clear();
+    s.selected = -1;
+    s.top = 0;
+    UpdateScrollBar(hwnd, s);
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return 0;
+}
+
+LRESULT SetCurSel(HWND hwnd, ListState& s, WPARAM wParam)
+{
+    int at = static_cast<std::int16_t>(wParam);
+    if (at < -1 || at >= static_cast<int>(s.items.size()))
+        return LB_ERR;
+    Select(hwnd, s, at, false);
+    return at < 0 ? LB_ERR : at;
+}
+
+LRESULT GetText(ListState& s, WPARAM wParam, LPARAM lParam)
+{
+    const Item* item = ItemOf(s, wParam);
+    char* buffer = LParamAs<char>(lParam);
+    if (!item || !buffer)
+        return LB_ERR;
+    std::copy(item->text.begin(), item->text.end(), buffer);
+    buffer[item->text.size()] = '\0';
+    return static_cast<LRESULT>(item->text.size());
+}
+
+// LB_FINDSTRING, and LB_SELECTSTRING which selects what it finds.
+LRESULT FindString(HWND hwnd, ListState& s, WPARAM wParam, LPARAM lParam, bool select)
+{
+    const char* text = LParamAs<const char>(lParam);
+    if (!text || s.items.empty())
+        return LB_ERR;
+    // The search starts after the given entry (-1: from the top) and goes round once.
+    int after = static_cast<std::int16_t>(wParam);
+    if (after < -1 || after >= static_cast<int>(s.items.size()))
+        after = -1;
+    int at = FindPrefix(s, after, text);
+    if (at < 0)
+        return LB_ERR;
+    if (select)
+        Select(hwnd, s, at, false);
+    return at;
+}
+
+LRESULT GetItemRect(HWND hwnd, ListState& s, WPARAM wParam, LPARAM lParam)
+{
+    RECT* r = LParamAs<RECT>(lParam);
+    if (!ItemOf(s, wParam) || !r)
+        return LB_ERR;
+    int at = static_cast<std::int16_t>(wParam);
+    RECT client;
+    GetClientRect(hwnd, &client);
+    *r = {0, (at - s.top) * ItemHeight, client.right, (at - s.top + 1) * ItemHeight};
+    return 0;
+}
+
 } // namespace
 
 LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -171,194 +367,54 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     LRESULT result = 0;
     if (HandleFontMessage(hwnd, message, wParam, lParam, result))
         return result;
+    if (message == WM_CREATE)
+        return OnCreate(hwnd);
     auto* s = StateAs<ListState>(hwnd);
-    if (!s && message != WM_CREATE)
+    if (!s)
         return DefWindowProc(hwnd, message, wParam, lParam);
     switch (message) {
-    case WM_CREATE: {
-        SetState(hwnd, std::make_unique<ListState>());
-        // Unless told otherwise, a list shows whole entries only: it gives up the
-        // part of a row at its foot, as the platform's list boxes do.
-        RECT client;
-        GetClientRect(hwnd, &client);
-        int spare = client.bottom % ItemHeight;
-        if (!(Style(hwnd) & LBS_NOINTEGRALHEIGHT) && spare && client.bottom > ItemHeight) {
-            RECT window;
-            GetWindowRect(hwnd, &window);
-            SetWindowPos(hwnd, HWND{}, 0, 0, window.right - window.left, window.bottom - window.top - spare,
-                SWP_NOMOVE | SWP_NOZORDER);
-        }
-        if (auto* created = StateAs<ListState>(hwnd))
-            UpdateScrollBar(hwnd, *created);
-        return 0;
-    }
     case WM_NCDESTROY: DropState(hwnd); return 0;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        Paint(hwnd, dc, *s);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_PAINT: return OnPaint(hwnd, *s);
     case WM_ERASEBKGND: return 1;
     case WM_SIZE: SetTop(hwnd, *s, s->top); return 0;
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-        s->focused = message == WM_SETFOCUS;
-        InvalidateRect(hwnd, nullptr, TRUE);
-        if (Style(hwnd) & LBS_NOTIFY)
-            Notify(hwnd, s->focused ? LBN_SETFOCUS : LBN_KILLFOCUS);
-        return 0;
-    case WM_LBUTTONDOWN: {
-        SetFocus(hwnd);
-        if (!(s = StateAs<ListState>(hwnd)))
-            return 0;
-        int at = IndexAt(*s, PointFromLParam(lParam).y);
-        if (at >= 0)
-            Select(hwnd, *s, at, true);
-        s->dragging = true;
-        SetCapture(hwnd);
-        return 0;
-    }
-    case WM_MOUSEMOVE:
-        if (s->dragging) {
-            int y = PointFromLParam(lParam).y;
-            RECT client;
-            GetClientRect(hwnd, &client);
-            int at = IndexAt(*s, std::clamp(y, 0, std::max(0, client.bottom - 1)));
-            if (at >= 0)
-                Select(hwnd, *s, at, true);
-        }
-        return 0;
-    case WM_LBUTTONUP:
-        if (s->dragging) {
-            s->dragging = false;
-            ReleaseCapture();
-        }
-        return 0;
-    case WM_LBUTTONDBLCLK: {
-        int at = IndexAt(*s, PointFromLParam(lParam).y);
-        if (at >= 0) {
-            Select(hwnd, *s, at, true);
-            if ((s = StateAs<ListState>(hwnd)) && (Style(hwnd) & LBS_NOTIFY))
-                Notify(hwnd, LBN_DBLCLK);
-        }
-        return 0;
-    }
+    case WM_SETFOCUS: return OnFocus(hwnd, *s, true);
+    case WM_KILLFOCUS: return OnFocus(hwnd, *s, false);
+    case WM_LBUTTONDOWN: return OnLButtonDown(hwnd, lParam);
+    case WM_MOUSEMOVE: return OnMouseMove(hwnd, *s, lParam);
+    case WM_LBUTTONUP: return OnLButtonUp(*s);
+    case WM_LBUTTONDBLCLK: return OnDoubleClick(hwnd, *s, lParam);
     case WM_KEYDOWN: return KeyDown(hwnd, *s, wParam);
-    case WM_CHAR: {
-        // A typed letter selects the next entry that begins with it.
-        if (wParam < 0x20)
-            return 0;
-        int at = FindPrefix(*s, s->selected, std::string(1, static_cast<char>(wParam)));
-        if (at >= 0)
-            Select(hwnd, *s, at, true);
-        return 0;
-    }
-    case WM_VSCROLL: {
-        int page = std::max(1, VisibleRows(hwnd) - 1);
-        switch (wParam) {
-        case SB_LINEUP: SetTop(hwnd, *s, s->top - 1); break;
-        case SB_LINEDOWN: SetTop(hwnd, *s, s->top + 1); break;
-        case SB_PAGEUP: SetTop(hwnd, *s, s->top - page); break;
-        case SB_PAGEDOWN: SetTop(hwnd, *s, s->top + page); break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: SetTop(hwnd, *s, PointFromLParam(lParam).x); break;
-        case SB_TOP: SetTop(hwnd, *s, 0); break;
-        case SB_BOTTOM: SetTop(hwnd, *s, static_cast<int>(s->items.size())); break;
-        default: break;
-        }
-        return 0;
-    }
+    case WM_CHAR: return OnChar(hwnd, *s, wParam);
+    case WM_VSCROLL: return OnVScroll(hwnd, *s, wParam, lParam);
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case LB_ADDSTRING: return Insert(hwnd, *s, LParamAs<const char>(lParam), -1);
     case LB_INSERTSTRING: return Insert(hwnd, *s, LParamAs<const char>(lParam), static_cast<std::int16_t>(wParam));
-    case LB_DELETESTRING: {
-        int at = static_cast<std::int16_t>(wParam);
-        if (at < 0 || at >= static_cast<int>(s->items.size()))
-            return LB_ERR;
-        s->items.erase(s->items.begin() + at);
-        if (s->selected == at)
-            s->selected = -1;
-        else if (s->selected > at)
-            --s->selected;
-        SetTop(hwnd, *s, s->top);
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return static_cast<LRESULT>(s->items.size());
-    }
-    case LB_RESETCONTENT:
-        s->items.clear();
-        s->selected = -1;
-        s->top = 0;
-        UpdateScrollBar(hwnd, *s);
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
+    case LB_DELETESTRING: return DeleteString(hwnd, *s, wParam);
+    case LB_RESETCONTENT: return ResetContent(hwnd, *s);
     case LB_GETCOUNT: return static_cast<LRESULT>(s->items.size());
     case LB_GETCURSEL: return s->selected;
-    case LB_SETCURSEL: {
-        int at = static_cast<std::int16_t>(wParam);
-        if (at < -1 || at >= static_cast<int>(s->items.size()))
-            return LB_ERR;
-        Select(hwnd, *s, at, false);
-        return at < 0 ? LB_ERR : at;
-    }
-    case LB_GETTEXT: {
-        int at = static_cast<std::int16_t>(wParam);
-        char* buffer = LParamAs<char>(lParam);
-        if (at < 0 || at >= static_cast<int>(s->items.size()) || !buffer)
-            return LB_ERR;
-        const std::string& text = s->items[static_cast<std::size_t>(at)].text;
-        std::copy(text.begin(), text.end(), buffer);
-        buffer[text.size()] = '\0';
-        return static_cast<LRESULT>(text.size());
-    }
+    case LB_SETCURSEL: return SetCurSel(hwnd, *s, wParam);
+    case LB_GETTEXT: return GetText(*s, wParam, lParam);
     case LB_GETTEXTLEN: {
-        int at = static_cast<std::int16_t>(wParam);
-        if (at < 0 || at >= static_cast<int>(s->items.size()))
-            return LB_ERR;
-        return static_cast<LRESULT>(s->items[static_cast<std::size_t>(at)].text.size());
+        const Item* item = ItemOf(*s, wParam);
+        return item ? static_cast<LRESULT>(item->text.size()) : LB_ERR;
     }
-    case LB_FINDSTRING:
-    case LB_SELECTSTRING: {
-        const char* text = LParamAs<const char>(lParam);
-        if (!text || s->items.empty())
-            return LB_ERR;
-        // The search starts after the given entry (-1: from the top) and goes round once.
-        int after = static_cast<std::int16_t>(wParam);
-        if (after < -1 || after >= static_cast<int>(s->items.size()))
-            after = -1;
-        int at = FindPrefix(*s, after, text);
-        if (at < 0)
-            return LB_ERR;
-        if (message == LB_SELECTSTRING)
-            Select(hwnd, *s, at, false);
-        return at;
-    }
+    case LB_FINDSTRING: return FindString(hwnd, *s, wParam, lParam, false);
+    case LB_SELECTSTRING: return FindString(hwnd, *s, wParam, lParam, true);
     case LB_GETTOPINDEX: return s->top;
     case LB_SETTOPINDEX: SetTop(hwnd, *s, static_cast<std::int16_t>(wParam)); return 0;
     case LB_GETITEMDATA: {
-        int at = static_cast<std::int16_t>(wParam);
-        if (at < 0 || at >= static_cast<int>(s->items.size()))
-            return LB_ERR;
-        return static_cast<LRESULT>(s->items[static_cast<std::size_t>(at)].data);
+        const Item* item = ItemOf(*s, wParam);
+        return item ? static_cast<LRESULT>(item->data) : LB_ERR;
     }
     case LB_SETITEMDATA: {
-        int at = static_cast<std::int16_t>(wParam);
-        if (at < 0 || at >= static_cast<int>(s->items.size()))
+        Item* item = ItemOf(*s, wParam);
+        if (!item)
             return LB_ERR;
-        s->items[static_cast<std::size_t>(at)].data = static_cast<DWORD>(lParam);
+        item->data = static_cast<DWORD>(lParam);
         return 0;
     }
-    case LB_GETITEMRECT: {
-        int at = static_cast<std::int16_t>(wParam);
-        RECT* r = LParamAs<RECT>(lParam);
-        if (at < 0 || at >= static_cast<int>(s->items.size()) || !r)
-            return LB_ERR;
-        RECT client;
-        GetClientRect(hwnd, &client);
-        *r = {0, (at - s->top) * ItemHeight, client.right, (at - s->top + 1) * ItemHeight};
-        return 0;
-    }
+    case LB_GETITEMRECT: return GetItemRect(hwnd, *s, wParam, lParam);
     default: return DefWindowProc(hwnd, message, wParam, lParam);
     }
 }
