@@ -111,6 +111,149 @@ void MaximizeWindow(Window* w)
     SetWindowPos(w->self, HWND_TOP, area.left, area.top, area.right - area.left, area.bottom - area.top, 0);
 }
 
+namespace {
+
+LRESULT OnNcActivate(Window* w)
+{
+    if (!w->IsChild()) {
+        w->frameDirty = true;
+        PaintNonClient(w);
+        w->frameDirty = false;
+    }
+    return TRUE;
+}
+
+// An activated window gives the focus back to the control that last had it, else takes it itself.
+LRESULT OnActivate(Window* w, WPARAM wParam)
+{
+    if (LOWORD(static_cast<DWORD>(wParam)) == WA_INACTIVE || w->minimized)
+        return 0;
+    Window* focus = WindowOf(GetFocus());
+    if (!focus || TopLevelOf(focus) != w)
+        SetFocus(WindowOf(w->lastFocus) && TopLevelOf(WindowOf(w->lastFocus)) == w ? w->lastFocus : w->self);
+    return 0;
+}
+
+LRESULT OnSetText(Window* w, LPARAM lParam)
+{
+    const char* text = LParamAs<const char>(lParam);
+    w->text = text ? text : "";
+    if (!w->IsChild()) {
+        w->frameDirty = true;
+        PublishTopLevels();
+    }
+    return TRUE;
+}
+
+LRESULT OnEraseBackground(Window* w, WPARAM wParam)
+{
+    HBRUSH brush = w->windowClass->wc.hbrBackground;
+    if (!brush)
+        return 0;
+    RECT client = ClientRectOf(w);
+    FillRect(HandleFromWord<HDC>(wParam), &client, brush);
+    return 1;
+}
+
+LRESULT OnPaint(HWND hwnd)
+{
+    PAINTSTRUCT ps;
+    BeginPaint(hwnd, &ps);
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
+LRESULT OnCtlColor(WPARAM wParam, LPARAM lParam)
+{
+    HDC hdc = HandleFromWord<HDC>(wParam);
+    SetTextColor(hdc, SystemColour(COLOR_WINDOWTEXT));
+    if (HIWORD(static_cast<DWORD>(lParam)) == CTLCOLOR_SCROLLBAR) {
+        SetBkColor(hdc, RGB(255, 255, 255));
+        return HandleWord(SystemColourBrush(COLOR_SCROLLBAR));
+    }
+    SetBkColor(hdc, SystemColour(COLOR_WINDOW));
+    return HandleWord(SystemColourBrush(COLOR_WINDOW));
+}
+
+LRESULT OpenSystemMenu(Window* w, WPARAM wParam)
+{
+    Window* top = TopLevelOf(w);
+    if (!top || !(top->style & WS_SYSMENU))
+        return 0;
+    RECT r = top->rect;
+    RECT in = NonClientInsets(top);
+    // Opened by a press on the box: the second press of a double-click
+    // goes to the menu's own loop, which tells it from a press that only
+    // closes the menu.
+    std::optional<DWORD> boxPress;
+    if ((wParam & 0xFFF0) == SC_MOUSEMENU)
+        boxPress = GetMessageTime();
+    UINT choice = TrackSystemMenu(top, {r.left + in.left, r.top + in.top}, boxPress);
+    if (choice && IsWindow(top->self))
+        SendMessage(top->self, WM_SYSCOMMAND, choice, 0);
+    return 0;
+}
+
+LRESULT OnSysCommand(Window* w, WPARAM wParam)
+{
+    switch (wParam & 0xFFF0) {
+    case SC_CLOSE: SendMessage(w->self, WM_CLOSE, 0, 0); return 0;
+    case SC_MINIMIZE: MinimizeWindow(TopLevelOf(w)); return 0;
+    case SC_MAXIMIZE: MaximizeWindow(TopLevelOf(w)); return 0;
+    case SC_RESTORE: RestoreWindow(TopLevelOf(w)); return 0;
+    case SC_MOVE: {
+        RECT r = w->rect;
+        DragWindow(w, {(r.left + r.right) / 2, r.top + 4});
+        return 0;
+    }
+    case SC_KEYMENU:
+    case SC_MOUSEMENU: return OpenSystemMenu(w, wParam);
+    default: return 0;
+    }
+}
+
+LRESULT OnNcLButtonDown(Window* w, WPARAM wParam, LPARAM lParam)
+{
+    HWND hwnd = w->self;
+    POINT at = PointFromLParam(lParam);
+    switch (wParam) {
+    case HTCAPTION: DragWindow(TopLevelOf(w), at); return 0;
+    case HTSYSMENU: SendMessage(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU, lParam); return 0;
+    case HTMINBUTTON: SendMessage(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, lParam); return 0;
+    case HTMAXBUTTON: SendMessage(hwnd, WM_SYSCOMMAND, w->maximized ? SC_RESTORE : SC_MAXIMIZE, lParam); return 0;
+    case HTVSCROLL: TrackWindowScrollBar(hwnd, SB_VERT, at); return 0;
+    case HTHSCROLL: TrackWindowScrollBar(hwnd, SB_HORZ, at); return 0;
+    default: return 0;
+    }
+}
+
+LRESULT OnNcLButtonDoubleClick(Window* w, WPARAM wParam, LPARAM lParam)
+{
+    // A double-click on the system-menu box closes the window, as on the
+    // platform, unless its Close is greyed. It comes here only when the first
+    // press did not open the menu (a program that takes that press itself).
+    if (wParam == HTSYSMENU) {
+        if (SystemMenuCloses(TopLevelOf(w)))
+            SendMessage(w->self, WM_SYSCOMMAND, SC_CLOSE, lParam);
+    } else if (wParam == HTVSCROLL || wParam == HTHSCROLL)
+        return OnNcLButtonDown(w, wParam, lParam);
+    return 0;
+}
+
+LRESULT OnSysKeyDown(Window* w, WPARAM wParam)
+{
+    Window* top = TopLevelOf(w);
+    if (!top)
+        return 0;
+    if (wParam == VK_F4)
+        SendMessage(top->self, WM_SYSCOMMAND, SC_CLOSE, 0);
+    else if (wParam == VK_SPACE)
+        SendMessage(top->self, WM_SYSCOMMAND, SC_KEYMENU, VK_SPACE);
+    return 0;
+}
+
+} // namespace
+
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     Window* w = WindowOf(hwnd);
@@ -120,118 +263,19 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_NCCREATE: return TRUE;
     case WM_NCHITTEST: return HitTestNonClient(w, PointFromLParam(lParam));
     case WM_NCPAINT: PaintNonClient(w); return 0;
-    case WM_NCACTIVATE:
-        if (!w->IsChild()) {
-            w->frameDirty = true;
-            PaintNonClient(w);
-            w->frameDirty = false;
-        }
-        return TRUE;
-    case WM_ACTIVATE:
-        if (LOWORD(static_cast<DWORD>(wParam)) != WA_INACTIVE && !w->minimized) {
-            Window* focus = WindowOf(GetFocus());
-            if (!focus || TopLevelOf(focus) != w)
-                SetFocus(WindowOf(w->lastFocus) && TopLevelOf(WindowOf(w->lastFocus)) == w ? w->lastFocus : hwnd);
-        }
-        return 0;
-    case WM_SETTEXT: {
-        const char* text = LParamAs<const char>(lParam);
-        w->text = text ? text : "";
-        if (!w->IsChild()) {
-            w->frameDirty = true;
-            PublishTopLevels();
-        }
-        return TRUE;
-    }
+    case WM_NCACTIVATE: return OnNcActivate(w);
+    case WM_ACTIVATE: return OnActivate(w, wParam);
+    case WM_SETTEXT: return OnSetText(w, lParam);
     case WM_GETTEXT: return CopyText(w->text, wParam, lParam);
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
-    case WM_ERASEBKGND: {
-        HBRUSH brush = w->windowClass->wc.hbrBackground;
-        if (!brush)
-            return 0;
-        RECT client = ClientRectOf(w);
-        FillRect(HandleFromWord<HDC>(wParam), &client, brush);
-        return 1;
-    }
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        BeginPaint(hwnd, &ps);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    case WM_CTLCOLOR: {
-        HDC hdc = HandleFromWord<HDC>(wParam);
-        SetTextColor(hdc, SystemColour(COLOR_WINDOWTEXT));
-        if (HIWORD(static_cast<DWORD>(lParam)) == CTLCOLOR_SCROLLBAR) {
-            SetBkColor(hdc, RGB(255, 255, 255));
-            return HandleWord(SystemColourBrush(COLOR_SCROLLBAR));
-        }
-        SetBkColor(hdc, SystemColour(COLOR_WINDOW));
-        return HandleWord(SystemColourBrush(COLOR_WINDOW));
-    }
+    case WM_ERASEBKGND: return OnEraseBackground(w, wParam);
+    case WM_PAINT: return OnPaint(hwnd);
+    case WM_CTLCOLOR: return OnCtlColor(wParam, lParam);
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
-    case WM_SYSCOMMAND:
-        switch (wParam & 0xFFF0) {
-        case SC_CLOSE: SendMessage(hwnd, WM_CLOSE, 0, 0); return 0;
-        case SC_MINIMIZE: MinimizeWindow(TopLevelOf(w)); return 0;
-        case SC_MAXIMIZE: MaximizeWindow(TopLevelOf(w)); return 0;
-        case SC_RESTORE: RestoreWindow(TopLevelOf(w)); return 0;
-        case SC_MOVE: {
-            RECT r = w->rect;
-            DragWindow(w, {(r.left + r.right) / 2, r.top + 4});
-            return 0;
-        }
-        case SC_KEYMENU:
-        case SC_MOUSEMENU: {
-            Window* top = TopLevelOf(w);
-            if (!top || !(top->style & WS_SYSMENU))
-                return 0;
-            RECT r = top->rect;
-            RECT in = NonClientInsets(top);
-            // Opened by a press on the box: the second press of a double-click
-            // goes to the menu's own loop, which tells it from a press that only
-            // closes the menu.
-            std::optional<DWORD> boxPress;
-            if ((wParam & 0xFFF0) == SC_MOUSEMENU)
-                boxPress = GetMessageTime();
-            UINT choice = TrackSystemMenu(top, {r.left + in.left, r.top + in.top}, boxPress);
-            if (choice && IsWindow(top->self))
-                SendMessage(top->self, WM_SYSCOMMAND, choice, 0);
-            return 0;
-        }
-        default: return 0;
-        }
-    case WM_NCLBUTTONDOWN: {
-        POINT at = PointFromLParam(lParam);
-        switch (wParam) {
-        case HTCAPTION: DragWindow(TopLevelOf(w), at); return 0;
-        case HTSYSMENU: SendMessage(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU, lParam); return 0;
-        case HTMINBUTTON: SendMessage(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, lParam); return 0;
-        case HTMAXBUTTON: SendMessage(hwnd, WM_SYSCOMMAND, w->maximized ? SC_RESTORE : SC_MAXIMIZE, lParam); return 0;
-        case HTVSCROLL: TrackWindowScrollBar(hwnd, SB_VERT, at); return 0;
-        case HTHSCROLL: TrackWindowScrollBar(hwnd, SB_HORZ, at); return 0;
-        default: return 0;
-        }
-    }
-    case WM_NCLBUTTONDBLCLK:
-        // A double-click on the system-menu box closes the window, as on the
-        // platform, unless its Close is greyed. It comes here only when the first
-        // press did not open the menu (a program that takes that press itself).
-        if (wParam == HTSYSMENU) {
-            if (SystemMenuCloses(TopLevelOf(w)))
-                SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
-        } else if (wParam == HTVSCROLL || wParam == HTHSCROLL)
-            return DefWindowProc(hwnd, WM_NCLBUTTONDOWN, wParam, lParam);
-        return 0;
-    case WM_SYSKEYDOWN:
-        if (wParam == VK_F4) {
-            if (Window* top = TopLevelOf(w))
-                SendMessage(top->self, WM_SYSCOMMAND, SC_CLOSE, 0);
-        } else if (wParam == VK_SPACE) {
-            if (Window* top = TopLevelOf(w))
-                SendMessage(top->self, WM_SYSCOMMAND, SC_KEYMENU, VK_SPACE);
-        }
-        return 0;
+    case WM_SYSCOMMAND: return OnSysCommand(w, wParam);
+    case WM_NCLBUTTONDOWN: return OnNcLButtonDown(w, wParam, lParam);
+    case WM_NCLBUTTONDBLCLK: return OnNcLButtonDoubleClick(w, wParam, lParam);
+    case WM_SYSKEYDOWN: return OnSysKeyDown(w, wParam);
     case WM_MOUSEACTIVATE: return 1;
     default: return 0;
     }
