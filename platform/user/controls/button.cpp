@@ -136,6 +136,131 @@ void Clicked(HWND hwnd, ButtonState& s)
     Notify(hwnd, BN_CLICKED);
 }
 
+LRESULT OnPaint(HWND hwnd, const ButtonState* s)
+{
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    if (s) {
+        DWORD kind = Kind(hwnd);
+        if (IsPush(kind))
+            PaintPush(hwnd, dc, *s, kind == BS_DEFPUSHBUTTON);
+        else
+            PaintCheck(hwnd, dc, *s, kind);
+    }
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
+LRESULT OnFocus(HWND hwnd, ButtonState* s, bool focused)
+{
+    if (s) {
+        s->focused = focused;
+        // Losing the focus mid-press lets the button go without a click.
+        if (!focused && s->pressed) {
+            s->pressed = s->tracking = false;
+            ReleaseCapture();
+        }
+    }
+    InvalidateRect(hwnd, nullptr, FALSE);
+    return 0;
+}
+
+LRESULT OnLButtonDown(HWND hwnd, ButtonState* s)
+{
+    if (!s)
+        return 0;
+    SetCapture(hwnd);
+    SetFocus(hwnd);
+    s->tracking = s->pressed = true;
+    InvalidateRect(hwnd, nullptr, FALSE);
+    return 0;
+}
+
+// While the mouse is held, the button is drawn pushed only with the pointer over it.
+LRESULT OnMouseMove(HWND hwnd, ButtonState* s, LPARAM lParam)
+{
+    if (!s || !s->tracking)
+        return 0;
+    RECT r;
+    GetClientRect(hwnd, &r);
+    bool inside = PtInRect(&r, PointFromLParam(lParam)) != 0;
+    if (inside != s->pressed) {
+        s->pressed = inside;
+        InvalidateRect(hwnd, nullptr, FALSE);
+    }
+    return 0;
+}
+
+LRESULT OnLButtonUp(HWND hwnd, ButtonState* s)
+{
+    if (!s || !s->tracking)
+        return 0;
+    bool click = s->pressed;
+    s->tracking = s->pressed = false;
+    ReleaseCapture();
+    InvalidateRect(hwnd, nullptr, FALSE);
+    if (click)
+        Clicked(hwnd, *s);
+    return 0;
+}
+
+LRESULT OnKeyDown(HWND hwnd, ButtonState* s, WPARAM key)
+{
+    if (s && key == VK_SPACE && !s->pressed) {
+        s->pressed = true;
+        InvalidateRect(hwnd, nullptr, FALSE);
+    }
+    return 0;
+}
+
+LRESULT OnKeyUp(HWND hwnd, ButtonState* s, WPARAM key)
+{
+    if (s && key == VK_SPACE && s->pressed) {
+        s->pressed = false;
+        Clicked(hwnd, *s);
+    }
+    return 0;
+}
+
+LRESULT DialogCode(HWND hwnd)
+{
+    DWORD kind = Kind(hwnd);
+    if (kind == BS_DEFPUSHBUTTON)
+        return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
+    if (IsPush(kind))
+        return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+    if (kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON)
+        return DLGC_BUTTON | DLGC_RADIOBUTTON;
+    return DLGC_BUTTON;
+}
+
+LRESULT SetCheck(HWND hwnd, ButtonState* s, WPARAM check)
+{
+    if (s) {
+        s->check = check;
+        InvalidateRect(hwnd, nullptr, FALSE);
+    }
+    return 0;
+}
+
+LRESULT SetPushed(HWND hwnd, ButtonState* s, bool pushed)
+{
+    if (s) {
+        s->pressed = pushed;
+        InvalidateRect(hwnd, nullptr, FALSE);
+    }
+    return 0;
+}
+
+LRESULT SetStyle(HWND hwnd, WPARAM style, bool redraw)
+{
+    SetWindowLong(hwnd, GWL_STYLE,
+        static_cast<LONG>((static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)) & ~0x0Fu) | (style & 0x0F)));
+    if (redraw)
+        InvalidateRect(hwnd, nullptr, TRUE);
+    return 0;
+}
+
 } // namespace
 
 LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -147,109 +272,27 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_CREATE: SetState(hwnd, std::make_unique<ButtonState>()); return 0;
     case WM_NCDESTROY: DropState(hwnd); return 0;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        if (s) {
-            DWORD kind = Kind(hwnd);
-            if (IsPush(kind))
-                PaintPush(hwnd, dc, *s, kind == BS_DEFPUSHBUTTON);
-            else
-                PaintCheck(hwnd, dc, *s, kind);
-        }
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_PAINT: return OnPaint(hwnd, s);
     case WM_ERASEBKGND: return 1;
     case WM_SETTEXT:
         DefWindowProc(hwnd, message, wParam, lParam);
         InvalidateRect(hwnd, nullptr, TRUE);
         return TRUE;
     case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-        if (s) {
-            s->focused = message == WM_SETFOCUS;
-            if (!s->focused && s->pressed) {
-                s->pressed = s->tracking = false;
-                ReleaseCapture();
-            }
-        }
-        InvalidateRect(hwnd, nullptr, FALSE);
-        return 0;
+    case WM_SETFOCUS: return OnFocus(hwnd, s, true);
+    case WM_KILLFOCUS: return OnFocus(hwnd, s, false);
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-        if (!s)
-            return 0;
-        SetCapture(hwnd);
-        SetFocus(hwnd);
-        s->tracking = s->pressed = true;
-        InvalidateRect(hwnd, nullptr, FALSE);
-        return 0;
-    case WM_MOUSEMOVE:
-        if (s && s->tracking) {
-            RECT r;
-            GetClientRect(hwnd, &r);
-            POINT p = PointFromLParam(lParam);
-            bool inside = PtInRect(&r, p) != 0;
-            if (inside != s->pressed) {
-                s->pressed = inside;
-                InvalidateRect(hwnd, nullptr, FALSE);
-            }
-        }
-        return 0;
-    case WM_LBUTTONUP:
-        if (s && s->tracking) {
-            bool click = s->pressed;
-            s->tracking = s->pressed = false;
-            ReleaseCapture();
-            InvalidateRect(hwnd, nullptr, FALSE);
-            if (click)
-                Clicked(hwnd, *s);
-        }
-        return 0;
-    case WM_KEYDOWN:
-        if (s && wParam == VK_SPACE && !s->pressed) {
-            s->pressed = true;
-            InvalidateRect(hwnd, nullptr, FALSE);
-        }
-        return 0;
-    case WM_KEYUP:
-        if (s && wParam == VK_SPACE && s->pressed) {
-            s->pressed = false;
-            Clicked(hwnd, *s);
-        }
-        return 0;
-    case WM_GETDLGCODE: {
-        DWORD kind = Kind(hwnd);
-        if (kind == BS_DEFPUSHBUTTON)
-            return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
-        if (IsPush(kind))
-            return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
-        if (kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON)
-            return DLGC_BUTTON | DLGC_RADIOBUTTON;
-        return DLGC_BUTTON;
-    }
+    case WM_LBUTTONDBLCLK: return OnLButtonDown(hwnd, s);
+    case WM_MOUSEMOVE: return OnMouseMove(hwnd, s, lParam);
+    case WM_LBUTTONUP: return OnLButtonUp(hwnd, s);
+    case WM_KEYDOWN: return OnKeyDown(hwnd, s, wParam);
+    case WM_KEYUP: return OnKeyUp(hwnd, s, wParam);
+    case WM_GETDLGCODE: return DialogCode(hwnd);
     case BM_GETCHECK: return s ? s->check : 0;
-    case BM_SETCHECK:
-        if (s) {
-            s->check = wParam;
-            InvalidateRect(hwnd, nullptr, FALSE);
-        }
-        return 0;
+    case BM_SETCHECK: return SetCheck(hwnd, s, wParam);
     case BM_GETSTATE: return s ? (s->check | (s->pressed ? 4 : 0) | (s->focused ? 8 : 0)) : 0;
-    case BM_SETSTATE:
-        if (s) {
-            s->pressed = wParam != 0;
-            InvalidateRect(hwnd, nullptr, FALSE);
-        }
-        return 0;
-    case BM_SETSTYLE:
-        SetWindowLong(hwnd, GWL_STYLE,
-            static_cast<LONG>((static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)) & ~0x0Fu) | (wParam & 0x0F)));
-        if (LOWORD(static_cast<DWORD>(lParam)))
-            InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
+    case BM_SETSTATE: return SetPushed(hwnd, s, wParam != 0);
+    case BM_SETSTYLE: return SetStyle(hwnd, wParam, LOWORD(static_cast<DWORD>(lParam)) != 0);
     default: return DefWindowProc(hwnd, message, wParam, lParam);
     }
 }
