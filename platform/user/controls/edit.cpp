@@ -190,6 +190,92 @@ LRESULT Char(HWND hwnd, EditState& s, BYTE ch)
     return 0;
 }
 
+LRESULT OnCreate(HWND hwnd)
+{
+    auto state = std::make_unique<EditState>();
+    int length = GetWindowTextLength(hwnd);
+    state->text.resize(static_cast<std::size_t>(length) + 1);
+    DefWindowProc(hwnd, WM_GETTEXT, static_cast<WPARAM>(length + 1), LParamFromPointer(state->text.data()));
+    state->text.resize(static_cast<std::size_t>(length));
+    SetState(hwnd, std::move(state));
+    return 0;
+}
+
+LRESULT OnPaint(HWND hwnd, EditState& s)
+{
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    Paint(hwnd, dc, s);
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
+LRESULT OnSetText(HWND hwnd, EditState& s, LPARAM lParam)
+{
+    const char* text = LParamAs<const char>(lParam);
+    s.text = text ? text : "";
+    if (s.text.size() > s.limit)
+        s.text.resize(s.limit);
+    s.caret = s.anchor = 0;
+    s.scroll = 0;
+    s.modified = false;
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return TRUE;
+}
+
+LRESULT OnGetText(const EditState& s, WPARAM size, LPARAM lParam)
+{
+    char* buffer = LParamAs<char>(lParam);
+    if (!buffer || size == 0)
+        return 0;
+    std::size_t n = std::min<std::size_t>(s.text.size(), size - 1u);
+    std::copy_n(s.text.begin(), n, buffer);
+    buffer[n] = '\0';
+    return static_cast<LRESULT>(n);
+}
+
+LRESULT OnFocus(HWND hwnd, EditState& s, bool focused)
+{
+    s.focused = focused;
+    if (!focused)
+        s.dragging = false;
+    InvalidateRect(hwnd, nullptr, TRUE);
+    Notify(hwnd, focused ? EN_SETFOCUS : EN_KILLFOCUS);
+    return 0;
+}
+
+LRESULT OnLButtonDown(HWND hwnd, LPARAM lParam)
+{
+    SetFocus(hwnd);
+    // The focus change may have ended the field.
+    if (auto* s = StateAs<EditState>(hwnd)) {
+        MoveCaret(hwnd, *s, IndexAt(hwnd, *s, PointFromLParam(lParam).x), GetKeyState(static_cast<int>(VK_SHIFT)) < 0);
+        s->dragging = true;
+        SetCapture(hwnd);
+    }
+    return 0;
+}
+
+LRESULT OnLButtonUp(EditState& s)
+{
+    if (s.dragging) {
+        s.dragging = false;
+        ReleaseCapture();
+    }
+    return 0;
+}
+
+LRESULT SetSelection(HWND hwnd, EditState& s, LPARAM lParam)
+{
+    // Win16 packs the range into lParam; an end of -1 (0xFFFF) runs to the end of the text.
+    WORD start = LOWORD(static_cast<DWORD>(lParam)), end = HIWORD(static_cast<DWORD>(lParam));
+    s.anchor = std::min<std::size_t>(start, s.text.size());
+    s.caret = end == 0xFFFF ? s.text.size() : std::min<std::size_t>(end, s.text.size());
+    ShowCaret(hwnd, s);
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return 0;
+}
+
 } // namespace
 
 LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -201,71 +287,23 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
                 ShowCaret(hwnd, *s);
         return result;
     }
+    if (message == WM_CREATE)
+        return OnCreate(hwnd);
     auto* s = StateAs<EditState>(hwnd);
-    if (!s && message != WM_CREATE && message != WM_NCCREATE)
+    if (!s)
         return DefWindowProc(hwnd, message, wParam, lParam);
     switch (message) {
-    case WM_CREATE: {
-        auto state = std::make_unique<EditState>();
-        int length = GetWindowTextLength(hwnd);
-        state->text.resize(static_cast<std::size_t>(length) + 1);
-        DefWindowProc(hwnd, WM_GETTEXT, static_cast<WPARAM>(length + 1), LParamFromPointer(state->text.data()));
-        state->text.resize(static_cast<std::size_t>(length));
-        SetState(hwnd, std::move(state));
-        return 0;
-    }
     case WM_NCDESTROY: DropState(hwnd); return 0;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        Paint(hwnd, dc, *s);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_PAINT: return OnPaint(hwnd, *s);
     case WM_ERASEBKGND: return 1;
-    case WM_SETTEXT: {
-        const char* text = LParamAs<const char>(lParam);
-        s->text = text ? text : "";
-        if (s->text.size() > s->limit)
-            s->text.resize(s->limit);
-        s->caret = s->anchor = 0;
-        s->scroll = 0;
-        s->modified = false;
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return TRUE;
-    }
-    case WM_GETTEXT: {
-        char* buffer = LParamAs<char>(lParam);
-        if (!buffer || wParam == 0)
-            return 0;
-        std::size_t n = std::min<std::size_t>(s->text.size(), wParam - 1u);
-        std::copy_n(s->text.begin(), n, buffer);
-        buffer[n] = '\0';
-        return static_cast<LRESULT>(n);
-    }
+    case WM_SETTEXT: return OnSetText(hwnd, *s, lParam);
+    case WM_GETTEXT: return OnGetText(*s, wParam, lParam);
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(s->text.size());
-    case WM_SETFOCUS:
-        s->focused = true;
-        InvalidateRect(hwnd, nullptr, TRUE);
-        Notify(hwnd, EN_SETFOCUS);
-        return 0;
-    case WM_KILLFOCUS:
-        s->focused = false;
-        s->dragging = false;
-        InvalidateRect(hwnd, nullptr, TRUE);
-        Notify(hwnd, EN_KILLFOCUS);
-        return 0;
+    case WM_SETFOCUS: return OnFocus(hwnd, *s, true);
+    case WM_KILLFOCUS: return OnFocus(hwnd, *s, false);
     case WM_KEYDOWN: return KeyDown(hwnd, *s, wParam);
     case WM_CHAR: return Char(hwnd, *s, static_cast<BYTE>(wParam));
-    case WM_LBUTTONDOWN:
-        SetFocus(hwnd);
-        if ((s = StateAs<EditState>(hwnd))) {
-            MoveCaret(hwnd, *s, IndexAt(hwnd, *s, PointFromLParam(lParam).x),
-                GetKeyState(static_cast<int>(VK_SHIFT)) < 0);
-            s->dragging = true;
-            SetCapture(hwnd);
-        }
-        return 0;
+    case WM_LBUTTONDOWN: return OnLButtonDown(hwnd, lParam);
     case WM_LBUTTONDBLCLK:
         s->anchor = 0;
         MoveCaret(hwnd, *s, s->text.size(), true);
@@ -274,22 +312,9 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         if (s->dragging)
             MoveCaret(hwnd, *s, IndexAt(hwnd, *s, PointFromLParam(lParam).x), true);
         return 0;
-    case WM_LBUTTONUP:
-        if (s->dragging) {
-            s->dragging = false;
-            ReleaseCapture();
-        }
-        return 0;
+    case WM_LBUTTONUP: return OnLButtonUp(*s);
     case EM_GETSEL: return MAKELONG(static_cast<WORD>(SelectionStart(*s)), static_cast<WORD>(SelectionEnd(*s)));
-    case EM_SETSEL: {
-        // Win16 packs the range into lParam; an end of -1 (0xFFFF) runs to the end of the text.
-        WORD start = LOWORD(static_cast<DWORD>(lParam)), end = HIWORD(static_cast<DWORD>(lParam));
-        s->anchor = std::min<std::size_t>(start, s->text.size());
-        s->caret = end == 0xFFFF ? s->text.size() : std::min<std::size_t>(end, s->text.size());
-        ShowCaret(hwnd, *s);
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
-    }
+    case EM_SETSEL: return SetSelection(hwnd, *s, lParam);
     case EM_REPLACESEL: {
         const char* text = LParamAs<const char>(lParam);
         ReplaceSelection(hwnd, *s, text ? text : "");
