@@ -157,6 +157,98 @@ void Press(HWND hwnd, BorButton& s, bool pressed)
     }
 }
 
+LRESULT OnCreate(HWND hwnd)
+{
+    SetState(hwnd, std::make_unique<BorButton>());
+    // Templates call every one of these "Button"; the number says which it is, and
+    // its label is its text, so that its mnemonic works like any button's.
+    if (const char* label = LabelForId(GetDlgCtrlID(hwnd)))
+        DefWindowProc(hwnd, WM_SETTEXT, 0, LParamFromPointer(label));
+    return 0;
+}
+
+LRESULT OnPaint(HWND hwnd, const BorButton* s)
+{
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    if (s)
+        PaintButton(hwnd, dc, *s);
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
+LRESULT OnFocus(HWND hwnd, BorButton* s, bool focused)
+{
+    if (s) {
+        s->focused = focused;
+        // Losing the focus lets the button go without a click.
+        if (!focused && s->tracking) {
+            s->tracking = false;
+            ReleaseCapture();
+        }
+        if (!focused)
+            s->pressed = false;
+    }
+    InvalidateRect(hwnd, nullptr, FALSE);
+    return 0;
+}
+
+LRESULT OnLButtonDown(HWND hwnd, BorButton* s)
+{
+    if (!s)
+        return 0;
+    SetCapture(hwnd);
+    SetFocus(hwnd);
+    s->tracking = true;
+    Press(hwnd, *s, true);
+    return 0;
+}
+
+// While the mouse is held, the button is drawn pushed only with the pointer over it.
+LRESULT OnMouseMove(HWND hwnd, BorButton* s, LPARAM lParam)
+{
+    if (!s || !s->tracking)
+        return 0;
+    RECT r;
+    GetClientRect(hwnd, &r);
+    Press(hwnd, *s, PtInRect(&r, PointFromLParam(lParam)) != 0);
+    return 0;
+}
+
+LRESULT OnLButtonUp(HWND hwnd, BorButton* s)
+{
+    if (!s || !s->tracking)
+        return 0;
+    bool click = s->pressed;
+    s->tracking = false;
+    ReleaseCapture();
+    Press(hwnd, *s, false);
+    if (click)
+        Notify(hwnd, BN_CLICKED);
+    return 0;
+}
+
+LRESULT OnKeyUp(HWND hwnd, BorButton* s, WPARAM key)
+{
+    if (s && key == VK_SPACE && s->pressed) {
+        Press(hwnd, *s, false);
+        Notify(hwnd, BN_CLICKED);
+    }
+    return 0;
+}
+
+LRESULT SetStyle(HWND hwnd, WPARAM wParam, bool redraw)
+{
+    // Only the default and the plain push button are ours to be; the dialog manager
+    // moves the default with this.
+    DWORD kind = (wParam & 0x0F) == BS_DEFPUSHBUTTON ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+    DWORD style = static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
+    SetWindowLong(hwnd, GWL_STYLE, static_cast<LONG>((style & ~0x0Fu) | kind));
+    if (redraw)
+        InvalidateRect(hwnd, nullptr, FALSE);
+    return 0;
+}
+
 } // namespace
 
 // --- The class procedure ----------------------------------------------------------------
@@ -168,78 +260,26 @@ LRESULT BorBtnProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return result;
     auto* s = StateAs<BorButton>(hwnd);
     switch (message) {
-    case WM_CREATE:
-        SetState(hwnd, std::make_unique<BorButton>());
-        // Templates call every one of these "Button"; the number says which it is, and
-        // its label is its text, so that its mnemonic works like any button's.
-        if (const char* label = LabelForId(GetDlgCtrlID(hwnd)))
-            DefWindowProc(hwnd, WM_SETTEXT, 0, LParamFromPointer(label));
-        return 0;
+    case WM_CREATE: return OnCreate(hwnd);
     case WM_NCDESTROY: DropState(hwnd); return 0;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        if (s)
-            PaintButton(hwnd, dc, *s);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_PAINT: return OnPaint(hwnd, s);
     case WM_ERASEBKGND: return 1;
     case WM_SETTEXT:
         DefWindowProc(hwnd, message, wParam, lParam);
         InvalidateRect(hwnd, nullptr, FALSE);
         return TRUE;
     case WM_ENABLE: InvalidateRect(hwnd, nullptr, FALSE); return 0;
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-        if (s) {
-            s->focused = message == WM_SETFOCUS;
-            if (!s->focused && s->tracking) {
-                s->tracking = false;
-                ReleaseCapture();
-            }
-            if (!s->focused)
-                s->pressed = false;
-        }
-        InvalidateRect(hwnd, nullptr, FALSE);
-        return 0;
+    case WM_SETFOCUS: return OnFocus(hwnd, s, true);
+    case WM_KILLFOCUS: return OnFocus(hwnd, s, false);
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-        if (!s)
-            return 0;
-        SetCapture(hwnd);
-        SetFocus(hwnd);
-        s->tracking = true;
-        Press(hwnd, *s, true);
-        return 0;
-    case WM_MOUSEMOVE:
-        if (s && s->tracking) {
-            RECT r;
-            GetClientRect(hwnd, &r);
-            POINT p = PointFromLParam(lParam);
-            Press(hwnd, *s, PtInRect(&r, p) != 0);
-        }
-        return 0;
-    case WM_LBUTTONUP:
-        if (s && s->tracking) {
-            bool click = s->pressed;
-            s->tracking = false;
-            ReleaseCapture();
-            Press(hwnd, *s, false);
-            if (click)
-                Notify(hwnd, BN_CLICKED);
-        }
-        return 0;
+    case WM_LBUTTONDBLCLK: return OnLButtonDown(hwnd, s);
+    case WM_MOUSEMOVE: return OnMouseMove(hwnd, s, lParam);
+    case WM_LBUTTONUP: return OnLButtonUp(hwnd, s);
     case WM_KEYDOWN:
         if (s && wParam == VK_SPACE)
             Press(hwnd, *s, true);
         return 0;
-    case WM_KEYUP:
-        if (s && wParam == VK_SPACE && s->pressed) {
-            Press(hwnd, *s, false);
-            Notify(hwnd, BN_CLICKED);
-        }
-        return 0;
+    case WM_KEYUP: return OnKeyUp(hwnd, s, wParam);
     // A button that is not the default does not tell the dialog manager it is a
     // push button: Enter then presses the dialog's default whichever button has
     // the focus (a yes/no box answers Yes to Enter even with the focus on No), and
@@ -250,16 +290,7 @@ LRESULT BorBtnProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         if (s)
             Press(hwnd, *s, wParam != 0);
         return 0;
-    case BM_SETSTYLE: {
-        // Only the default and the plain push button are ours to be; the dialog manager
-        // moves the default with this.
-        DWORD kind = (wParam & 0x0F) == BS_DEFPUSHBUTTON ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
-        DWORD style = static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
-        SetWindowLong(hwnd, GWL_STYLE, static_cast<LONG>((style & ~0x0Fu) | kind));
-        if (LOWORD(static_cast<DWORD>(lParam)))
-            InvalidateRect(hwnd, nullptr, FALSE);
-        return 0;
-    }
+    case BM_SETSTYLE: return SetStyle(hwnd, wParam, LOWORD(static_cast<DWORD>(lParam)) != 0);
     default: return DefWindowProc(hwnd, message, wParam, lParam);
     }
 }
