@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # The picture viewer against feh, in the same run on one virtual screen (Xvfb):
 # from the start of the program to its picture on the screen, and its resident
-# memory then, for a 1920 × 1080 picture in 24-bit colour: a prepared copy of
-# the viewer carrying it, and feh showing the same picture from a BMP file.
+# memory then, for a 1920 × 1080 picture in 24-bit colour and for a 4000 × 3000
+# one, larger than the 2560 × 1600 screen (the viewer's window hangs over its
+# edges at (-720, -700)): a prepared copy of the viewer carrying it, and feh
+# showing the same picture from a BMP file.
 #
 #   bench/viewer_feh.sh [BUILD-DIR] [RUNS]
 #
 # "On the screen" is seen from outside, the same way for both: paint_timer
 # (bench/paint_timer.cpp) starts the program, follows the windows it maps, and
 # reads the screen at the centre of its largest window until the picture's
-# colour there (a magenta square in the middle of the drawing) appears. So the
+# colour there (a magenta square in the middle of the drawing, large enough in
+# the large picture to hold the centre of the part feh shows) appears. So the
 # time covers loading, decoding, the window and the first paint as the X server
 # shows it. Memory is VmRSS (and the peak, VmHWM) half a second later.
 #
@@ -38,12 +41,18 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The sequence's first drawing, stretched to 1920 × 1080, with the mark in its middle.
-sed 's|</svg>|<rect x="210" y="130" width="60" height="60" fill="#FF00FF"/></svg>|' \
-  "$root/resources/sequence/dawn.svg" >"$work/picture.svg"
-rsvg-convert -w 1920 -h 1080 -o "$work/picture.png" "$work/picture.svg"
-ffmpeg -loglevel error -i "$work/picture.png" -pix_fmt bgr24 "$work/picture.bmp"
-"$mkview" --viewer "$viewer" --out "$work/viewer-copy" --bits 24 --title Benchmark "$work/picture.png"
+# The sequence's first drawing, stretched, with the mark in its middle (x, y,
+# width and height in the drawing's 480 × 320 units).
+prepare() { # name width height mark-x mark-y mark-w mark-h
+  local name=$1
+  sed "s|</svg>|<rect x=\"$4\" y=\"$5\" width=\"$6\" height=\"$7\" fill=\"#FF00FF\"/></svg>|" \
+    "$root/resources/sequence/dawn.svg" >"$work/$name.svg"
+  rsvg-convert -w "$2" -h "$3" -o "$work/$name.png" "$work/$name.svg"
+  ffmpeg -loglevel error -i "$work/$name.png" -pix_fmt bgr24 "$work/$name.bmp"
+  "$mkview" --viewer "$viewer" --out "$work/$name-copy" --bits 24 --title Benchmark "$work/$name.png"
+}
+prepare picture 1920 1080 210 130 60 60
+prepare large 4000 3000 120 80 240 160
 
 Xvfb -displayfd 3 -screen 0 2560x1600x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
 xvfb=$!
@@ -57,11 +66,15 @@ measure() { # name command...
   "$timer" FF00FF "$@" >>"$work/$name.runs"
 }
 # One run of each before counting: the files come into the page cache.
-measure warm env W16_SCALE=1 "$work/viewer-copy"
-measure warm feh "$work/picture.bmp"
+for name in picture large; do
+  measure warm env W16_SCALE=1 "$work/$name-copy"
+  measure warm feh "$work/$name.bmp"
+done
 for _ in $(seq "$runs"); do
-  measure viewer env W16_SCALE=1 "$work/viewer-copy"
-  measure feh feh "$work/picture.bmp"
+  for name in picture large; do
+    measure "viewer-$name" env W16_SCALE=1 "$work/$name-copy"
+    measure "feh-$name" feh "$work/$name.bmp"
+  done
 done
 
 # The hand-over: the mark magenta in the first picture, cyan in the second.
@@ -83,17 +96,24 @@ done
 median() { # file column
   sort -n -k"$2" "$1" | awk -v c="$2" '{ v[NR] = $c } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
-v_ms=$(median "$work/viewer.runs" 1); f_ms=$(median "$work/feh.runs" 1)
-v_rss=$(median "$work/viewer.runs" 2); f_rss=$(median "$work/feh.runs" 2)
-v_hwm=$(median "$work/viewer.runs" 3); f_hwm=$(median "$work/feh.runs" 3)
-printf 'Medians of %d runs, 1920 x 1080 24-bit picture, Xvfb 2560 x 1600\n' "$runs"
-printf '%-28s %12s %12s\n' "" "viewer copy" "feh (BMP)"
-printf '%-28s %12s %12s\n' "start to picture shown (ms)" "$v_ms" "$f_ms"
-printf '%-28s %12s %12s\n' "resident memory (MB)" "$(awk -v k="$v_rss" 'BEGIN{printf "%.1f", k/1024}')" \
-  "$(awk -v k="$f_rss" 'BEGIN{printf "%.1f", k/1024}')"
-printf '%-28s %12s %12s\n' "peak resident memory (MB)" "$(awk -v k="$v_hwm" 'BEGIN{printf "%.1f", k/1024}')" \
-  "$(awk -v k="$f_hwm" 'BEGIN{printf "%.1f", k/1024}')"
-awk -v a="$v_ms" -v b="$f_ms" -v c="$v_rss" -v d="$f_rss" \
-  'BEGIN { printf "ratios viewer/feh: time %.2f, memory %.2f\n", a / b, c / d }'
+mb() { awk -v k="$1" 'BEGIN{printf "%.1f", k/1024}'; }
+printf 'Medians of %d runs, 24-bit pictures, Xvfb 2560 x 1600; %s, load average %s\n' "$runs" \
+  "$(nproc) cores" "$(cut -d' ' -f1-3 /proc/loadavg)"
+for name in picture large; do
+  v=$work/viewer-$name.runs
+  f=$work/feh-$name.runs
+  v_ms=$(median "$v" 1); f_ms=$(median "$f" 1)
+  v_rss=$(median "$v" 2); f_rss=$(median "$f" 2)
+  v_hwm=$(median "$v" 3); f_hwm=$(median "$f" 3)
+  [ "$name" = picture ] && printf '\n1920 x 1080\n' || printf '\n4000 x 3000 (larger than the screen)\n'
+  printf '%-28s %12s %12s %8s\n' "" "viewer copy" "feh (BMP)" "ratio"
+  printf '%-28s %12s %12s %8s\n' "start to picture shown (ms)" "$v_ms" "$f_ms" \
+    "$(awk -v a="$v_ms" -v b="$f_ms" 'BEGIN{printf "%.2f", a/b}')"
+  printf '%-28s %12s %12s %8s\n' "resident memory (MB)" "$(mb "$v_rss")" "$(mb "$f_rss")" \
+    "$(awk -v a="$v_rss" -v b="$f_rss" 'BEGIN{printf "%.2f", a/b}')"
+  printf '%-28s %12s %12s %8s\n' "peak resident memory (MB)" "$(mb "$v_hwm")" "$(mb "$f_hwm")" \
+    "$(awk -v a="$v_hwm" -v b="$f_hwm" 'BEGIN{printf "%.2f", a/b}')"
+done
+echo
 printf 'image sequence: from one window gone to the next picture shown, median %s ms (of %d)\n' \
   "$(median "$work/handover.runs" 4)" "$runs"

@@ -61,7 +61,13 @@ Surface* DeviceContext::Target() const
     if (!memory)
         return windowSurface.get();
     BitmapObject* b = Lookup<BitmapObject>(bitmap);
-    return b ? b->surface.get() : nullptr;
+    return b ? b->Pixels().get() : nullptr;
+}
+
+BitmapObject* DeviceContext::PendingBitmap() const
+{
+    BitmapObject* b = memory ? Lookup<BitmapObject>(bitmap) : nullptr;
+    return b && b->Pending() ? b : nullptr;
 }
 
 RECT DeviceContext::DeviceClip() const

@@ -9,6 +9,7 @@
 
 namespace w16 {
 
+class BitmapObject;
 class BrushObject;
 class PenObject;
 class FontObject;
@@ -22,7 +23,10 @@ public:
     ~DeviceContext() override; // lets go of the selected objects
 
     // The surface drawn on: the window's, or the selected bitmap's for a memory DC.
+    // A bitmap's pixels are decoded here if they were not yet.
     Surface* Target() const;
+    // The selected bitmap, when its pixels are still only in their DIB.
+    BitmapObject* PendingBitmap() const;
     // The clip in surface pixels, within the surface.
     RECT DeviceClip() const;
     // A colour as a pixel: palette-relative colours go through the selected palette.

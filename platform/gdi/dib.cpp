@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <new>
+#include <optional>
 #include <vector>
 
 namespace w16 {
@@ -151,50 +153,105 @@ COLORREF PaletteEntryOf(WORD index, const void* context)
 
 } // namespace
 
-std::unique_ptr<Surface> DecodeDib(const BITMAPINFO* info, const void* bits, UINT usage, PaletteIndexLookup palette,
+namespace {
+
+// The DIB checked against its blocks, with its colour table read; nullopt when refused.
+std::optional<DibSource> ReadDib(const BITMAPINFO* info, const void* bits, UINT usage, PaletteIndexLookup palette,
     const void* context)
 {
     if (!bits)
-        return nullptr;
+        return std::nullopt;
     std::optional<Layout> layout = ReadLayout(info, usage);
     if (!layout)
-        return nullptr;
+        return std::nullopt;
     const Layout& l = *layout;
     if (!Readable(bits, std::max(l.BitsBytes(), l.sizeImage)))
-        return nullptr;
+        return std::nullopt;
+    DibSource dib;
+    dib.bits = static_cast<const BYTE*>(bits);
+    dib.width = l.width;
+    dib.height = l.height;
+    dib.topDown = l.topDown;
+    dib.bitCount = l.bitCount;
+    dib.stride = l.stride;
+    dib.table = ColorTable(l, info, usage, palette, context);
+    return dib;
+}
 
-    std::vector<Pixel> table = ColorTable(l, info, usage, palette, context);
-    // Every row and every pixel of it is written below.
-    auto surface = std::make_unique<Surface>(l.width, l.height, Surface::Unfilled{});
-    const auto* source = static_cast<const BYTE*>(bits);
-    for (int r = 0; r < l.height; ++r) {
-        const BYTE* in = source + static_cast<std::size_t>(r) * l.stride;
-        auto out = surface->Row(l.topDown ? r : l.height - 1 - r);
-        switch (l.bitCount) {
+std::unique_ptr<Surface> Decoded(const DibSource& dib)
+{
+    // Every row and every pixel of it is written.
+    auto surface = std::make_unique<Surface>(dib.width, dib.height, Surface::Unfilled{});
+    DecodeDibArea(dib, {0, 0, dib.width, dib.height}, *surface, {0, 0});
+    return surface;
+}
+
+} // namespace
+
+void DecodeDibArea(const DibSource& dib, const RECT& area, Surface& to, POINT at)
+{
+    const auto left = static_cast<std::size_t>(area.left);
+    const auto count = static_cast<std::size_t>(area.right - area.left);
+    const std::vector<Pixel>& table = dib.table;
+    for (int y = area.top; y < area.bottom; ++y) {
+        const BYTE* in = dib.bits + static_cast<std::size_t>(dib.topDown ? y : dib.height - 1 - y) * dib.stride;
+        Pixel* out = to.Row(at.y + y - area.top).data() + at.x;
+        switch (dib.bitCount) {
         case 1:
-            for (int x = 0; x < l.width; ++x)
-                out[static_cast<std::size_t>(x)] = table[DibIndexAt(in, static_cast<std::size_t>(x), 1)];
+            for (std::size_t x = 0; x < count; ++x)
+                out[x] = table[DibIndexAt(in, left + x, 1)];
             break;
         case 4:
-            for (int x = 0; x < l.width; ++x)
-                out[static_cast<std::size_t>(x)] = table[DibIndexAt(in, static_cast<std::size_t>(x), 4)];
+            for (std::size_t x = 0; x < count; ++x)
+                out[x] = table[DibIndexAt(in, left + x, 4)];
             break;
         case 8:
-            for (int x = 0; x < l.width; ++x)
-                out[static_cast<std::size_t>(x)] = table[in[x]];
+            for (std::size_t x = 0; x < count; ++x)
+                out[x] = table[in[left + x]];
             break;
         case 24:
-            for (int x = 0; x < l.width; ++x, in += 3)
-                out[static_cast<std::size_t>(x)] = (Pixel{in[2]} << 16) | (Pixel{in[1]} << 8) | in[0];
+            in += 3 * left;
+            for (std::size_t x = 0; x < count; ++x, in += 3)
+                out[x] = (Pixel{in[2]} << 16) | (Pixel{in[1]} << 8) | in[0];
             break;
         case 32:
-            for (int x = 0; x < l.width; ++x, in += 4)
-                out[static_cast<std::size_t>(x)] = (Pixel{in[2]} << 16) | (Pixel{in[1]} << 8) | in[0];
+            in += 4 * left;
+            for (std::size_t x = 0; x < count; ++x, in += 4)
+                out[x] = (Pixel{in[2]} << 16) | (Pixel{in[1]} << 8) | in[0];
             break;
-        default: return nullptr;
+        default: return;
         }
     }
-    return surface;
+}
+
+const std::shared_ptr<Surface>& BitmapObject::Pixels()
+{
+    if (m_pending) {
+        // Memory that cannot be had leaves the bitmap as it was: drawing with it draws nothing.
+        try {
+            m_surface = Decoded(*m_pending);
+            m_pending.reset();
+        } catch (const std::bad_alloc&) {
+            m_surface.reset();
+        }
+    }
+    return m_surface;
+}
+
+SIZE BitmapObject::Size() const
+{
+    if (m_pending)
+        return {m_pending->width, m_pending->height};
+    return m_surface ? SIZE{m_surface->Width(), m_surface->Height()} : SIZE{};
+}
+
+std::unique_ptr<Surface> DecodeDib(const BITMAPINFO* info, const void* bits, UINT usage, PaletteIndexLookup palette,
+    const void* context)
+{
+    std::optional<DibSource> dib = ReadDib(info, bits, usage, palette, context);
+    if (!dib)
+        return nullptr;
+    return Decoded(*dib);
 }
 
 HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, const void* bits, const BITMAPINFO* info,
@@ -211,9 +268,16 @@ HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, cons
         palette = &dc->Palette();
     else
         palette = Lookup<PaletteObject>(HPALETTE{GetStockObject(DEFAULT_PALETTE)});
-    std::unique_ptr<Surface> decoded = DecodeDib(info, bits, usage, PaletteEntryOf, palette);
-    if (!decoded)
+    std::optional<DibSource> dib = ReadDib(info, bits, usage, PaletteEntryOf, palette);
+    if (!dib)
         return nullptr;
+    // Rows that stay where they are (a picture among the program's resources)
+    // are decoded only where the bitmap is drawn: a picture larger than the
+    // screen costs no more than what is shown of it.
+    if (dib->width == size->width && dib->height == size->height
+        && LastsUnchanged(dib->bits, dib->stride * static_cast<std::size_t>(dib->height)))
+        return CreateBitmapOfDib(std::move(*dib));
+    std::unique_ptr<Surface> decoded = Decoded(*dib);
     if (decoded->Width() == size->width && decoded->Height() == size->height)
         return CreateBitmapOfSurface(std::move(decoded));
 

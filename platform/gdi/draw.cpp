@@ -379,18 +379,28 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourc
     if (!d || !s)
         return FALSE;
     Surface* to = d->Target();
-    Surface* from = s->Target();
-    if (!to || !from || width <= 0 || height <= 0)
+    if (!to || width <= 0 || height <= 0)
         return TRUE;
+    // A bitmap still in its DIB is copied by decoding, straight into the target,
+    // only what the target's clip lets through.
+    BitmapObject* pending = code == 0xCC ? s->PendingBitmap() : nullptr;
+    Surface* from = pending ? nullptr : s->Target();
+    if (!pending && !from)
+        return TRUE;
+    const SIZE fromSize = pending ? pending->Size() : SIZE{from->Width(), from->Height()};
 
     // Clip the destination, then shrink it further wherever the source runs off its surface.
     RECT dr = Intersection({x + d->origin.x, y + d->origin.y, x + d->origin.x + width, y + d->origin.y + height},
         d->DeviceClip());
     int shiftX = sourceX + s->origin.x - (x + d->origin.x);
     int shiftY = sourceY + s->origin.y - (y + d->origin.y);
-    dr = Intersection(dr, Offset(from->Bounds(), -shiftX, -shiftY));
+    dr = Intersection(dr, Offset(RECT{0, 0, fromSize.cx, fromSize.cy}, -shiftX, -shiftY));
     if (!HasArea(dr))
         return TRUE;
+    if (pending) {
+        DecodeDibArea(*pending->Pending(), Offset(dr, shiftX, shiftY), *to, {dr.left, dr.top});
+        return TRUE;
+    }
 
     Pixel p = UsesPattern(code) && !d->Brush().hollow ? d->Resolve(d->Brush().color) : 0;
     auto w = static_cast<std::size_t>(dr.right - dr.left);

@@ -10,6 +10,7 @@
 #include "kernel/handles.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace w16 {
@@ -43,12 +44,44 @@ public:
     COLORREF color;
 };
 
+// A device-independent bitmap's rows, checked against their block, with the
+// colours of its table; bitmap row 0 is the top one whichever way the rows run.
+struct DibSource {
+    const BYTE* bits = nullptr;
+    int width = 0;
+    int height = 0;
+    bool topDown = false;
+    int bitCount = 0;
+    std::size_t stride = 0;
+    std::vector<Pixel> table;
+};
+
+// Decodes `area` of the DIB (bitmap coordinates, within its bounds) into `to`,
+// its top left corner at `at`, which must lie on `to` with the whole area.
+void DecodeDibArea(const DibSource& dib, const RECT& area, Surface& to, POINT at);
+
 class BitmapObject final : public GdiObject {
 public:
     static constexpr HandleKind kKind = HandleKind::Bitmap;
-    explicit BitmapObject(std::shared_ptr<Surface> s) : GdiObject(kKind), surface(std::move(s)) {}
-    std::shared_ptr<Surface> surface;
+    explicit BitmapObject(std::shared_ptr<Surface> s) : GdiObject(kKind), m_surface(std::move(s)) {}
+    // A bitmap of a DIB whose rows stay unchanged as long as the process runs
+    // (LastsUnchanged): they are decoded only when the bitmap is first drawn
+    // on or read, and a copy to a window decodes straight into its picture.
+    explicit BitmapObject(DibSource pending) : GdiObject(kKind), m_pending(std::move(pending)) {}
+
+    // The pixels, decoded now if they were not yet; null when the memory for them cannot be had.
+    const std::shared_ptr<Surface>& Pixels();
+    SIZE Size() const;
+    // The DIB whose pixels are not decoded yet, or null.
+    const DibSource* Pending() const { return m_pending ? &*m_pending : nullptr; }
+
+private:
+    std::shared_ptr<Surface> m_surface;
+    std::optional<DibSource> m_pending;
 };
+
+// A bitmap that decodes its DIB when it is first needed.
+HBITMAP CreateBitmapOfDib(DibSource pending);
 
 class PaletteObject final : public GdiObject {
 public:

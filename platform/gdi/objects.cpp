@@ -185,10 +185,15 @@ HBITMAP CreateBitmapOfSurface(std::shared_ptr<Surface> surface)
     return HBITMAP{Adopt(std::make_unique<BitmapObject>(std::move(surface)))};
 }
 
+HBITMAP CreateBitmapOfDib(DibSource pending)
+{
+    return HBITMAP{Adopt(std::make_unique<BitmapObject>(std::move(pending)))};
+}
+
 std::shared_ptr<Surface> SurfaceOfBitmap(HBITMAP bitmap)
 {
     BitmapObject* b = Lookup<BitmapObject>(bitmap);
-    return b ? b->surface : nullptr;
+    return b ? b->Pixels() : nullptr;
 }
 
 BOOL DeleteObject(HGDIOBJ object)
@@ -218,11 +223,11 @@ int GetObject(HGDIOBJ object, int bufferSize, void* buffer)
         return CopyOut(LOGPEN{static_cast<UINT>(p.style), {p.width, 0}, p.color}, bufferSize, buffer);
     }
     case HandleKind::Bitmap: {
-        const Surface& s = *static_cast<BitmapObject&>(*o).surface;
+        const SIZE size = static_cast<BitmapObject&>(*o).Size();
         BITMAP bm;
-        bm.bmWidth = s.Width();
-        bm.bmHeight = s.Height();
-        bm.bmWidthBytes = s.Width() * 4;
+        bm.bmWidth = size.cx;
+        bm.bmHeight = size.cy;
+        bm.bmWidthBytes = size.cx * 4;
         return CopyOut(bm, bufferSize, buffer);
     }
     case HandleKind::Font: return CopyOut(static_cast<FontObject&>(*o).logfont, bufferSize, buffer);

@@ -262,6 +262,22 @@ std::vector<std::unique_ptr<AppendedResources>>& KeptBlocks()
 
 } // namespace
 
+bool LastsUnchanged(const void* p, std::size_t bytes)
+{
+    const auto begin = reinterpret_cast<std::uintptr_t>(p);
+    if (!p || begin + bytes < begin)
+        return false;
+    auto holds = [&](std::span<const BYTE> range) {
+        const auto first = reinterpret_cast<std::uintptr_t>(range.data());
+        return !range.empty() && begin >= first && begin + bytes <= first + range.size();
+    };
+    for (const std::unique_ptr<AppendedResources>& kept : KeptBlocks()) {
+        if (holds(kept->mapping) || holds(kept->block))
+            return true;
+    }
+    return false;
+}
+
 BOOL AddAppendedResources(HINSTANCE instance, const char* path)
 {
     std::string problem;

@@ -1,13 +1,21 @@
 // The reader of resources appended to a prepared program file: a good block
 // found ahead of the built-in resources, and blocks that lie about their sizes,
-// are cut short or overflow with their names, each refused whole.
+// are cut short or overflow with their names, each refused whole; their bytes
+// last, and a picture among them is decoded only where it is drawn.
 #include "kernel/appended_resources.h"
 
+#include "gdi/dc.h"
+#include "gdi/dib.h"
+#include "gdi/draw.h"
+#include "gdi/objects.h"
+#include "gdi/surface_dc.h"
+#include "gdi_object.h"
 #include "kernel/memory.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -275,4 +283,170 @@ TEST(AppendedResources, ALargeResourceReadsTheSameEachTimeItIsLoaded)
     UnlockResourceData(held);
     FreeResource(held);
     std::filesystem::remove(path);
+}
+
+namespace {
+
+// An instance with the resources of a program file written at `path` with `entries` appended.
+HINSTANCE InstanceOfProgram(const std::filesystem::path& path, const std::vector<Entry>& entries)
+{
+    const std::vector<BYTE> file = ProgramWith(Block(entries));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    const HINSTANCE instance = RegisterInstance({});
+    return AddAppendedResources(instance, path.c_str()) ? instance : HINSTANCE{};
+}
+
+} // namespace
+
+// What lies in a block read from the file stays until the process ends; nothing else counts.
+TEST(AppendedResources, TheirBytesLastUnchangedAndNothingElseDoes)
+{
+    const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / "w16-appended-lasting";
+    const HINSTANCE instance = InstanceOfProgram(path, kPrepared);
+    ASSERT_TRUE(instance);
+    const HGLOBAL data = LoadResource(instance, FindResource(instance, "Picture", RT_BITMAP));
+    const auto* pixels = static_cast<const BYTE*>(LockResource(data));
+    ASSERT_NE(pixels, nullptr);
+    const std::vector<BYTE> heap(6, 1);
+    struct Case {
+        const char* what;
+        const void* p;
+        std::size_t bytes;
+        bool want;
+    };
+    const Case cases[] = {
+        {"the resource", pixels, 6, true},
+        {"its last byte", pixels + 5, 1, true},
+        {"the block's end and beyond", pixels, 1 << 20, false},
+        {"a vector's bytes", heap.data(), heap.size(), false},
+        {"nothing", nullptr, 1, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LastsUnchanged(c.p, c.bytes), c.want) << c.what;
+    UnlockResourceData(data);
+    FreeResource(data);
+    std::filesystem::remove(path);
+}
+
+namespace {
+
+// A 13 x 7 DIB, bottom-up, of `bits` a pixel: a header, a table of distinct
+// colours (none for 24 bits) and rows of a pattern that shows any shift.
+std::string PictureDib(int bits)
+{
+    const int width = 13;
+    const int height = 7;
+    const int colours = bits <= 8 ? 1 << bits : 0;
+    const std::size_t stride = DibStride(width, static_cast<std::size_t>(bits));
+    std::vector<BYTE> out(sizeof(BITMAPINFOHEADER) + 4 * static_cast<std::size_t>(colours), 0);
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biPlanes = 1;
+    header.biBitCount = static_cast<WORD>(bits);
+    std::memcpy(out.data(), &header, sizeof header);
+    for (int i = 0; i < colours; ++i) {
+        BYTE* e = out.data() + sizeof header + 4 * static_cast<std::size_t>(i);
+        e[0] = static_cast<BYTE>(i * 37);
+        e[1] = static_cast<BYTE>(255 - i);
+        e[2] = static_cast<BYTE>(i * 11 + 3);
+    }
+    for (int y = 0; y < height; ++y) {
+        std::vector<BYTE> row(stride, 0);
+        for (int x = 0; x < width; ++x) {
+            const int v = x * 3 + y * 5;
+            if (bits == 24) {
+                row[static_cast<std::size_t>(3 * x)] = static_cast<BYTE>(v * 9);
+                row[static_cast<std::size_t>(3 * x + 1)] = static_cast<BYTE>(v * 5 + 1);
+                row[static_cast<std::size_t>(3 * x + 2)] = static_cast<BYTE>(200 - v);
+            } else {
+                const int index = v % colours;
+                const std::size_t bit = static_cast<std::size_t>(x * bits);
+                row[bit / 8] |= static_cast<BYTE>(index << (8 - bits - static_cast<int>(bit % 8)));
+            }
+        }
+        out.insert(out.end(), row.begin(), row.end());
+    }
+    return std::string(out.begin(), out.end());
+}
+
+// A memory bitmap a DIB was copied to, and its pixels.
+struct Copied {
+    HBITMAP target;
+    std::shared_ptr<Surface> pixels;
+};
+
+} // namespace
+
+// A picture among the appended resources is decoded only where it is copied to,
+// straight into the target, and reads as one decoded at once would.
+TEST(AppendedResources, APictureAmongThemIsDecodedWhereItIsDrawn)
+{
+    for (int bits : {1, 4, 8, 24}) {
+        SCOPED_TRACE(bits);
+        const std::string dib = PictureDib(bits);
+        const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / "w16-appended-picture";
+        const HINSTANCE instance = InstanceOfProgram(path, {{2, "", 0, "Picture", dib}});
+        ASSERT_TRUE(instance);
+        const HGLOBAL data = LoadResource(instance, FindResource(instance, "Picture", RT_BITMAP));
+        const auto* lent = static_cast<const BYTE*>(LockResource(data));
+        ASSERT_NE(lent, nullptr);
+        const std::size_t rowsAt = sizeof(BITMAPINFOHEADER) + (bits <= 8 ? 4u << bits : 0u);
+        const std::vector<BYTE> copy(dib.begin(), dib.end());
+        const auto* info = reinterpret_cast<const BITMAPINFO*>(copy.data());
+        const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(copy.data());
+        HBITMAP lasting = CreateDIBitmap(nullptr, header, CBM_INIT, lent + rowsAt, info, DIB_RGB_COLORS);
+        HBITMAP decoded = CreateDIBitmap(nullptr, header, CBM_INIT, copy.data() + rowsAt, info, DIB_RGB_COLORS);
+        ASSERT_TRUE(lasting);
+        ASSERT_TRUE(decoded);
+        BITMAP bm{};
+        GetObject(HGDIOBJ{lasting}, sizeof bm, &bm);
+        EXPECT_EQ(bm.bmWidth, 13);
+        EXPECT_EQ(bm.bmHeight, 7);
+        ASSERT_NE(Lookup<BitmapObject>(lasting), nullptr);
+        EXPECT_NE(Lookup<BitmapObject>(lasting)->Pending(), nullptr) << "decoded before it was drawn";
+        EXPECT_EQ(Lookup<BitmapObject>(decoded)->Pending(), nullptr) << "bytes the program may free are kept";
+
+        struct Copy {
+            int x, y, width, height, sourceX, sourceY;
+        };
+        // Whole, shifted into the target's corner, cut by the target's edges on each side, from inside the picture.
+        const Copy copies[] = {{0, 0, 13, 7, 0, 0}, {4, 3, 13, 7, 0, 0}, {-5, -2, 13, 7, 0, 0}, {2, 1, 5, 4, 6, 2},
+            {1, 1, 40, 40, 3, 1}};
+        for (const Copy& c : copies) {
+            SCOPED_TRACE(c.x * 100 + c.y);
+            Copied got[2];
+            HBITMAP sources[2] = {lasting, decoded};
+            for (int i = 0; i < 2; ++i) {
+                HDC source = CreateCompatibleDC(nullptr);
+                HDC target = CreateCompatibleDC(nullptr);
+                got[i].target = CreateCompatibleBitmap(nullptr, 10, 9);
+                HBITMAP oldSource = SelectObject(source, sources[i]);
+                HBITMAP oldTarget = SelectObject(target, got[i].target);
+                EXPECT_TRUE(BitBlt(target, c.x, c.y, c.width, c.height, source, c.sourceX, c.sourceY, SRCCOPY));
+                SelectObject(source, oldSource);
+                SelectObject(target, oldTarget);
+                DeleteDC(source);
+                DeleteDC(target);
+                got[i].pixels = SurfaceOfBitmap(got[i].target);
+            }
+            ASSERT_TRUE(got[0].pixels && got[1].pixels);
+            EXPECT_TRUE(*got[0].pixels == *got[1].pixels);
+            EXPECT_NE(Lookup<BitmapObject>(lasting)->Pending(), nullptr) << "a copy decoded it whole";
+            DeleteObject(HGDIOBJ{got[0].target});
+            DeleteObject(HGDIOBJ{got[1].target});
+        }
+        // Drawn on, or copied with another operation, it is decoded first, and reads the same.
+        std::shared_ptr<Surface> whole = SurfaceOfBitmap(lasting);
+        ASSERT_TRUE(whole);
+        EXPECT_EQ(Lookup<BitmapObject>(lasting)->Pending(), nullptr);
+        EXPECT_TRUE(*whole == *SurfaceOfBitmap(decoded));
+        DeleteObject(HGDIOBJ{lasting});
+        DeleteObject(HGDIOBJ{decoded});
+        UnlockResourceData(data);
+        FreeResource(data);
+        std::filesystem::remove(path);
+    }
 }

@@ -40,5 +40,9 @@ void UnregisterBlock(const void* begin);
 // How many bytes may be read from `p` up to the end of the registered range
 // that holds it; nullopt when no registered range holds it.
 std::optional<std::size_t> BytesAvailableAt(const void* p);
+// Whether all of [p, p + bytes) lies in memory that stays as it is until the
+// process ends: the resources appended to the program's file, which are never
+// written and never let go. What points there need not copy it.
+bool LastsUnchanged(const void* p, std::size_t bytes);
 
 } // namespace w16
