@@ -43,15 +43,23 @@ fs::path Root()
     return root;
 }
 
-std::vector<pid_t> Peers;
+struct Peer {
+    pid_t pid = -1;
+    std::thread drain; // reads what the peer says after it is ready, so that it can say it
+};
+std::vector<Peer> Peers;
 
-pid_t StartPeer(const char* application)
+// A peer whose standard output is read to its end: one whose lines went to a
+// closed pipe would die of SIGPIPE at its first answer, and WinExec would then
+// start a real Program Manager in its place.
+Peer StartPeer(const char* application)
 {
+    Peer peer;
     int fds[2];
     if (pipe(fds) != 0)
-        return -1;
-    pid_t pid = fork();
-    if (pid == 0) {
+        return peer;
+    peer.pid = fork();
+    if (peer.pid == 0) {
         dup2(fds[1], 1);
         close(fds[0]);
         close(fds[1]);
@@ -59,12 +67,22 @@ pid_t StartPeer(const char* application)
         _exit(127);
     }
     close(fds[1]);
-    char ready[16] = "";
     FILE* out = fdopen(fds[0], "r");
-    if (!std::fgets(ready, sizeof ready, out))
+    char line[256] = "";
+    if (!std::fgets(line, sizeof line, out))
         std::fprintf(stderr, "a peer did not start\n");
-    std::fclose(out); // the peer's later lines go nowhere
-    return pid;
+    peer.drain = std::thread([out] {
+        char rest[256];
+        while (std::fgets(rest, sizeof rest, out)) {
+        }
+        std::fclose(out);
+    });
+    return peer;
+}
+
+bool Alive(pid_t pid)
+{
+    return pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0;
 }
 
 // One Program Manager stand-in and ten programs that answer for something else.
@@ -82,21 +100,65 @@ HWND ServerWithTenOthers()
 
 void StopPeers()
 {
-    for (pid_t pid : Peers) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
+    for (Peer& peer : Peers) {
+        if (peer.pid > 0) {
+            kill(peer.pid, SIGKILL);
+            waitpid(peer.pid, nullptr, 0);
+        }
+        if (peer.drain.joinable())
+            peer.drain.join();
     }
     Peers.clear();
 }
 
+// The programs of the benchmark's own runtime folder but this one, by the pid
+// their socket's name carries ("p<pid>-<session>.sock"): every one was started
+// here, directly or through WinExec.
+std::vector<pid_t> OtherProgramIds()
+{
+    std::vector<pid_t> ids;
+    std::error_code error;
+    for (fs::directory_iterator it(Root() / "run" / "w16", error), end; !error && it != end; it.increment(error)) {
+        std::string name = it->path().filename().string();
+        if (name.size() < 2 || name[0] != 'p')
+            continue;
+        pid_t pid = static_cast<pid_t>(std::atol(name.c_str() + 1));
+        // A socket left by a program that was killed names no program.
+        if (pid > 0 && pid != getpid() && kill(pid, 0) == 0)
+            ids.push_back(pid);
+    }
+    return ids;
+}
+
+// Ends every program the benchmark started that is still running, the Program
+// Managers that WinExec started included (they are not our children).
+void StopEveryProgram()
+{
+    StopPeers();
+    for (pid_t pid : OtherProgramIds()) {
+        std::error_code error;
+        fs::path exe = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+        if (error || (exe.filename() != "progman" && exe.filename() != "dde_peer"))
+            continue;
+        kill(pid, SIGTERM);
+        for (int i = 0; i < 250 && kill(pid, 0) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (kill(pid, 0) == 0) {
+            std::fprintf(stderr, "progman %d did not end on SIGTERM\n", static_cast<int>(pid));
+            kill(pid, SIGKILL);
+        }
+    }
+}
+
 int OtherPrograms()
 {
-    int count = 0;
-    // Ours is "p<pid>-<session>.sock".
-    std::string ours = "p" + std::to_string(getpid()) + "-";
-    for (const auto& entry : fs::directory_iterator(Root() / "run" / "w16"))
-        count += entry.path().filename().string().rfind(ours, 0) != 0;
-    return count;
+    return static_cast<int>(OtherProgramIds().size());
+}
+
+// The broadcasts must have been answered by the stand-in and no one else.
+bool OnlyThePeersRan()
+{
+    return !Peers.empty() && Alive(Peers.front().pid) && OtherPrograms() == static_cast<int>(Peers.size());
 }
 
 void BM_InitiateBroadcastTenOthers(benchmark::State& state)
@@ -115,6 +177,8 @@ void BM_InitiateBroadcastTenOthers(benchmark::State& state)
     }
     GlobalDeleteAtom(application);
     GlobalDeleteAtom(topic);
+    if (!OnlyThePeersRan())
+        state.SkipWithError("the Program Manager stand-in ended, or another program answered");
 }
 BENCHMARK(BM_InitiateBroadcastTenOthers)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -131,6 +195,8 @@ void BM_ExecuteAcknowledged(benchmark::State& state)
             break;
         }
     }
+    if (!OnlyThePeersRan())
+        state.SkipWithError("the Program Manager stand-in ended, or another program answered");
 }
 BENCHMARK(BM_ExecuteAcknowledged)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -164,7 +230,7 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    StopPeers();
+    StopEveryProgram();
     StopDdeTransport();
     fs::remove_all(Root());
     return 0;
