@@ -173,6 +173,13 @@ static void OnScroll(HWND dialog, bool years, WPARAM code, LPARAM lParam)
     SetDlgItemText(dialog, IdCalendarObservance, "");
 }
 
+// Every way out comes here, OK or the end of the program while the calendar is open.
+static void OnDestroy()
+{
+    DeleteObject(Calendar.brush);
+    Calendar.brush = nullptr;
+}
+
 // --- The procedure --------------------------------------------------------------------------
 
 BOOL CalendarBoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
@@ -187,10 +194,9 @@ BOOL CalendarBoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDOWN: OnClick(dialog, PointFromLParam(lParam)); return TRUE;
     case WM_VSCROLL: OnScroll(dialog, true, wParam, lParam); return TRUE;
     case WM_HSCROLL: OnScroll(dialog, false, wParam, lParam); return TRUE;
+    case WM_DESTROY: OnDestroy(); return FALSE;
     case WM_COMMAND:
         if (wParam == IDOK) {
-            DeleteObject(Calendar.brush);
-            Calendar.brush = nullptr;
             EndDialog(dialog, 1);
             return TRUE;
         }

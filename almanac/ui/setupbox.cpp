@@ -98,10 +98,18 @@ static WORD ReadDelay(HWND dialog)
     return delay > 99 ? 99 : delay;
 }
 
+// Every way out comes here, OK or the end of the program while Setup is open.
+static void OnDestroy()
+{
+    DeleteObject(SetupBrush);
+    SetupBrush = nullptr;
+}
+
 BOOL SetupBoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_INITDIALOG: Initialise(dialog); return TRUE;
+    case WM_DESTROY: OnDestroy(); return FALSE;
     case WM_CTLCOLOR:
         return AnswerDarkColours(dialog, HandleFromWord<HDC>(wParam), HIWORD(static_cast<DWORD>(lParam)), SetupBrush);
     case WM_COMMAND:
@@ -117,8 +125,6 @@ BOOL SetupBoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
         }
         if (wParam == IDOK) {
             Settings.DelayTime = ReadDelay(dialog);
-            DeleteObject(SetupBrush);
-            SetupBrush = nullptr;
             EndDialog(dialog, 1);
             return TRUE;
         }

@@ -72,7 +72,7 @@ void Say(const std::string& text)
 
 struct Peer {
     int fd = -1;
-    unsigned source = 0;
+    EventSource source;
     bool watchingWrites = false;
     bool dead = false;
     bool greeted = false; // its Hello has come
@@ -156,12 +156,12 @@ struct TransportState {
     std::string sessionTag;
     std::string socketPath;
     int listener = -1;
-    unsigned listenerSource = 0;
+    EventSource listenerSource;
     // The listener's rest after an accept that failed for want of descriptors or
     // memory; zero while accepts succeed.
     std::chrono::milliseconds listenerRest{0};
     int tasksFd = -1;
-    unsigned tasksSource = 0;
+    EventSource tasksSource;
     std::vector<std::function<void()>> tasks;
     std::vector<PeerPtr> peers;
     std::uint32_t nextSequence = 1;
@@ -392,8 +392,7 @@ void OnPeerReady(const std::weak_ptr<Peer>& weak, unsigned ready);
 
 void Watch(const PeerPtr& peer, bool writes)
 {
-    if (peer->source)
-        UnregisterEventSource(peer->source);
+    peer->source.Reset();
     std::weak_ptr<Peer> weak = peer;
     peer->source = RegisterEventSource(peer->fd, EventReadable | (writes ? EventWritable : 0),
         [weak](int, unsigned ready) { OnPeerReady(weak, ready); });
@@ -410,9 +409,7 @@ void Drop(const PeerPtr& peer, const std::string& why)
     if (!why.empty())
         Say("closed the connection to " + (peer->program.empty() ? std::string("a program") : peer->program)
             + " (process " + std::to_string(peer->pid) + "): " + why);
-    if (peer->source)
-        UnregisterEventSource(peer->source);
-    peer->source = 0;
+    peer->source.Reset();
     close(peer->fd);
     peer->fd = -1;
     for (const auto& [local, proxy] : peer->conversations) {
@@ -539,7 +536,7 @@ void ListenerShort(int error)
         Say(std::string("cannot take a connection now (") + std::strerror(error)
             + "); programs that call wait until it can");
     s.listenerRest = std::clamp(s.listenerRest * 2, FirstRest, LongestRest);
-    RestEventSource(s.listenerSource, s.listenerRest);
+    s.listenerSource.Rest(s.listenerRest);
 }
 
 void OnListenerReady(int fd, unsigned)
@@ -1024,10 +1021,8 @@ void StopDdeTransport()
     SetRemoteBroadcaster(nullptr);
     for (const PeerPtr& peer : std::vector<PeerPtr>(s.peers))
         Drop(peer, "");
-    if (s.listenerSource)
-        UnregisterEventSource(s.listenerSource);
-    if (s.tasksSource)
-        UnregisterEventSource(s.tasksSource);
+    s.listenerSource.Reset();
+    s.tasksSource.Reset();
     if (s.listener >= 0)
         close(s.listener);
     if (s.tasksFd >= 0)

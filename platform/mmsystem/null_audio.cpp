@@ -24,11 +24,7 @@ constexpr DWORD ClockJumpMs = 3600 * 1000;
 
 NullAudioOutput::NullAudioOutput(int rate, bool keep) : m_rate(rate), m_keep(keep) {}
 
-NullAudioOutput::~NullAudioOutput()
-{
-    if (m_timer)
-        StopLayerTimer(m_timer);
-}
+NullAudioOutput::~NullAudioOutput() = default;
 
 unsigned NullAudioOutput::Start(std::shared_ptr<SampleSource> source, std::function<void()> finished)
 {
@@ -96,10 +92,8 @@ void NullAudioOutput::Pull()
             m_played.insert(m_played.end(), m_mix.begin(), m_mix.begin() + static_cast<std::ptrdiff_t>(kept * 2));
         m_pulled += count;
     }
-    if (m_streams.empty()) {
-        StopLayerTimer(m_timer);
-        m_timer = 0;
-    }
+    if (m_streams.empty())
+        m_timer.Reset();
     // Last, as a finished stream's owner may start another at once.
     for (auto& finished : ended) {
         if (finished)

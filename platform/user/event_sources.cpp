@@ -49,10 +49,12 @@ struct Registry {
     unsigned nextId = 1;
 };
 
+// Never destroyed: owners in other modules' static state give their entries
+// back at exit, after a registry of ours would have gone.
 Registry& TheRegistry()
 {
-    static Registry registry;
-    return registry;
+    static auto* registry = new Registry;
+    return *registry;
 }
 
 unsigned Add(std::shared_ptr<Entry> entry)
@@ -75,17 +77,35 @@ std::shared_ptr<Entry> Find(unsigned id, Entry::Kind kind)
     return it == entries.end() ? nullptr : *it;
 }
 
-bool Remove(unsigned id, Entry::Kind kind)
+void Remove(const std::shared_ptr<Entry>& entry)
 {
-    std::shared_ptr<Entry> entry = Find(id, kind);
-    if (!entry)
-        return false;
     entry->removed = true;
     std::erase(TheRegistry().entries, entry);
-    return true;
 }
 
 } // namespace
+
+LoopRegistration::LoopRegistration(LoopRegistration&& other) noexcept : m_id(std::exchange(other.m_id, 0)) {}
+
+LoopRegistration& LoopRegistration::operator=(LoopRegistration&& other) noexcept
+{
+    if (this != &other) {
+        Reset();
+        m_id = std::exchange(other.m_id, 0);
+    }
+    return *this;
+}
+
+void LoopRegistration::Reset()
+{
+    unsigned id = std::exchange(m_id, 0);
+    if (id == 0 || !OnUiThread())
+        return;
+    auto& entries = TheRegistry().entries;
+    auto it = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e->id == id; });
+    if (it != entries.end())
+        Remove(*it);
+}
 
 std::optional<std::chrono::milliseconds> TimeToNextRegistryWake()
 {
@@ -158,7 +178,7 @@ void RunReadyEventSources()
             // Left registered it would make every wait return at once.
             std::fprintf(stderr, "event source %u: descriptor %d was closed while registered; dropped\n", source.id,
                 source.fd);
-            UnregisterEventSource(source.id);
+            Remove(polled[i]);
             continue;
         }
         unsigned what = ((revents & POLLIN) ? EventReadable : 0) | ((revents & POLLOUT) ? EventWritable : 0)
@@ -169,26 +189,21 @@ void RunReadyEventSources()
     }
 }
 
-unsigned RegisterEventSource(int fd, unsigned interest, EventCallback callback)
+EventSource RegisterEventSource(int fd, unsigned interest, EventCallback callback)
 {
     if (fd < 0 || !(interest & (EventReadable | EventWritable)) || !callback || !OnUiThread())
-        return 0;
+        return {};
     auto source = std::make_shared<Entry>();
     source->kind = Entry::Kind::Source;
     source->fd = fd;
     source->interest = interest & (EventReadable | EventWritable);
     source->onReady = std::move(callback);
-    return Add(std::move(source));
+    return EventSource(Add(std::move(source)));
 }
 
-bool UnregisterEventSource(unsigned id)
+bool EventSource::Rest(std::chrono::milliseconds rest) const
 {
-    return Remove(id, Entry::Kind::Source);
-}
-
-bool RestEventSource(unsigned id, std::chrono::milliseconds rest)
-{
-    std::shared_ptr<Entry> source = Find(id, Entry::Kind::Source);
+    std::shared_ptr<Entry> source = Find(Id(), Entry::Kind::Source);
     if (!source)
         return false;
     source->resting = true;
@@ -220,21 +235,16 @@ void RunDueLayerTimers()
     }
 }
 
-unsigned StartLayerTimer(std::chrono::milliseconds period, std::function<void()> callback)
+LayerTimer StartLayerTimer(std::chrono::milliseconds period, std::function<void()> callback)
 {
     if (!callback || !OnUiThread())
-        return 0;
+        return {};
     auto t = std::make_shared<Entry>();
     t->kind = Entry::Kind::Timer;
     t->period = static_cast<DWORD>(std::clamp<long long>(period.count(), 1, 0x7FFFFFFF));
     t->due = Now() + t->period;
     t->onDue = std::move(callback);
-    return Add(std::move(t));
-}
-
-bool StopLayerTimer(unsigned id)
-{
-    return Remove(id, Entry::Kind::Timer);
+    return LayerTimer(Add(std::move(t)));
 }
 
 // --- Tasks for the UI thread --------------------------------------------------------------

@@ -144,13 +144,11 @@ bool WaitForStartedProgram(int fd, std::chrono::steady_clock::time_point deadlin
     if (!OnUiThread())
         return WaitForDescriptor(fd, deadline);
     bool ready = false;
-    unsigned source = RegisterEventSource(fd, EventReadable, [&ready](int, unsigned) { ready = true; });
-    if (source == 0)
+    EventSource source = RegisterEventSource(fd, EventReadable, [&ready](int, unsigned) { ready = true; });
+    if (!source)
         return WaitForDescriptor(fd, deadline);
     auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    bool arrived = left.count() > 0 && WaitForReply([&ready] { return ready; }, left);
-    UnregisterEventSource(source);
-    return arrived;
+    return left.count() > 0 && WaitForReply([&ready] { return ready; }, left);
 }
 
 } // namespace w16

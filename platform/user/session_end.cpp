@@ -20,6 +20,7 @@ bool ending = false;
 
 // The self-pipe: the handler may only write(), so the loop does the rest.
 int signalPipe[2] = {-1, -1};
+EventSource signalSource;
 volatile std::sig_atomic_t signalled = 0;
 
 void OnEndSignal(int signal)
@@ -75,7 +76,8 @@ void EndSessionOnSignals()
         signalPipe[0] = signalPipe[1] = -1;
         return;
     }
-    if (RegisterEventSource(signalPipe[0], EventReadable, OnSignalPipe) == 0) {
+    signalSource = RegisterEventSource(signalPipe[0], EventReadable, OnSignalPipe);
+    if (!signalSource) {
         close(signalPipe[0]);
         close(signalPipe[1]);
         signalPipe[0] = signalPipe[1] = -1;

@@ -215,7 +215,7 @@ TEST_F(ProgmanLink, TheSessionsEndDuringTheWaitEndsIt)
     // once the first command waits for its answer. The time limit stays far off.
     int wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     ASSERT_GE(wake, 0);
-    unsigned source = RegisterEventSource(wake, EventReadable, [](int fd, unsigned) {
+    EventSource source = RegisterEventSource(wake, EventReadable, [](int fd, unsigned) {
         std::uint64_t count;
         [[maybe_unused]] ssize_t n = read(fd, &count, sizeof count);
         SendMessage(DdeClientWindow, WM_ENDSESSION, TRUE, 0);
@@ -232,7 +232,7 @@ TEST_F(ProgmanLink, TheSessionsEndDuringTheWaitEndsIt)
         AddProgmanItem("c:\\x\\x.exe", "X", "");
         CloseProgman();
     }
-    UnregisterEventSource(source);
+    source.Reset();
     close(wake);
     EXPECT_FALSE(ProgmanWindow);
     EXPECT_EQ(HeardUntilTerminate(peer), std::vector<std::string>{"terminate"})

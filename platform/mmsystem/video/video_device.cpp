@@ -130,7 +130,7 @@ private:
     bool m_owned = false;
     bool m_raise = false;
     std::function<void()> m_ended;
-    unsigned m_timer = 0;
+    LayerTimer m_timer;
     unsigned m_stream = 0;
     std::shared_ptr<std::atomic<bool>> m_soundDone;
     bool m_soundEnded = false;
@@ -267,9 +267,7 @@ MCIERROR VideoDevice::Stop()
 
 void VideoDevice::Halt()
 {
-    if (m_timer)
-        StopLayerTimer(m_timer);
-    m_timer = 0;
+    m_timer.Reset();
     if (m_stream)
         m_output->Stop(m_stream);
     m_stream = 0;

@@ -693,6 +693,41 @@ TEST_F(Dialogs, TheDelayEndsTheProgramWhileTheCalendarIsOpen)
     EXPECT_FALSE(IsWindow(calendar));
 }
 
+// The calendar and Setup paint with a brush of their own: every way out gives it
+// back, OK as much as the end of the program while the dialog is open. Each run
+// is measured against one that ends the same way without the dialog.
+TEST_F(Dialogs, TheCalendarsAndSetupsBrushesGoWhicheverWayTheyClose)
+{
+    auto brushesLeftBy = [&](const char* dialog, bool byOk) {
+        std::size_t before = LiveHandleCount(HandleKind::Brush);
+        std::vector<std::function<void()>> steps;
+        if (dialog)
+            steps.emplace_back([&, dialog] { Open(dialog); });
+        steps.emplace_back([&, dialog, byOk] {
+            if (dialog) {
+                EXPECT_EQ(driver->Text(Active()), dialog);
+            }
+            if (byOk)
+                SendMessage(Active(), WM_COMMAND, IDOK, 0);
+            else
+                PostQuitMessage(0);
+        });
+        Run({1994, 3, 5, 9, 30, 0, 0}, steps, "", byOk ? Ending::CloseAfterTheSteps : Ending::ProgramClosesItself);
+        return LiveHandleCount(HandleKind::Brush) - before;
+    };
+    // What the first run and the first opening of each dialog make once for good.
+    brushesLeftBy(nullptr, false);
+    brushesLeftBy("Calendar", true);
+    brushesLeftBy("Setup", true);
+    std::size_t plain = brushesLeftBy(nullptr, false);
+    struct Case {
+        const char* dialog;
+        bool byOk; // else the program ends while the dialog is open
+    };
+    for (const Case& c : {Case{"Calendar", true}, Case{"Calendar", false}, Case{"Setup", true}, Case{"Setup", false}})
+        EXPECT_EQ(brushesLeftBy(c.dialog, c.byOk), plain) << c.dialog << (c.byOk ? " by OK" : " by the program's end");
+}
+
 // --- The About box ---------------------------------------------------------------------------
 
 TEST_F(Dialogs, AboutIsRedOnBlackAndOnlyOkClosesIt)

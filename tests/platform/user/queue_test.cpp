@@ -343,9 +343,9 @@ TEST_F(Queue, WaitingForAReplyServesSentMessagesSoTwoSendersNeverDeadlock)
     RealTime();
     Pipe reply;
     bool arrived = false;
-    unsigned source =
+    EventSource source =
         RegisterEventSource(reply.read, EventReadable, [&](int fd, unsigned) { arrived = Drain(fd) > 0; });
-    ASSERT_NE(source, 0u);
+    ASSERT_TRUE(source);
     std::thread::id ui = std::this_thread::get_id();
     bool handledOnUi = false;
     Handler = [&](UINT message, WPARAM, LPARAM) -> LRESULT {
@@ -373,7 +373,6 @@ TEST_F(Queue, WaitingForAReplyServesSentMessagesSoTwoSendersNeverDeadlock)
     auto before = std::chrono::steady_clock::now();
     EXPECT_FALSE(WaitForReply([] { return false; }, std::chrono::milliseconds{50}));
     EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds{50});
-    EXPECT_TRUE(UnregisterEventSource(source));
 }
 
 // WinExec waits for the started program on the UI thread as WaitForReply does:
@@ -433,7 +432,7 @@ struct Record {
 LRESULT SendToPeer(int socket, HWND hwnd, WPARAM wParam, LPARAM lParam)
 {
     std::optional<LRESULT> answer;
-    unsigned id = RegisterEventSource(socket, EventReadable, [&](int fd, unsigned) {
+    EventSource source = RegisterEventSource(socket, EventReadable, [&](int fd, unsigned) {
         Record r;
         while (recv(fd, &r, sizeof r, MSG_DONTWAIT) == static_cast<ssize_t>(sizeof r)) {
             if (r.answer) {
@@ -450,7 +449,6 @@ LRESULT SendToPeer(int socket, HWND hwnd, WPARAM wParam, LPARAM lParam)
     Record request{0, hwnd.value, WM_USER, wParam, lParam};
     bool arrived = send(socket, &request, sizeof request, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof request)
         && WaitForReply([&] { return answer.has_value(); }, std::chrono::seconds{5});
-    UnregisterEventSource(id);
     return arrived ? *answer : -1;
 }
 
@@ -514,12 +512,12 @@ TEST_F(Queue, AnEventSourceRunsInsideTheLoopUntilItIsUnregistered)
 {
     Pipe pipe;
     std::vector<unsigned> calls;
-    unsigned id = RegisterEventSource(pipe.read, EventReadable, [&](int fd, unsigned ready) {
+    EventSource source = RegisterEventSource(pipe.read, EventReadable, [&](int fd, unsigned ready) {
         calls.push_back(ready);
         Drain(fd);
         PostMessage(hwnd, WM_USER + 1, 0, 0);
     });
-    ASSERT_NE(id, 0u);
+    ASSERT_TRUE(source);
     MSG msg;
     // Nothing to read: not called.
     EXPECT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
@@ -534,9 +532,10 @@ TEST_F(Queue, AnEventSourceRunsInsideTheLoopUntilItIsUnregistered)
     ASSERT_TRUE(GetMessage(&msg, nullptr, 0, 0));
     EXPECT_EQ(msg.message, WM_USER + 1);
     EXPECT_EQ(calls.size(), 2u);
-    // Unregistered, it is not run again.
-    EXPECT_TRUE(UnregisterEventSource(id));
-    EXPECT_FALSE(UnregisterEventSource(id));
+    // Given back, it is not run again; a second reset does nothing.
+    source.Reset();
+    EXPECT_FALSE(source);
+    source.Reset();
     pipe.Put();
     EXPECT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(calls.size(), 2u);
@@ -550,18 +549,18 @@ TEST_F(Queue, ACallbackMayUnregisterItselfAndOthers)
     int firstCalls = 0;
     int secondCalls = 0;
     unsigned writable = 0;
-    unsigned secondId = 0;
-    unsigned writerId = 0;
-    unsigned firstId = RegisterEventSource(first.read, EventReadable, [&](int, unsigned) {
+    EventSource secondSource;
+    EventSource writer;
+    EventSource firstSource = RegisterEventSource(first.read, EventReadable, [&](int, unsigned) {
         ++firstCalls;
-        // The byte stays unread: only unregistering keeps it from being called again.
-        UnregisterEventSource(firstId);
-        UnregisterEventSource(secondId);
+        // The byte stays unread: only giving the source back keeps it from being called again.
+        firstSource.Reset();
+        secondSource.Reset();
     });
-    secondId = RegisterEventSource(second.read, EventReadable, [&](int, unsigned) { ++secondCalls; });
-    writerId = RegisterEventSource(third.write, EventWritable, [&](int, unsigned ready) {
+    secondSource = RegisterEventSource(second.read, EventReadable, [&](int, unsigned) { ++secondCalls; });
+    writer = RegisterEventSource(third.write, EventWritable, [&](int, unsigned ready) {
         writable = ready;
-        UnregisterEventSource(writerId);
+        writer.Reset();
     });
     first.Put();
     second.Put();
@@ -581,10 +580,10 @@ TEST_F(Queue, ARestingSourceIsLeftAloneUntilItsRestIsOver)
     Pipe pipe;
     pipe.Put(); // never read: the source stays ready throughout
     std::vector<DWORD> calls;
-    unsigned id = 0;
-    id = RegisterEventSource(pipe.read, EventReadable, [&](int, unsigned) {
+    EventSource source;
+    source = RegisterEventSource(pipe.read, EventReadable, [&](int, unsigned) {
         calls.push_back(GetTickCount());
-        EXPECT_TRUE(RestEventSource(id, 100ms));
+        EXPECT_TRUE(source.Rest(100ms));
     });
     DWORD start = GetTickCount();
     MSG msg;
@@ -598,8 +597,8 @@ TEST_F(Queue, ARestingSourceIsLeftAloneUntilItsRestIsOver)
     driver.Then([&] { PostMessage(hwnd, WM_USER + 1, 0, 0); });
     ASSERT_TRUE(GetMessage(&msg, nullptr, 0, 0));
     EXPECT_EQ(calls, (std::vector<DWORD>{start, start + 100}));
-    EXPECT_TRUE(UnregisterEventSource(id));
-    EXPECT_FALSE(RestEventSource(id, 100ms));
+    source.Reset();
+    EXPECT_FALSE(source.Rest(100ms));
 }
 
 TEST_F(Queue, AnotherThreadsWriteWakesAWaitingLoop)
@@ -610,13 +609,13 @@ TEST_F(Queue, AnotherThreadsWriteWakesAWaitingLoop)
     bool onUi = true;
     unsigned seen = 0;
     int bytes = 0;
-    unsigned id = 0;
-    id = RegisterEventSource(pipe.read, EventReadable, [&](int fd, unsigned ready) {
+    EventSource source;
+    source = RegisterEventSource(pipe.read, EventReadable, [&](int fd, unsigned ready) {
         onUi = onUi && std::this_thread::get_id() == ui;
         seen |= ready;
         bytes += Drain(fd);
         if (ready & EventHangUp) {
-            UnregisterEventSource(id);
+            source.Reset();
             PostMessage(hwnd, WM_USER + 1, 0, 0);
         }
     });
@@ -640,15 +639,14 @@ TEST_F(Queue, LayerTimersRunOnTheClockUnseenByTheProgramAndMayStopThemselves)
 {
     std::vector<DWORD> fast;
     int slow = 0;
-    unsigned fastId = 0;
-    fastId = StartLayerTimer(std::chrono::milliseconds{10}, [&] {
+    LayerTimer fastTimer;
+    fastTimer = StartLayerTimer(std::chrono::milliseconds{10}, [&] {
         fast.push_back(GetTickCount());
-        if (fast.size() == 3) {
-            EXPECT_TRUE(StopLayerTimer(fastId));
-        }
+        if (fast.size() == 3)
+            fastTimer.Reset();
     });
-    unsigned slowId = StartLayerTimer(std::chrono::milliseconds{25}, [&] { ++slow; });
-    ASSERT_NE(fastId, 0u);
+    LayerTimer slowTimer = StartLayerTimer(std::chrono::milliseconds{25}, [&] { ++slow; });
+    ASSERT_TRUE(fastTimer);
     DWORD start = GetTickCount();
     bool sawTimer = false;
     for (int i = 0; i < 10; ++i) {
@@ -660,32 +658,49 @@ TEST_F(Queue, LayerTimersRunOnTheClockUnseenByTheProgramAndMayStopThemselves)
     EXPECT_FALSE(sawTimer);
     EXPECT_EQ(fast, (std::vector<DWORD>{start + 10, start + 20, start + 30}));
     EXPECT_EQ(slow, 3); // at the looks of 30, 60 and 90 ms: a late run counts its period from then
-    EXPECT_TRUE(StopLayerTimer(slowId));
-    EXPECT_FALSE(StopLayerTimer(slowId));
-    EXPECT_EQ(StartLayerTimer(std::chrono::milliseconds{10}, nullptr), 0u);
+    EXPECT_FALSE(fastTimer);
+    EXPECT_FALSE(StartLayerTimer(std::chrono::milliseconds{10}, nullptr));
 }
 
-// Sources and layer timers share one registry and one numbering: neither call
-// reaches an entry of the other kind, whatever number it is given.
-TEST_F(Queue, SourcesAndLayerTimersAreToldApartByTheirOwnCalls)
+// An owner gives its registration back when it goes, whichever way it goes:
+// at the end of its scope, when another registration is moved into it, when
+// it is reset; moving it hands the registration on without giving it back.
+TEST_F(Queue, OwnersGiveTheirRegistrationsBackWhenTheyGo)
 {
     using namespace std::chrono_literals;
     Pipe pipe;
     int ticks = 0;
-    unsigned source = RegisterEventSource(pipe.read, EventReadable, [](int fd, unsigned) { Drain(fd); });
-    unsigned timer = StartLayerTimer(10ms, [&] { ++ticks; });
-    ASSERT_NE(source, 0u);
-    ASSERT_NE(timer, 0u);
-    EXPECT_NE(source, timer);
-    EXPECT_FALSE(StopLayerTimer(source));
-    EXPECT_FALSE(UnregisterEventSource(timer));
-    EXPECT_FALSE(RestEventSource(timer, 10ms));
-    EXPECT_EQ(EventSourceCount(), 1u);
-    driver.Clock().Advance(10ms);
-    driver.RunUntilIdle();
+    auto tick = [&] { ++ticks; };
+    auto drain = [](int fd, unsigned) { Drain(fd); };
+    auto advance = [&] {
+        driver.Clock().Advance(10ms);
+        driver.RunUntilIdle();
+    };
+    {
+        EventSource source = RegisterEventSource(pipe.read, EventReadable, drain);
+        LayerTimer timer = StartLayerTimer(10ms, tick);
+        EXPECT_EQ(EventSourceCount(), 1u);
+        advance();
+        EXPECT_EQ(ticks, 1);
+    }
+    EXPECT_EQ(EventSourceCount(), 0u) << "the end of the scope";
+    advance();
     EXPECT_EQ(ticks, 1);
-    EXPECT_TRUE(StopLayerTimer(timer));
-    EXPECT_TRUE(UnregisterEventSource(source));
+
+    EventSource kept = RegisterEventSource(pipe.read, EventReadable, drain);
+    EventSource moved = std::move(kept);
+    EXPECT_FALSE(kept); // NOLINT(bugprone-use-after-move): an owner moved from is empty
+    EXPECT_TRUE(moved);
+    EXPECT_EQ(EventSourceCount(), 1u) << "moving hands it on";
+    moved = RegisterEventSource(pipe.read, EventReadable, drain);
+    EXPECT_EQ(EventSourceCount(), 1u) << "a registration moved in gives the old one back";
+    moved.Reset();
+    EXPECT_EQ(EventSourceCount(), 0u) << "a reset";
+
+    LayerTimer timer = StartLayerTimer(10ms, tick);
+    timer = LayerTimer{};
+    advance();
+    EXPECT_EQ(ticks, 1) << "an empty owner moved in";
 }
 
 TEST_F(Queue, TasksFromOtherThreadsRunOnTheUiThreadInOrderAndWakeTheLoop)
@@ -728,17 +743,20 @@ TEST_F(Queue, BadEventSourcesAreRefused)
              Case{"only hang-ups", pipe.read, EventHangUp, true},
              Case{"no callback", pipe.read, EventReadable, false},
          }) {
-        EXPECT_EQ(RegisterEventSource(c.fd, c.interest, c.withCallback ? EventCallback{callback} : EventCallback{}), 0u)
+        EXPECT_FALSE(RegisterEventSource(c.fd, c.interest, c.withCallback ? EventCallback{callback} : EventCallback{}))
             << c.what;
     }
-    unsigned fromWorker = 1;
-    std::thread([&] { fromWorker = RegisterEventSource(pipe.read, EventReadable, callback); }).join();
-    EXPECT_EQ(fromWorker, 0u) << "registered from a thread other than the UI thread";
+    bool fromWorker = true;
+    std::thread([&] {
+        fromWorker = static_cast<bool>(RegisterEventSource(pipe.read, EventReadable, callback));
+    }).join();
+    EXPECT_FALSE(fromWorker) << "registered from a thread other than the UI thread";
     EXPECT_EQ(EventSourceCount(), 0u);
 
     // A descriptor closed while registered is dropped, not polled for ever.
     int fd = dup(pipe.read);
-    ASSERT_TRUE(RegisterEventSource(fd, EventReadable, callback));
+    EventSource closed = RegisterEventSource(fd, EventReadable, callback);
+    ASSERT_TRUE(closed);
     close(fd);
     driver.RunUntilIdle();
     EXPECT_EQ(EventSourceCount(), 0u);

@@ -5,6 +5,7 @@
 
 #include "backend/audio_output.h"
 #include "kernel/types.h"
+#include "user/event_sources.h"
 
 #include <cstdint>
 #include <functional>
@@ -51,7 +52,7 @@ private:
     bool m_keep;
     std::vector<Stream> m_streams;
     unsigned m_nextId = 1;
-    unsigned m_timer = 0;
+    LayerTimer m_timer;
     DWORD m_base = 0; // the tick count when the timer started
     DWORD m_lastPull = 0;
     std::uint64_t m_pulled = 0; // frames rendered since then
