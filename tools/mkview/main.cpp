@@ -23,6 +23,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <dlfcn.h>
 #include <exception>
 #include <fcntl.h>
 #include <filesystem>
@@ -569,6 +570,15 @@ std::optional<mkview::SequenceList> PicturesFrom(const std::string& from, std::s
     return list;
 }
 
+// libimagequant spreads its work over OpenMP threads when its library has them;
+// asked through the loader, so that the tool needs no OpenMP of its own.
+void QuantiseOnOneThread()
+{
+    using SetThreads = void (*)(int);
+    if (void* symbol = dlsym(RTLD_DEFAULT, "omp_set_num_threads"))
+        reinterpret_cast<SetThreads>(symbol)(1);
+}
+
 // How many copies are prepared at once: one a core this process may run on.
 std::size_t Workers(std::size_t copies)
 {
@@ -717,9 +727,16 @@ int PrepareSequence(std::span<const std::uint8_t> viewer, const Options& options
             }
         }
     };
+    const std::size_t workerCount = Workers(plan.size());
     std::vector<std::thread> workers;
-    for (std::size_t i = 1; i < Workers(plan.size()); ++i)
-        workers.emplace_back(work);
+    for (std::size_t i = 1; i < workerCount; ++i)
+        workers.emplace_back([&] {
+            // The quantiser's own threads would only crowd the cores the copies already share.
+            QuantiseOnOneThread();
+            work();
+        });
+    if (workerCount > 1)
+        QuantiseOnOneThread();
     work();
     for (std::thread& worker : workers)
         worker.join();

@@ -72,8 +72,12 @@ struct ReducedPicture {
 // dithers to it. For 24 bits, `palette` holds 256 colours that stand for the
 // picture, for a palette background. `reserved`, when given, is kept in the
 // palette exactly, at `reservedIndex`. `error` is set when the quantiser fails.
+// `speed` is the quantiser's: 1 slowest, 10 fastest. 5, not libimagequant's own
+// 4, by measurement on photographs (bench/mkview_convert.sh prints the table):
+// a tenth faster at a twentieth of a decibel less; from 6 on, a decibel is lost.
+inline constexpr int DefaultQuantiserSpeed = 5;
 ReducedPicture ReducePicture(const RgbaImage& image, int bits, std::string& error,
-    const std::optional<Rgb>& reserved = std::nullopt);
+    const std::optional<Rgb>& reserved = std::nullopt, int speed = DefaultQuantiserSpeed);
 
 // The device-independent bitmap of a resource: a 40-byte header, the colour
 // table (none for 24 bits), the rows bottom-up, each padded to four bytes.

@@ -13,9 +13,6 @@ namespace mkview {
 
 namespace {
 
-// libimagequant's speed (1 slowest, 10 fastest; 4 is its default), chosen by
-// measurement on photographs: see bench/mkview_convert.sh and the README.
-constexpr int QuantiserSpeed = 4;
 // The 24-bit picture's palette only stands for its colours (for a palette
 // background): a copy of about this many pixels tells them as well as the whole.
 constexpr std::size_t PaletteSamplePixels = 256 * 1024;
@@ -72,11 +69,11 @@ struct LiqResultFree {
 // Palette and indices for `rgba` (width × height) in at most `colours` colours,
 // dithered; false when the quantiser gives up.
 bool Quantise(const std::vector<std::uint8_t>& rgba, int width, int height, int colours, bool remap,
-    std::vector<Rgb>& palette, std::vector<std::uint8_t>& indices, const std::optional<Rgb>& reserved = std::nullopt)
+    std::vector<Rgb>& palette, std::vector<std::uint8_t>& indices, const std::optional<Rgb>& reserved = std::nullopt,
+    int speed = DefaultQuantiserSpeed)
 {
     std::unique_ptr<liq_attr, LiqAttrFree> attr(liq_attr_create());
-    if (!attr || liq_set_max_colors(attr.get(), colours) != LIQ_OK
-        || liq_set_speed(attr.get(), QuantiserSpeed) != LIQ_OK)
+    if (!attr || liq_set_max_colors(attr.get(), colours) != LIQ_OK || liq_set_speed(attr.get(), speed) != LIQ_OK)
         return false;
     std::unique_ptr<liq_image, LiqImageFree> image(liq_image_create_rgba(attr.get(), rgba.data(), width, height, 0));
     if (!image)
@@ -148,7 +145,8 @@ std::size_t Stride(int width, int bits)
 
 } // namespace
 
-ReducedPicture ReducePicture(const RgbaImage& image, int bits, std::string& error, const std::optional<Rgb>& reserved)
+ReducedPicture ReducePicture(const RgbaImage& image, int bits, std::string& error, const std::optional<Rgb>& reserved,
+    int speed)
 {
     ReducedPicture out;
     out.width = image.width;
@@ -175,9 +173,10 @@ ReducedPicture ReducePicture(const RgbaImage& image, int bits, std::string& erro
         int sampledWidth = image.width, sampledHeight = image.height;
         const std::vector<std::uint8_t> sample =
             step == 1 ? opaque : Subsampled(opaque, image.width, image.height, step, sampledWidth, sampledHeight);
-        if (!Quantise(sample, sampledWidth, sampledHeight, 256, false, out.palette, unused, reserved))
+        if (!Quantise(sample, sampledWidth, sampledHeight, 256, false, out.palette, unused, reserved, speed))
             error = "the picture's colours could not be summed up in a palette";
-    } else if (!Quantise(opaque, image.width, image.height, 1 << bits, true, out.palette, out.pixels, reserved)) {
+    } else if (!Quantise(opaque, image.width, image.height, 1 << bits, true, out.palette, out.pixels, reserved,
+                   speed)) {
         error = "the picture could not be reduced to " + std::to_string(1 << bits) + " colours";
     }
     if (reserved && error.empty())
