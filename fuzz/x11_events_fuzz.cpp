@@ -22,6 +22,7 @@ namespace {
 constexpr std::uint32_t Root = 6;
 constexpr std::uint32_t WmProtocols = 4;
 constexpr std::uint32_t WmDeleteWindow = 5;
+constexpr std::uint32_t NetWmPing = 7;
 
 // A plain layout, one with dead keys, one whose letters are beyond the code page.
 constexpr const char* Layouts[][2] = {{"us", ""}, {"us", "intl"}, {"de", ""}, {"gr", ""}};
@@ -95,6 +96,19 @@ public:
     }
     void Refused(std::uint8_t, std::uint8_t, std::uint16_t) override {}
     void Beep() override {}
+    void UserActed(std::uint32_t id, std::uint32_t) override
+    {
+        if (!FindWindow(id))
+            std::abort();
+    }
+    // An answer goes to the root, as the ping it answers.
+    void AnswerPing(const void* reply) override
+    {
+        xcb_client_message_event_t e{};
+        std::memcpy(&e, reply, sizeof e);
+        if (e.window != Root || e.type != WmProtocols || e.data.data32[0] != NetWmPing)
+            std::abort();
+    }
 
     std::vector<X11WindowState> windows;
 
@@ -122,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t layout = data[0] % LayoutCount;
     const int scale = 1 + (data[0] / LayoutCount) % 4;
     Host host(layout);
-    X11Translator translator(host, {scale, Root, WmProtocols, WmDeleteWindow});
+    X11Translator translator(host, {scale, Root, WmProtocols, WmDeleteWindow, false, NetWmPing});
     // Events as xcb hands them over: 32 bytes, aligned.
     std::vector<std::array<std::uint32_t, 8>> events((size - 1) / 32);
     for (std::size_t i = 0; i < events.size(); ++i)

@@ -23,7 +23,7 @@ PROGMAN=$4
 VIEWER=${5:-}
 MKVIEW=${6:-}
 . "$(dirname "$0")/e2e_lib.sh"
-e2e_need xprop xwininfo
+e2e_need xprop xwininfo "$W16_X11_PING"
 [ -z "${W16_E2E_WM:-}" ] || e2e_need wmctrl
 
 DESKTOP=C0C0C0 # the desktop colour
@@ -77,6 +77,37 @@ expect_window() {
   [ "$(size_hint "$id" minimum)" = "$least" ] || e2e_fail "$what: least size $(size_hint "$id" minimum), not $least"
   [ "$(size_hint "$id" maximum)" = "$most" ] || e2e_fail "$what: most size $(size_hint "$id" maximum), not $most"
   echo "$what: as wanted"
+}
+
+# The group leader WM_HINTS names, as a number, or nothing.
+group_leader() {
+  local id
+  id=$(xprop -id "$1" WM_HINTS | sed -n 's/.*window id # of group leader: \(0x[0-9a-f]*\).*/\1/p')
+  [ -z "$id" ] || printf '%d\n' "$id"
+}
+
+# Checks what every window says to any window manager: it takes the keyboard
+# when given it (the input hint, the focus model without WM_TAKE_FOCUS), the
+# desktop's close and ping, and the ping answered. On the X11 back end besides:
+# it starts in the normal state and belongs to the program's group, whose
+# leader is a window never shown that bears the program's class.
+expect_hints() {
+  local what=$1 id=$2 hints protocols leader
+  hints=$(xprop -id "$id" WM_HINTS)
+  protocols=$(xprop -id "$id" -notype WM_PROTOCOLS)
+  grep -q 'Client accepts input or input focus: True' <<<"$hints" || e2e_fail "$what: no input hint: $hints"
+  grep -qw WM_DELETE_WINDOW <<<"$protocols" || e2e_fail "$what: no WM_DELETE_WINDOW: $protocols"
+  grep -qw _NET_WM_PING <<<"$protocols" || e2e_fail "$what: no _NET_WM_PING: $protocols"
+  "$W16_X11_PING" "$id" 5000 || e2e_fail "$what: the ping was not answered"
+  [ "$W16_E2E_BACKEND" = x11 ] || return 0
+  grep -qw WM_TAKE_FOCUS <<<"$protocols" && e2e_fail "$what: WM_TAKE_FOCUS: $protocols"
+  grep -q 'Initial state is Normal State' <<<"$hints" || e2e_fail "$what: not to start normal: $hints"
+  leader=$(group_leader "$id")
+  [ -n "$leader" ] || e2e_fail "$what: no group: $hints"
+  [ "$leader" != "$(printf '%d' "$id")" ] || e2e_fail "$what: its own group's leader"
+  xwininfo -id "$leader" | grep -q 'Map State: IsUnMapped' || e2e_fail "$what: the group's leader is shown"
+  [ "$(xprop -id "$leader" WM_CLASS)" = "$(xprop -id "$id" WM_CLASS)" ] \
+    || e2e_fail "$what: the leader is $(xprop -id "$leader" WM_CLASS), the window $(xprop -id "$id" WM_CLASS)"
 }
 
 # --- The programs -------------------------------------------------------------------
@@ -171,6 +202,12 @@ properties)
   start_almanac
   # A program's main window: its own task-bar entry, one size.
   expect_window "the almanac" "$MAIN" none NORMAL "-MODAL -SKIP_TASKBAR" "570 by 397" "570 by 397"
+  expect_hints "the almanac" "$MAIN"
+  # A program stopped in its work does not answer; going on, it does.
+  kill -STOP "$PROGRAM_PID"
+  "$W16_X11_PING" "$MAIN" 300 && e2e_fail "a stopped almanac answered the ping"
+  kill -CONT "$PROGRAM_PID"
+  "$W16_X11_PING" "$MAIN" 5000 || e2e_fail "the almanac did not answer the ping once going again"
   # A menu: above its owner, no task-bar entry, left alone by the window manager.
   xdotool mousemove $((X + 10)) $((Y + 10)) click 1
   e2e_wait_pixel $((X + 11)) $((Y + 50)) FFFFFF menu-open
@@ -190,11 +227,28 @@ properties)
   open_calendar
   expect_window "the calendar" "$CALENDAR" "$(printf '%d' "$MAIN")" DIALOG "+MODAL +SKIP_TASKBAR" \
     "658 by 437" "658 by 437"
+  expect_hints "the calendar" "$CALENDAR"
+  if [ "$W16_E2E_BACKEND" = x11 ]; then
+    [ "$(group_leader "$CALENDAR")" = "$(group_leader "$MAIN")" ] || e2e_fail "the calendar is not in the almanac's group"
+    # The time of the user's last press, for a window manager to see the calendar
+    # was asked for: the press in the almanac's menu that opened it, after the
+    # last in the almanac itself. Nobody else reads it, so a bare screen is not told.
+    main_time=$(xprop -id "$MAIN" -notype _NET_WM_USER_TIME | sed -n 's/^_NET_WM_USER_TIME = //p')
+    calendar_time=$(xprop -id "$CALENDAR" -notype _NET_WM_USER_TIME | sed -n 's/^_NET_WM_USER_TIME = //p')
+    if [ -n "${W16_E2E_WM:-}" ]; then
+      [ -n "$main_time" ] && [ "$main_time" != 0 ] || e2e_fail "no user time on the almanac after presses in it"
+      [ -n "$calendar_time" ] && [ "$calendar_time" -gt "$main_time" ] \
+        || e2e_fail "the calendar's user time is \"$calendar_time\", not after the last press in the almanac ($main_time)"
+    else
+      [ -z "$main_time$calendar_time" ] || e2e_fail "user times on a bare screen: $main_time, $calendar_time"
+    fi
+  fi
   close_calendar_and_end
   # A dialog box that is its program's main window.
   e2e_start_program "$DEMO"
   e2e_find_window "Platform demo"
   expect_window "the demo's dialog box" "$WIN_ID" none NORMAL "-MODAL -SKIP_TASKBAR" "528 by 367" "528 by 367"
+  expect_hints "the demo's dialog box" "$WIN_ID"
   xdotool key Escape
   e2e_expect_exit 1
   # A sizing frame: the platform's least window, and no most.

@@ -17,10 +17,13 @@ namespace {
 constexpr std::uint32_t Root = 0x1;
 constexpr std::uint32_t WmProtocols = 0x101;
 constexpr std::uint32_t WmDeleteWindow = 0x102;
+constexpr std::uint32_t NetWmPing = 0x103;
 constexpr std::uint32_t MainId = 0x400001;
 constexpr std::uint32_t MenuId = 0x400002;
 constexpr WORD MainWindow = 10;
 constexpr WORD MenuWindow = 11;
+
+using Raw = std::array<std::uint32_t, 8>;
 
 class Host final : public X11TranslationHost {
 public:
@@ -65,11 +68,20 @@ public:
     void Exposed(X11WindowState&, const RECT&) override {}
     void Refused(std::uint8_t, std::uint8_t, std::uint16_t) override {}
     void Beep() override { ++beeps; }
+    void UserActed(std::uint32_t id, std::uint32_t time) override { acts.push_back({id, time}); }
+    void AnswerPing(const void* reply) override
+    {
+        Raw raw{};
+        std::memcpy(raw.data(), reply, sizeof raw);
+        pings.push_back(raw);
+    }
 
     std::vector<X11WindowState> windows;
     int beeps = 0;
     int composeReads = 0;
     int keymapReads = 0;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> acts; // window, time
+    std::vector<std::array<std::uint32_t, 8>> pings;
     KeymapReports keymapReports;
     // A layout switch on the display, as setxkbmap makes one.
     void SwitchLayout(std::string layout) { m_layout = std::move(layout); }
@@ -78,8 +90,6 @@ private:
     std::string m_layout;
     std::string m_variant;
 };
-
-using Raw = std::array<std::uint32_t, 8>;
 
 template <class Event>
 Raw Pack(const Event& e)
@@ -382,6 +392,73 @@ TEST(X11Translate, LayoutSwitchedWhileRunning)
         EXPECT_EQ(got, c.after) << c.name;
         EXPECT_EQ(host.keymapReads, c.keymapReads) << c.name;
     }
+}
+
+Raw Protocol(std::uint32_t window, std::uint32_t protocol, std::uint32_t time, std::uint8_t format = 32)
+{
+    xcb_client_message_event_t e{};
+    e.response_type = XCB_CLIENT_MESSAGE;
+    e.format = format;
+    e.window = window;
+    e.type = WmProtocols;
+    e.data.data32[0] = protocol;
+    e.data.data32[1] = time;
+    e.data.data32[2] = window;
+    return Pack(e);
+}
+
+TEST(X11Translate, PingsAreAnsweredToTheRoot)
+{
+    struct Case {
+        const char* name;
+        Raw event;
+        std::uint32_t pingAtom; // 0: the back end answers none
+        bool answered;
+    } cases[] = {
+        {"a ping of one of ours", Protocol(MainId, NetWmPing, 4242), NetWmPing, true},
+        {"a ping of a window not ours", Protocol(0x500000, NetWmPing, 4242), NetWmPing, false},
+        {"a ping of a menu, which no window manager manages", Protocol(MenuId, NetWmPing, 4242), NetWmPing, false},
+        {"pings not taken part in", Protocol(MainId, NetWmPing, 4242), 0, false},
+        {"another protocol", Protocol(MainId, 0x104, 4242), NetWmPing, false},
+        {"not in 32-bit items", Protocol(MainId, NetWmPing, 4242, 8), NetWmPing, false},
+    };
+    for (const Case& c : cases) {
+        Host host("us");
+        X11TranslationSettings settings{1, Root, WmProtocols, WmDeleteWindow};
+        settings.netWmPing = c.pingAtom;
+        X11Translator translator(host, settings);
+        std::vector<InputEvent> out;
+        translator.Translate(c.event.data(), out);
+        EXPECT_TRUE(out.empty()) << c.name;
+        ASSERT_EQ(host.pings.size(), c.answered ? 1U : 0U) << c.name;
+        if (!c.answered)
+            continue;
+        // The same message, the window field now the root; the rest as it came.
+        xcb_client_message_event_t reply{};
+        std::memcpy(&reply, host.pings[0].data(), sizeof reply);
+        EXPECT_EQ(reply.response_type, XCB_CLIENT_MESSAGE) << c.name;
+        EXPECT_EQ(reply.window, Root) << c.name;
+        EXPECT_EQ(reply.type, WmProtocols) << c.name;
+        EXPECT_EQ(reply.format, 32) << c.name;
+        EXPECT_EQ(reply.data.data32[0], NetWmPing) << c.name;
+        EXPECT_EQ(reply.data.data32[1], 4242U) << c.name;
+        EXPECT_EQ(reply.data.data32[2], MainId) << c.name;
+    }
+}
+
+TEST(X11Translate, PressesAreTheUsersDoings)
+{
+    // Presses of keys and of any button in a window of ours, with the server's
+    // time; releases, motion and other programs' windows are not.
+    Host host("us");
+    X11Translator translator(host, {1, Root, WmProtocols, WmDeleteWindow});
+    std::vector<InputEvent> out;
+    for (const Raw& e : {Key(true, KeyA, 0, 100), Key(false, KeyA, 0, 150), Button(true, 1, MainId, 10, 10, 200),
+             Button(false, 1, MainId, 10, 10, 250), Button(true, 4, MainId, 10, 10, 300),
+             Button(true, 1, 0x500000, 10, 10, 350), Motion(MainId, 20, 20)})
+        translator.Translate(e.data(), out);
+    using Act = std::pair<std::uint32_t, std::uint32_t>;
+    EXPECT_EQ(host.acts, (std::vector<Act>{{MainId, 100}, {MainId, 200}, {MainId, 300}}));
 }
 
 TEST(X11Translate, RepeatRelease)

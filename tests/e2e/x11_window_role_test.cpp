@@ -79,3 +79,23 @@ TEST(X11SizeHints, AFixedWindowHasOneSizeAndASizingFrameALeastOne)
         EXPECT_EQ(MakeX11SizeHints(c.at, c.size, c.sizable, c.minimum), c.want);
     }
 }
+
+TEST(X11WmHints, TheKeyboardTheFirstStateAndTheProgramsGroup)
+{
+    // Flags: InputHint 1, StateHint 2, WindowGroupHint 64; states: NormalState 1, IconicState 3.
+    struct Case {
+        const char* what;
+        bool iconic;
+        std::uint32_t group;
+        X11WmHints want;
+    };
+    const Case cases[] = {
+        {"a window shown as it is", false, 0x600001, {1 | 2 | 64, 1, 1, 0, 0, 0, 0, 0, 0x600001}},
+        {"a window that starts minimised", true, 0x600001, {1 | 2 | 64, 1, 3, 0, 0, 0, 0, 0, 0x600001}},
+        {"no leader: no group", false, 0, {1 | 2, 1, 1, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(MakeX11WmHints(c.iconic, c.group), c.want);
+    }
+}

@@ -83,6 +83,8 @@ enum Atom : std::size_t {
     NetWorkarea,
     NetSupportingWmCheck,
     NetWmPid,
+    NetWmPing,
+    NetWmUserTime,
     AtomCount
 };
 
@@ -90,7 +92,7 @@ constexpr const char* AtomNames[AtomCount] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW"
     "_NET_WM_NAME", "UTF8_STRING", "_NET_WM_ICON", "_MOTIF_WM_HINTS", "_NET_WM_WINDOW_TYPE",
     "_NET_WM_WINDOW_TYPE_POPUP_MENU", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_STATE",
     "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_MODAL", "_NET_ACTIVE_WINDOW", "_NET_WORKAREA",
-    "_NET_SUPPORTING_WM_CHECK", "_NET_WM_PID"};
+    "_NET_SUPPORTING_WM_CHECK", "_NET_WM_PID", "_NET_WM_PING", "_NET_WM_USER_TIME"};
 
 constexpr std::uint32_t XA_Atom = 4;
 constexpr std::uint32_t XA_Cardinal = 6;
@@ -100,6 +102,7 @@ constexpr std::uint32_t XA_WmSizeHints = 41;
 constexpr std::uint32_t XA_WmClass = 67;
 constexpr std::uint32_t XA_WmTransientFor = 68;
 constexpr std::uint32_t XA_WmClientMachine = 36;
+constexpr std::uint32_t XA_WmHints = 35;
 constexpr std::uint32_t XA_Window = 33;
 
 // Glyphs of the standard cursor font.
@@ -352,8 +355,8 @@ bool X11Backend::Init(std::string& error)
     // The sound device is the SDL module's, opened on the first beep.
     m_beeper = std::make_unique<Beeper>(MakeDeviceAudioOutput);
     m_translator = std::make_unique<X11Translator>(static_cast<X11TranslationHost&>(*this),
-        X11TranslationSettings{m_scale, m_root, m_atoms[WmProtocols], m_atoms[WmDeleteWindow],
-            UserComposeFileExists()});
+        X11TranslationSettings{m_scale, m_root, m_atoms[WmProtocols], m_atoms[WmDeleteWindow], UserComposeFileExists(),
+            m_atoms[NetWmPing]});
     m_link->conn = m_conn;
     return true;
 }
@@ -474,16 +477,47 @@ void X11Backend::SetTitle(const Native& n)
 }
 
 // Set once, when the native window is made: a kept window serves the same process again.
-void X11Backend::SetProgramProperties(const Native& n)
+void X11Backend::SetProgramProperties(std::uint32_t id)
 {
-    xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, n.id, XA_WmClass, XA_String, 8,
+    xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, id, XA_WmClass, XA_String, 8,
         static_cast<std::uint32_t>(m_program.wmClass.size()), m_program.wmClass.data());
     if (m_program.clientMachine) {
         const std::string& host = *m_program.clientMachine;
-        xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, n.id, XA_WmClientMachine, XA_String, 8,
+        xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, id, XA_WmClientMachine, XA_String, 8,
             static_cast<std::uint32_t>(host.size()), host.data());
-        xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, n.id, m_atoms[NetWmPid], XA_Cardinal, 32, 1, &m_program.pid);
+        xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, id, m_atoms[NetWmPid], XA_Cardinal, 32, 1, &m_program.pid);
     }
+}
+
+// The group's leader: a window never shown that carries the program's names,
+// made with the first window that needs it.
+std::uint32_t X11Backend::Leader()
+{
+    if (m_leader)
+        return m_leader;
+    m_leader = xcb_generate_id(m_conn);
+    xcb_create_window(m_conn, 0, m_leader, m_root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
+        0, nullptr);
+    SetProgramProperties(m_leader);
+    return m_leader;
+}
+
+// Read by a window manager as the window maps: the keyboard model, the first
+// state and the group; and the time of the user's doing that made the window
+// (the last press in one of ours), by which it sees that the window was asked
+// for and may take the focus from the one the user worked in. A window before
+// any press has none: the window manager's own rule for a new program's window
+// holds, as for a window shown at start.
+void X11Backend::SetWmHints(const Native& n)
+{
+    if (n.popup)
+        return;
+    const X11WmHints hints = MakeX11WmHints(n.minimized, Leader());
+    xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, n.id, XA_WmHints, XA_WmHints, 32,
+        static_cast<std::uint32_t>(hints.size()), hints.data());
+    if (m_userTime)
+        xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, n.id, m_atoms[NetWmUserTime], XA_Cardinal, 32, 1,
+            &m_userTime);
 }
 
 void X11Backend::SetIcon(const Native& n)
@@ -557,9 +591,10 @@ std::optional<X11Backend::Native> X11Backend::Make(const TopLevelView& view, std
             XCB_WINDOW_CLASS_INPUT_OUTPUT, m_visual, mask, values);
         SetTitle(n);
         SetIcon(n);
-        xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, n.id, m_atoms[WmProtocols], XA_Atom, 32, 1,
-            &m_atoms[WmDeleteWindow]);
-        SetProgramProperties(n);
+        // The desktop's close, and its question whether the program still answers.
+        const std::uint32_t protocols[] = {m_atoms[WmDeleteWindow], m_atoms[NetWmPing]};
+        xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, n.id, m_atoms[WmProtocols], XA_Atom, 32, 2, protocols);
+        SetProgramProperties(n.id);
         // Our own frame is drawn by the layer: the window manager is asked for none.
         const std::uint32_t motif[5] = {2 /* decorations given */, 0, 0 /* none */, 0, 0};
         xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, n.id, m_atoms[MotifWmHints], m_atoms[MotifWmHints], 32, 5,
@@ -576,6 +611,7 @@ std::optional<X11Backend::Native> X11Backend::Make(const TopLevelView& view, std
                                                                                : NetWmWindowTypeNormal];
     xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, n.id, m_atoms[NetWmWindowType], XA_Atom, 32, 1, &type);
     WriteState(n);
+    SetWmHints(n);
     n.ownMoves.push_back(at);
     xcb_map_window(m_conn, n.id);
     if (n.minimized)
@@ -1393,6 +1429,25 @@ bool X11Backend::OwnUnmap(std::uint32_t id)
 void X11Backend::Clicked(X11WindowState&)
 {
     m_restackNeeded = true; // a click may have raised the window natively
+}
+
+void X11Backend::UserActed(std::uint32_t id, std::uint32_t time)
+{
+    // Only a window manager reads it, to keep windows that no press asked for
+    // from taking the focus from the one the user works in.
+    if (!m_windowManager || time == m_userTime)
+        return;
+    m_userTime = time;
+    // A menu is no window manager's: the time goes only to the next window shown.
+    if (const Native* n = FindNative(id); n && !n->popup)
+        xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, id, m_atoms[NetWmUserTime], XA_Cardinal, 32, 1, &time);
+}
+
+void X11Backend::AnswerPing(const void* reply)
+{
+    xcb_send_event(m_conn, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+        static_cast<const char*>(reply));
+    xcb_flush(m_conn);
 }
 
 void X11Backend::Exposed(X11WindowState& window, const RECT& area)

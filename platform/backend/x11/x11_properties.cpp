@@ -96,4 +96,21 @@ X11SizeHints MakeX11SizeHints(POINT at, SIZE size, bool sizable, SIZE minimum)
     return hints;
 }
 
+X11WmHints MakeX11WmHints(bool iconic, std::uint32_t group)
+{
+    constexpr std::uint32_t InputHint = 1;
+    constexpr std::uint32_t StateHint = 2;
+    constexpr std::uint32_t WindowGroupHint = 64;
+    constexpr std::uint32_t NormalState = 1;
+    constexpr std::uint32_t IconicState = 3;
+    X11WmHints hints{};
+    // Flags, input, initial state, the icon's pixmap, window, place and mask (none:
+    // the icon goes as _NET_WM_ICON), then the group.
+    hints[0] = InputHint | StateHint | (group ? WindowGroupHint : 0U);
+    hints[1] = 1;
+    hints[2] = iconic ? IconicState : NormalState;
+    hints[8] = group;
+    return hints;
+}
+
 } // namespace w16

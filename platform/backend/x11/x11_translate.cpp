@@ -160,6 +160,8 @@ void X11Translator::TranslateKey(const void* e, bool down, std::vector<InputEven
 {
     // Press and release events share one layout.
     const auto* k = static_cast<const xcb_key_press_event_t*>(e);
+    if (down && m_host.FindWindow(k->event))
+        m_host.UserActed(k->event, k->time);
     if (!EnsureKeyboard())
         return;
     // The modifiers as the server saw them: our own count of presses would miss
@@ -282,6 +284,8 @@ void X11Translator::Translate(const void* event, std::vector<InputEvent>& out)
     case XCB_BUTTON_RELEASE: {
         const auto* b = static_cast<const xcb_button_press_event_t*>(event);
         X11WindowState* n = m_host.FindWindow(b->event);
+        if (n && type == XCB_BUTTON_PRESS)
+            m_host.UserActed(b->event, b->time);
         if (!n || (b->detail != 1 && b->detail != 3))
             break;
         m_host.Clicked(*n);
@@ -384,10 +388,19 @@ void X11Translator::Translate(const void* event, std::vector<InputEvent>& out)
     case XCB_CLIENT_MESSAGE: {
         const auto* c = static_cast<const xcb_client_message_event_t*>(event);
         X11WindowState* n = m_host.FindWindow(c->window);
-        if (n && !n->popup && c->type == m_settings.wmProtocols && c->data.data32[0] == m_settings.wmDeleteWindow) {
+        if (!n || n->popup || c->type != m_settings.wmProtocols || c->format != 32)
+            break;
+        if (c->data.data32[0] == m_settings.wmDeleteWindow) {
             in.type = InputEvent::Type::CloseRequest;
             in.window = n->window;
             out.push_back(in);
+        } else if (m_settings.netWmPing != 0 && c->data.data32[0] == m_settings.netWmPing) {
+            // Answered from the loop that serves the program's windows: a program
+            // stuck in its work does not answer, and the desktop may offer to end it.
+            xcb_client_message_event_t reply = *c;
+            reply.response_type = XCB_CLIENT_MESSAGE;
+            reply.window = m_settings.root;
+            m_host.AnswerPing(&reply);
         }
         break;
     }

@@ -122,7 +122,9 @@ private:
     std::uint32_t TakeSpareWindow(bool popup, int& ownUnmaps);
     void Restack();
     void SetTitle(const Native& n);
-    void SetProgramProperties(const Native& n);
+    void SetProgramProperties(std::uint32_t id);
+    std::uint32_t Leader();
+    void SetWmHints(const Native& n);
     void SetIcon(const Native& n);
     void Iconify(const Native& n);
     void Activate(const Native& n);
@@ -155,6 +157,8 @@ private:
     bool OwnUnmap(std::uint32_t id) override;
     void Exposed(X11WindowState& window, const RECT& area) override;
     void Refused(std::uint8_t error, std::uint8_t major, std::uint16_t minor) override;
+    void UserActed(std::uint32_t id, std::uint32_t time) override;
+    void AnswerPing(const void* reply) override;
 
     bool Drain(std::vector<InputEvent>& out);
     void WaitWithoutDisplay(std::optional<std::chrono::milliseconds> timeout, std::vector<InputEvent>& out,
@@ -183,6 +187,8 @@ private:
     bool m_restackNeeded = false;        // the desktop may have restacked on its own
     std::vector<std::uint32_t> m_raised; // raised by us, their focus reports still to come
     std::uint32_t m_focused = 0;
+    std::uint32_t m_leader = 0;   // the group's leader, made with the first window
+    std::uint32_t m_userTime = 0; // of the user's last press in one of ours; 0 before any
     std::optional<std::chrono::steady_clock::time_point> m_pendingSince;
     bool m_flushed = false;
 

@@ -58,4 +58,11 @@ X11WindowRole MakeX11WindowRole(const TopLevelView& view, bool ownerShown);
 using X11SizeHints = std::array<std::uint32_t, 18>;
 X11SizeHints MakeX11SizeHints(POINT at, SIZE size, bool sizable, SIZE minimum);
 
+// WM_HINTS (WM_HINTS: 9 CARD32s). Every window takes the keyboard when the
+// window manager gives it (the input hint: the layer moves it among a window's
+// controls itself, so no WM_TAKE_FOCUS), starts normal or iconic, and belongs
+// to the program's group, whose leader is a window never shown.
+using X11WmHints = std::array<std::uint32_t, 9>;
+X11WmHints MakeX11WmHints(bool iconic, std::uint32_t group);
+
 } // namespace w16

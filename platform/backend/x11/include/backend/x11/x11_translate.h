@@ -66,6 +66,11 @@ public:
     virtual void Refused(std::uint8_t error, std::uint8_t major, std::uint16_t minor) = 0;
     // A character was typed that the program's code page cannot hold.
     virtual void Beep() = 0;
+    // The user pressed a key or a button in a window of ours, at the server's time.
+    virtual void UserActed(std::uint32_t /*id*/, std::uint32_t /*time*/) {}
+    // The window manager asked whether the program is alive (_NET_WM_PING):
+    // `reply` is the 32-byte event to send back to the root window.
+    virtual void AnswerPing(const void* /*reply*/) {}
 };
 
 struct X11TranslationSettings {
@@ -76,6 +81,7 @@ struct X11TranslationSettings {
     // The user has compose sequences of their own, which may start on any key:
     // the tables are then read at the first typed character, not the first dead key.
     bool userCompose = false;
+    std::uint32_t netWmPing = 0; // 0: pings are not answered
 };
 
 class X11Translator {
