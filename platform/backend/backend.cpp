@@ -3,6 +3,7 @@
 #include "backend/backend.h"
 
 #include "backend/headless/headless_backend.h"
+#include "backend/settings.h"
 #include "gdi/dc.h"
 #include "gdi/surface_dc.h"
 #include "real/real_screen.h"
@@ -52,11 +53,8 @@ std::unique_ptr<Backend> MakeProcessHeadless()
     if (const char* path = std::getenv("W16_SCREENSHOT"); path && *path) {
         std::optional<std::chrono::milliseconds> after;
         if (const char* seconds = std::getenv("W16_SCREENSHOT_AFTER"); seconds && *seconds) {
-            char* end = nullptr;
-            double value = std::strtod(seconds, &end);
-            if (end != seconds && *end == '\0' && value >= 0 && value < 86400)
-                after = std::chrono::milliseconds{static_cast<long long>(value * 1000)};
-            else
+            after = ReadSecondsSetting(seconds);
+            if (!after)
                 std::fprintf(stderr, "W16_SCREENSHOT_AFTER=\"%s\" is not a number of seconds; ignored\n", seconds);
         }
         backend->ScreenshotAt(path, after);

@@ -589,7 +589,9 @@ void ReceiveSend(const PeerPtr& peer, const Frame& frame)
 
 void ReceivePost(const PeerPtr& peer, const Frame& frame)
 {
-    if (!IsDdeMessage(frame.message) || !IsOurWindow(frame.target))
+    // An initiate only lends its atoms for the length of a sent call; posted,
+    // nobody would ever delete them, so a peer could fill the atom table.
+    if (!IsDdeMessage(frame.message) || !IsOurWindow(frame.target) || frame.message == WM_DDE_INITIATE)
         return;
     DecodedMessage m = DecodeMessage(peer, frame);
     NoteConversation(*peer, frame.target, m.wParam);

@@ -12,6 +12,7 @@
 #include "kernel/memory.h"
 #include "progman/core/executor.h"
 #include "progman/core/menu_store.h"
+#include "progman/core/window_place.h"
 
 #include <compare>
 #include <cstdint>
@@ -285,18 +286,15 @@ static void SaveWindowPlace(HWND hwnd)
     RECT r;
     if (!GetWindowRect(hwnd, &r) || IsIconic(hwnd))
         return;
-    std::ofstream(PlacePath()) << r.left << ' ' << r.top << ' ' << r.right - r.left << ' ' << r.bottom - r.top << '\n';
+    std::ofstream(PlacePath()) << progman::FormatWindowPlace(r);
 }
 
 static RECT LoadWindowPlace()
 {
-    RECT place{40, 40, 40 + 460, 40 + 340};
     std::ifstream in(PlacePath());
-    int x = 0, y = 0, w = 0, h = 0;
-    if (in >> x >> y >> w >> h && w >= 120 && h >= 80 && w <= 4096 && h <= 4096 && x > -4096 && y > -4096 && x < 8192
-        && y < 8192)
-        place = {x, y, x + w, y + h};
-    return place;
+    std::string line;
+    std::getline(in, line);
+    return progman::ParseWindowPlace(line).value_or(RECT{40, 40, 40 + 460, 40 + 340});
 }
 
 // --- The window procedure -------------------------------------------------------------------

@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
 #include <thread>
+#include <unistd.h>
 
 namespace w16 {
 namespace {
@@ -342,6 +344,43 @@ TEST_F(SdlOffscreen, WakeFromAnotherThreadEndsTheWait)
     other.join();
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.back().type, InputEvent::Type::Wake);
+}
+
+// SDL waits only on its display connection; the loop's own descriptors are
+// watched by a thread of the back end, which must end the wait when one is
+// ready, rest once it has, and watch again when the loop arms it again.
+TEST_F(SdlOffscreen, AReadyDescriptorEndsTheWaitEachTimeItIsArmed)
+{
+    Take();
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const std::vector<WatchedDescriptor> watched{{ends[0], true, false}};
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        std::thread writer([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds{20});
+            const char byte = 'x';
+            EXPECT_EQ(write(ends[1], &byte, 1), 1);
+        });
+        // The watcher ends the wait with a wake-up of the loop; a wait that only
+        // timed out brings none, and a broken watcher fails after three of them.
+        std::vector<InputEvent> out;
+        auto woken = [&] {
+            return std::any_of(out.begin(), out.end(),
+                [](const InputEvent& e) { return e.type == InputEvent::Type::Wake; });
+        };
+        for (int wait = 0; wait < 3 && !woken(); ++wait)
+            backend->WaitForEvents(std::chrono::seconds{10}, out, watched);
+        writer.join();
+        ASSERT_TRUE(woken());
+        pollfd ready{ends[0], POLLIN, 0};
+        EXPECT_EQ(poll(&ready, 1, 0), 1);
+        char byte = 0;
+        EXPECT_EQ(read(ends[0], &byte, 1), 1);
+        EXPECT_EQ(byte, 'x');
+    }
+    close(ends[0]);
+    close(ends[1]);
 }
 
 TEST_F(SdlOffscreen, ScreenInLayerPixels)

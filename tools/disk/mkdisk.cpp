@@ -21,7 +21,7 @@
 // Sections: the command line; places on the disk and in DIR; the programs that
 // run the disk; where the disk goes; making it.
 #include "common/program_info.h"
-#include "installer/core/setup_script.h"
+#include "disk_script.h"
 #include "kernel/codepage.h"
 #include "lzexpand/szdd_compress.h"
 
@@ -72,14 +72,6 @@ struct Options {
     bool programs = true;
 };
 
-std::vector<std::string> Sources;
-
-int RecordCopy(const char* source, const char*)
-{
-    Sources.emplace_back(source);
-    return 0;
-}
-
 int Fail(const std::string& message)
 {
     std::fprintf(stderr, "w16mkdisk: %s\n", message.c_str());
@@ -105,45 +97,6 @@ std::string Folded(const std::string& ansi)
     for (char& c : folded)
         c = static_cast<char>(w16::FoldCase(static_cast<unsigned char>(c)));
     return folded;
-}
-
-// The names below the disk's root that a copy's source names, read as the
-// installer's file layer reads them: both a: and b: are the disk, "\" and "/"
-// both separate, "." stays and ".." goes up. Empty, with `why` set, when the
-// source is not a file on the disk. Names are the script's Windows-1252 bytes.
-std::vector<std::string> NamesOnDisk(const std::string& source, std::string& why)
-{
-    if (source.size() < 2 || source[1] != ':' || (std::tolower(source[0]) != 'a' && std::tolower(source[0]) != 'b')) {
-        why = "is not on the disk (a: or b:)";
-        return {};
-    }
-    std::vector<std::string> names;
-    std::string current;
-    bool last = false;
-    for (std::size_t i = 2; !last; ++i) {
-        last = i == source.size();
-        if (!last && source[i] != '\\' && source[i] != '/') {
-            current += source[i];
-            continue;
-        }
-        // The layer stops ".." at the root; a disk maker says so instead, as a
-        // script that climbs there most likely names another file than it means.
-        if (current == "..") {
-            if (names.empty()) {
-                why = "names a file above the disk's root";
-                return {};
-            }
-            names.pop_back();
-        } else if (!current.empty() && current != ".") {
-            names.push_back(current);
-        }
-        if (last && (current.empty() || current == "." || current == "..")) {
-            why = "names no file";
-            return {};
-        }
-        current.clear();
-    }
-    return names;
 }
 
 enum class Wanted {
@@ -440,7 +393,7 @@ public:
     std::string Add(const std::string& source)
     {
         std::string why;
-        std::vector<std::string> names = NamesOnDisk(source, why);
+        std::vector<std::string> names = mkdisk::NamesOnDisk(source, why);
         if (names.empty())
             return Quoted(source) + " " + why;
         std::string first = Folded(names.front());
@@ -595,9 +548,7 @@ int Build(const Options& options)
     std::FILE* file = std::fopen(options.script.c_str(), "r");
     if (!file)
         return Fail("cannot read the script " + options.script.string());
-    SetupScriptEffects = ScriptEffects{};
-    SetupScriptEffects.CopyExpandedFile = RecordCopy;
-    RunSetupScriptFrom(file, w16::HWND{}, "c:\\destination", "c:\\windows");
+    const std::vector<std::string> sources = mkdisk::CopySources(file);
     std::fclose(file);
 
     std::error_code error;
@@ -611,7 +562,7 @@ int Build(const Options& options)
     fs::permissions(made.Path(), static_cast<fs::perms>(0777 & ~mask), error);
 
     DiskWriter disk(made.Path(), options.from, reserved);
-    for (const std::string& source : Sources)
+    for (const std::string& source : sources)
         if (std::string why = disk.Add(source); !why.empty())
             return Fail(why);
     for (const Program& program : programs)

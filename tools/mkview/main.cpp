@@ -293,23 +293,6 @@ std::optional<std::vector<std::uint8_t>> ReadWhole(const fs::path& path, std::st
     return bytes;
 }
 
-// The viewer without a block that an earlier preparation appended, so that a
-// prepared copy can serve as the viewer again.
-std::size_t ViewerLength(const std::vector<std::uint8_t>& viewer)
-{
-    const std::size_t footer = mkview::ResourceFooterSize;
-    if (viewer.size() < footer + 12
-        || std::memcmp(viewer.data() + viewer.size() - 8, mkview::ResourceFooterMagic, 8) != 0)
-        return viewer.size();
-    const std::uint8_t* size = viewer.data() + viewer.size() - footer;
-    const std::size_t blockSize =
-        std::size_t{size[0]} | std::size_t{size[1]} << 8 | std::size_t{size[2]} << 16 | std::size_t{size[3]} << 24;
-    if (blockSize < footer + 12 || blockSize > viewer.size()
-        || std::memcmp(viewer.data() + viewer.size() - blockSize, mkview::ResourceBlockMagic, 8) != 0)
-        return viewer.size();
-    return viewer.size() - blockSize;
-}
-
 // Writes `parts` one after another into a new file beside `target`, mode 0755,
 // and renames it into place. The file has no name while it is written (where
 // the file system allows), so a run killed on the way leaves nothing behind;
@@ -829,7 +812,7 @@ int Run(int argc, char** argv)
     const std::optional<std::vector<std::uint8_t>> viewer = ReadWhole(*options.viewer, error);
     if (!viewer)
         return Fail(error);
-    const std::span<const std::uint8_t> program(viewer->data(), ViewerLength(*viewer));
+    const std::span<const std::uint8_t> program(viewer->data(), mkview::ProgramLength(*viewer));
     // A copy of any other file would carry the picture and never show it.
     if (std::string notOurs = mkview::CheckViewerFile(program); !notOurs.empty())
         return Fail(

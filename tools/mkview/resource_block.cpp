@@ -66,4 +66,18 @@ std::optional<std::vector<std::uint8_t>> EncodeResourceBlock(std::span<const App
     return out;
 }
 
+std::size_t ProgramLength(std::span<const std::uint8_t> file)
+{
+    const std::size_t footer = ResourceFooterSize;
+    if (file.size() < footer + 12 || std::memcmp(file.data() + file.size() - 8, ResourceFooterMagic, 8) != 0)
+        return file.size();
+    const std::uint8_t* size = file.data() + file.size() - footer;
+    const std::size_t blockSize =
+        std::size_t{size[0]} | std::size_t{size[1]} << 8 | std::size_t{size[2]} << 16 | std::size_t{size[3]} << 24;
+    if (blockSize < footer + 12 || blockSize > file.size()
+        || std::memcmp(file.data() + file.size() - blockSize, ResourceBlockMagic, 8) != 0)
+        return file.size();
+    return file.size() - blockSize;
+}
+
 } // namespace mkview

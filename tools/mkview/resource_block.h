@@ -37,4 +37,10 @@ struct AppendedResource {
 // longer than 65,535 bytes, or a block past 4 GiB).
 std::optional<std::vector<std::uint8_t>> EncodeResourceBlock(std::span<const AppendedResource> resources);
 
+// The length of `file` without the block that an earlier preparation appended
+// (its footer names a block that starts inside the file with the block's magic),
+// so that a prepared copy can serve as the viewer again; the whole length when
+// the file carries no such block.
+std::size_t ProgramLength(std::span<const std::uint8_t> file);
+
 } // namespace mkview

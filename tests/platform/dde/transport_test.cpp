@@ -432,6 +432,27 @@ TEST_F(DdeTransport, HostileConnectionsCostOnlyTheirConnection)
     EXPECT_EQ(reply, (std::vector<BYTE>{8, 0, 0, 0, 3, 5, 0, 0, 0, 0, 0, 0, 0}));
     close(fd);
 
+    // A posted initiate would lend atoms that nobody deletes: it is not delivered.
+    const unsigned atoms = GlobalAtomCount();
+    dde::Frame initiate;
+    initiate.kind = dde::FrameKind::Post;
+    initiate.target = client.value;
+    initiate.message = WM_DDE_INITIATE;
+    initiate.low = {dde::MessageWord::Kind::Atom, 0, "POSTEDAPP", {}};
+    initiate.high = {dde::MessageWord::Kind::Atom, 0, "POSTEDTOPIC", {}};
+    bytes = hello;
+    const std::vector<BYTE> posted = dde::EncodeFrame(initiate);
+    bytes.insert(bytes.end(), posted.begin(), posted.end());
+    fd = connectRaw();
+    ASSERT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+    shutdown(fd, SHUT_WR);
+    EXPECT_TRUE(closedByUs(fd));
+    close(fd);
+    PumpUntil([] { return false; }, 50ms);
+    EXPECT_TRUE(
+        std::none_of(Inbox.begin(), Inbox.end(), [](const Received& r) { return r.message == WM_DDE_INITIATE; }));
+    EXPECT_EQ(GlobalAtomCount(), atoms);
+
     // The transport still works for honest peers.
     server = StartPeer({"server", "TESTAPP", "TESTTOPIC"});
     EXPECT_TRUE(Initiate("TESTAPP", "TESTTOPIC"));

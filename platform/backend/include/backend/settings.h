@@ -2,7 +2,18 @@
 // and for the audio output, each malformed value reported on stderr and then ignored.
 #pragma once
 
+#include <chrono>
+#include <optional>
+#include <string_view>
+
 namespace w16 {
+
+// The readers of the values themselves, for the fuzz target as well.
+// W16_SCALE: one whole number from 1 to 4, the factor each layer pixel is shown at.
+std::optional<int> ReadScaleSetting(std::string_view text);
+// W16_SCREENSHOT_AFTER: a number of seconds as the C library reads one, at least
+// 0 and less than a day, in whole milliseconds.
+std::optional<std::chrono::milliseconds> ReadSecondsSetting(std::string_view text);
 
 struct DisplaySettings {
     int scale = 0;                      // W16_SCALE, 1 to 4; 0 leaves it to the display's density
