@@ -568,7 +568,7 @@ std::size_t Workers(std::size_t copies)
     std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) == 0)
-        cores = std::max(1, CPU_COUNT(&set));
+        cores = static_cast<std::size_t>(std::max(1, CPU_COUNT(&set)));
     return std::min(cores, copies);
 }
 
