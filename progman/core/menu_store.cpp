@@ -476,11 +476,13 @@ std::string FormatStoreState(const StoreState& state)
     return out;
 }
 
-StoreState ParseStoreState(std::string_view text, std::string_view prefix)
+namespace {
+
+// The records as the file has them, before anything in them is trusted.
+StoreState ReadStateRecords(std::string_view text)
 {
     enum class Section { Top, Group, Item, Skipped } section = Section::Top;
-    std::vector<ProgmanGroup> groups;
-    std::string current;
+    StoreState read;
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t end = text.find('\n', at);
@@ -493,13 +495,13 @@ StoreState ParseStoreState(std::string_view text, std::string_view prefix)
         if (line.empty() || line[0] == ';')
             continue;
         if (line == "[group]") {
-            groups.emplace_back();
+            read.groups.emplace_back();
             section = Section::Group;
             continue;
         }
         if (line == "[item]") {
             if (section == Section::Group || section == Section::Item) {
-                groups.back().items.emplace_back();
+                read.groups.back().items.emplace_back();
                 section = Section::Item;
             } else {
                 section = Section::Skipped;
@@ -515,18 +517,44 @@ StoreState ParseStoreState(std::string_view text, std::string_view prefix)
             continue;
         if (section == Section::Top) {
             if (key == "current")
-                current = *value;
+                read.current = *value;
         } else if (section == Section::Group) {
-            ParseField(groups.back(), GroupFields, key, *value);
+            ParseField(read.groups.back(), GroupFields, key, *value);
         } else {
-            ParseField(groups.back().items.back(), ItemFields, key, *value);
+            ParseField(read.groups.back().items.back(), ItemFields, key, *value);
         }
     }
+    return read;
+}
 
+// An item worth keeping has a title and a slug that no item before it in the group has.
+std::vector<ProgmanItem> SoundItems(std::vector<ProgmanItem>& read, std::string_view prefix)
+{
+    std::vector<ProgmanItem> items;
+    for (ProgmanItem& item : read) {
+        bool taken = false;
+        for (const ProgmanItem& kept : items)
+            taken = taken || w16::SameTextIgnoringCase(kept.title, item.title) || kept.slug == item.slug;
+        if (item.title.empty() || !IsSlug(item.slug) || taken)
+            continue;
+        if (!IsOurFileName(item.desktopFile, prefix, ".desktop"))
+            item.desktopFile.clear();
+        if (!IsOurFileName(item.iconPng, prefix, ".png"))
+            item.iconPng.clear();
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+} // namespace
+
+StoreState ParseStoreState(std::string_view text, std::string_view prefix)
+{
+    StoreState read = ReadStateRecords(text);
     // What a damaged or forged file names is dropped here, so that nothing
     // after can write or remove outside the store's folders or twice over.
     StoreState state;
-    for (ProgmanGroup& group : groups) {
+    for (ProgmanGroup& group : read.groups) {
         bool taken = false;
         for (const ProgmanGroup& kept : state.groups)
             taken = taken || w16::SameTextIgnoringCase(kept.name, group.name) || kept.slug == group.slug;
@@ -536,24 +564,11 @@ StoreState ParseStoreState(std::string_view text, std::string_view prefix)
             group.directoryFile.clear();
         if (!IsOurFileName(group.menuFile, prefix, ".menu"))
             group.menuFile.clear();
-        std::vector<ProgmanItem> items;
-        for (ProgmanItem& item : group.items) {
-            bool itemTaken = false;
-            for (const ProgmanItem& kept : items)
-                itemTaken = itemTaken || w16::SameTextIgnoringCase(kept.title, item.title) || kept.slug == item.slug;
-            if (item.title.empty() || !IsSlug(item.slug) || itemTaken)
-                continue;
-            if (!IsOurFileName(item.desktopFile, prefix, ".desktop"))
-                item.desktopFile.clear();
-            if (!IsOurFileName(item.iconPng, prefix, ".png"))
-                item.iconPng.clear();
-            items.push_back(std::move(item));
-        }
-        group.items = std::move(items);
+        group.items = SoundItems(group.items, prefix);
         state.groups.push_back(std::move(group));
     }
     for (const ProgmanGroup& group : state.groups) {
-        if (w16::SameTextIgnoringCase(group.name, current))
+        if (w16::SameTextIgnoringCase(group.name, read.current))
             state.current = group.name;
     }
     return state;
