@@ -85,6 +85,122 @@ std::string NotFound(const std::string& name, const std::vector<std::filesystem:
         + (search.empty() ? " beside the script" : " beside the script or in a search directory");
 }
 
+// One script's compilation, line by line: what the lines before have defined.
+class ScriptCompiler {
+public:
+    ScriptCompiler(const std::filesystem::path& script, Diagnostics& diagnostics,
+        std::vector<std::filesystem::path>& inputs, const std::vector<std::filesystem::path>& search)
+        : script_(script), diagnostics_(diagnostics), inputs_(inputs), search_(search)
+    {}
+
+    void Line(const std::vector<Token>& t, const Location& where)
+    {
+        if (t[0].kind == Token::Kind::Word && t[0].text == "SYMBOLS") {
+            SymbolsLine(t, where);
+            return;
+        }
+        if (!firstResourceLine_)
+            firstResourceLine_ = where.line;
+        if (std::optional<CompiledResource> resource = ResourceLine(t, where))
+            out_.push_back(std::move(*resource));
+    }
+
+    std::vector<CompiledResource>& Compiled() { return out_; }
+
+private:
+    void Fail(const Location& where, const std::string& message)
+    {
+        diagnostics_.Error(where.file, where.line, message);
+    }
+
+    // SYMBOLS FILE: a header of control numbers that every dialog of the script sees.
+    void SymbolsLine(const std::vector<Token>& t, const Location& where)
+    {
+        if (t.size() != 2 || t[1].kind == Token::Kind::Pipe)
+            return Fail(where, "expected SYMBOLS FILE");
+        // Every dialog of the script sees every name, so the names come first.
+        if (firstResourceLine_)
+            return Fail(where,
+                "SYMBOLS must come before the first resource (line " + std::to_string(firstResourceLine_) + ")");
+        const std::optional<std::filesystem::path> file = Locate(script_, t[1].text, search_);
+        if (!file)
+            return Fail(where, NotFound(t[1].text, search_));
+        // Read twice, every name of the header would be reported as defined twice.
+        std::error_code error;
+        const std::filesystem::path same = std::filesystem::weakly_canonical(*file, error);
+        if (auto [it, fresh] = symbolHeaders_.emplace(error ? *file : same, where.line); !fresh)
+            return Fail(where,
+                "SYMBOLS " + Quoted(t[1].text) + " is already named on line " + std::to_string(it->second));
+        inputs_.push_back(*file);
+        if (std::optional<std::string> header = ReadWholeFile(*file))
+            symbols_.ReadHeader(*header, file->string(), diagnostics_);
+        else
+            Fail(where, "cannot read " + Quoted(file->string()));
+    }
+
+    // NAME TYPE FILE.
+    std::optional<CompiledResource> ResourceLine(const std::vector<Token>& t, const Location& where)
+    {
+        auto fail = [&](const std::string& message) {
+            Fail(where, message);
+            return std::nullopt;
+        };
+        if (t.size() != 3 || t[0].kind != Token::Kind::Word || t[1].kind != Token::Kind::Word
+            || t[2].kind == Token::Kind::Pipe)
+            return fail("expected NAME TYPE FILE");
+        CompiledResource resource;
+        if (LooksLikeNumber(t[0].text)) {
+            std::optional<long long> id = ParseNumber(t[0].text, 1, 0xFFFF);
+            if (!id)
+                return fail("resource number " + Quoted(t[0].text) + " is not in 1..65535");
+            resource.id = static_cast<std::uint16_t>(*id);
+        } else if (IsName(t[0].text)) {
+            resource.name = t[0].text;
+        } else {
+            return fail("resource name " + Quoted(t[0].text) + " must be a number, or letters, digits and '_'");
+        }
+        std::optional<Type> type = TypeOf(t[1].text);
+        if (!type)
+            return fail("unknown resource type " + Quoted(t[1].text) + " (DIALOG, BITMAP, ICON or RCDATA)");
+        resource.type = TypeNumber(*type);
+        const std::string key = resource.id ? "#" + std::to_string(*resource.id) : Upper(resource.name);
+        if (auto [it, fresh] = defined_.emplace(std::make_pair(resource.type, key), where.line); !fresh)
+            return fail(
+                t[1].text + " " + Quoted(t[0].text) + " is already defined on line " + std::to_string(it->second));
+
+        const std::optional<std::filesystem::path> located = Locate(script_, t[2].text, search_);
+        if (!located)
+            return fail(NotFound(t[2].text, search_));
+        const std::filesystem::path& file = *located;
+        inputs_.push_back(file);
+        std::optional<std::string> bytes = ReadWholeFile(file);
+        if (!bytes)
+            return fail("cannot read " + Quoted(file.string()));
+        std::optional<std::vector<std::uint8_t>> data;
+        switch (*type) {
+        case Type::Dialog: data = CompileDialog(*bytes, file.string(), symbols_, diagnostics_); break;
+        case Type::Bitmap: data = BitmapResource(*bytes, where, file.string(), diagnostics_); break;
+        case Type::Icon: data = IconResource(*bytes, where, file.string(), diagnostics_); break;
+        case Type::RcData: data.emplace(bytes->begin(), bytes->end()); break;
+        }
+        if (!data)
+            return std::nullopt;
+        resource.data = std::move(*data);
+        return resource;
+    }
+
+    const std::filesystem::path& script_;
+    Diagnostics& diagnostics_;
+    std::vector<std::filesystem::path>& inputs_;
+    const std::vector<std::filesystem::path>& search_;
+    std::vector<CompiledResource> out_;
+    // (type, number or upper-case name) -> line that defined it
+    std::map<std::pair<std::uint16_t, std::string>, int> defined_;
+    Symbols symbols_;
+    std::map<std::filesystem::path, int> symbolHeaders_; // -> line that named it
+    int firstResourceLine_ = 0;
+};
+
 } // namespace
 
 std::optional<std::vector<CompiledResource>> CompileScript(const std::filesystem::path& script,
@@ -99,109 +215,17 @@ std::optional<std::vector<CompiledResource>> CompileScript(const std::filesystem
         return std::nullopt;
     }
     const std::size_t errorsBefore = diagnostics.ErrorCount();
-    std::vector<CompiledResource> out;
-    // (type, number or upper-case name) -> line that defined it
-    std::map<std::pair<std::uint16_t, std::string>, int> defined;
-    Symbols symbols;
-    std::map<std::filesystem::path, int> symbolHeaders; // -> line that named it
-    int firstResourceLine = 0;
+    ScriptCompiler compiler(script, diagnostics, inputs, search);
     int lineNumber = 0;
     for (std::string_view line : SplitLines(*text)) {
         const Location where{scriptName, ++lineNumber};
-        auto fail = [&](const std::string& message) { diagnostics.Error(where.file, where.line, message); };
         std::optional<std::vector<Token>> tokens = LexLine(line, StringForm::Utf8, where, diagnostics);
-        if (!tokens || tokens->empty())
-            continue;
-        const std::vector<Token>& t = *tokens;
-        if (t[0].kind == Token::Kind::Word && t[0].text == "SYMBOLS") {
-            if (t.size() != 2 || t[1].kind == Token::Kind::Pipe) {
-                fail("expected SYMBOLS FILE");
-                continue;
-            }
-            // Every dialog of the script sees every name, so the names come first.
-            if (firstResourceLine) {
-                fail("SYMBOLS must come before the first resource (line " + std::to_string(firstResourceLine) + ")");
-                continue;
-            }
-            const std::optional<std::filesystem::path> file = Locate(script, t[1].text, search);
-            if (!file) {
-                fail(NotFound(t[1].text, search));
-                continue;
-            }
-            // Read twice, every name of the header would be reported as defined twice.
-            std::error_code error;
-            const std::filesystem::path same = std::filesystem::weakly_canonical(*file, error);
-            if (auto [it, fresh] = symbolHeaders.emplace(error ? *file : same, lineNumber); !fresh) {
-                fail("SYMBOLS " + Quoted(t[1].text) + " is already named on line " + std::to_string(it->second));
-                continue;
-            }
-            inputs.push_back(*file);
-            if (std::optional<std::string> header = ReadWholeFile(*file))
-                symbols.ReadHeader(*header, file->string(), diagnostics);
-            else
-                fail("cannot read " + Quoted(file->string()));
-            continue;
-        }
-        if (!firstResourceLine)
-            firstResourceLine = lineNumber;
-        if (t.size() != 3 || t[0].kind != Token::Kind::Word || t[1].kind != Token::Kind::Word
-            || t[2].kind == Token::Kind::Pipe) {
-            fail("expected NAME TYPE FILE");
-            continue;
-        }
-        CompiledResource resource;
-        if (LooksLikeNumber(t[0].text)) {
-            std::optional<long long> id = ParseNumber(t[0].text, 1, 0xFFFF);
-            if (!id) {
-                fail("resource number " + Quoted(t[0].text) + " is not in 1..65535");
-                continue;
-            }
-            resource.id = static_cast<std::uint16_t>(*id);
-        } else if (IsName(t[0].text)) {
-            resource.name = t[0].text;
-        } else {
-            fail("resource name " + Quoted(t[0].text) + " must be a number, or letters, digits and '_'");
-            continue;
-        }
-        std::optional<Type> type = TypeOf(t[1].text);
-        if (!type) {
-            fail("unknown resource type " + Quoted(t[1].text) + " (DIALOG, BITMAP, ICON or RCDATA)");
-            continue;
-        }
-        resource.type = TypeNumber(*type);
-        const std::string key = resource.id ? "#" + std::to_string(*resource.id) : Upper(resource.name);
-        if (auto [it, fresh] = defined.emplace(std::make_pair(resource.type, key), lineNumber); !fresh) {
-            fail(t[1].text + " " + Quoted(t[0].text) + " is already defined on line " + std::to_string(it->second));
-            continue;
-        }
-
-        const std::optional<std::filesystem::path> located = Locate(script, t[2].text, search);
-        if (!located) {
-            fail(NotFound(t[2].text, search));
-            continue;
-        }
-        const std::filesystem::path& file = *located;
-        inputs.push_back(file);
-        std::optional<std::string> bytes = ReadWholeFile(file);
-        if (!bytes) {
-            fail("cannot read " + Quoted(file.string()));
-            continue;
-        }
-        std::optional<std::vector<std::uint8_t>> data;
-        switch (*type) {
-        case Type::Dialog: data = CompileDialog(*bytes, file.string(), symbols, diagnostics); break;
-        case Type::Bitmap: data = BitmapResource(*bytes, where, file.string(), diagnostics); break;
-        case Type::Icon: data = IconResource(*bytes, where, file.string(), diagnostics); break;
-        case Type::RcData: data.emplace(bytes->begin(), bytes->end()); break;
-        }
-        if (!data)
-            continue;
-        resource.data = std::move(*data);
-        out.push_back(std::move(resource));
+        if (tokens && !tokens->empty())
+            compiler.Line(*tokens, where);
     }
     if (diagnostics.ErrorCount() != errorsBefore)
         return std::nullopt;
-    return out;
+    return std::move(compiler.Compiled());
 }
 
 } // namespace w16rc
