@@ -16,6 +16,7 @@
 #include <cstring>
 #include <jpeglib.h>
 #include <memory>
+#include <variant>
 
 namespace mkview {
 
@@ -352,6 +353,166 @@ RgbaImage DecodeRuns(std::span<const std::uint8_t> data, int width, int height, 
     return image;
 }
 
+// The header sizes a BMP file may carry: the old core header, the info header,
+// its two Adobe extensions with masks (and alpha), OS/2's second one, and the
+// version 4 and 5 headers with colour spaces.
+constexpr std::uint32_t CoreHeaderSize = 12;
+constexpr std::uint32_t InfoHeaderSize = 40;
+constexpr std::uint32_t HeaderSizes[] = {CoreHeaderSize, InfoHeaderSize, 52, 56, 64, 108, 124};
+// Headers of this size and more hold the alpha mask after the three colour ones.
+constexpr std::uint32_t AlphaMaskHeaderSize = 56;
+constexpr std::size_t FileHeaderSize = 14;
+
+// The compression field's forms.
+constexpr std::uint32_t Uncompressed = 0;
+constexpr std::uint32_t RunLength8 = 1;
+constexpr std::uint32_t RunLength4 = 2;
+constexpr std::uint32_t BitFields = 3;
+constexpr std::uint32_t AlphaBitFields = 6;
+
+struct BmpHeader {
+    std::uint32_t pixelsAt = 0;
+    std::uint32_t headerSize = 0;
+    bool core = false;
+    std::int64_t width = 0, height = 0; // the height made positive
+    bool topDown = false;
+    std::uint32_t bits = 0, compression = Uncompressed, coloursUsed = 0;
+};
+
+// The file header and the bitmap header, or why they are refused.
+std::variant<BmpHeader, std::string> ReadBmpHeader(std::span<const std::uint8_t> file)
+{
+    if (file.size() < FileHeaderSize + CoreHeaderSize || !StartsWith(file, "BM", 2))
+        return std::string("not a BMP file: the file is too short for its headers");
+    BmpHeader h;
+    h.pixelsAt = Little(file, 10, 4);
+    h.headerSize = Little(file, 14, 4);
+    h.core = h.headerSize == CoreHeaderSize;
+    if (std::find(std::begin(HeaderSizes), std::end(HeaderSizes), h.headerSize) == std::end(HeaderSizes))
+        return "a BMP file with a " + std::to_string(h.headerSize) + "-byte header is not read";
+    if (file.size() < FileHeaderSize + h.headerSize)
+        return std::string("the BMP file ends inside its header");
+    if (h.core) {
+        h.width = Little(file, 18, 2);
+        h.height = Little(file, 20, 2);
+        h.bits = Little(file, 24, 2);
+    } else {
+        h.width = static_cast<std::int32_t>(Little(file, 18, 4));
+        h.height = static_cast<std::int32_t>(Little(file, 22, 4));
+        h.bits = Little(file, 28, 2);
+        h.compression = Little(file, 30, 4);
+        h.coloursUsed = Little(file, 46, 4);
+    }
+    h.topDown = h.height < 0;
+    h.height = h.height < 0 ? -h.height : h.height;
+    if (h.width < 0)
+        return std::string("the BMP file gives a negative width");
+    if (std::string refused = CheckSize(static_cast<std::uint64_t>(h.width), static_cast<std::uint64_t>(h.height));
+        !refused.empty())
+        return refused;
+    return h;
+}
+
+// The colour masks of a bit-field file (inside a header of 52 bytes or more,
+// else behind a 40-byte one, where the colour table then begins after them),
+// the fixed ones of an uncompressed 16- or 32-bit file; refusals of a form or
+// depth that is not read.
+std::string ReadMasks(std::span<const std::uint8_t> file, const BmpHeader& h, std::uint32_t (&masks)[4],
+    std::size_t& tableAt)
+{
+    if (h.compression == BitFields || h.compression == AlphaBitFields) {
+        if (h.bits != 16 && h.bits != 32)
+            return "the BMP file has colour masks for a depth other than 16 or 32 bits";
+        const std::size_t count = h.compression == AlphaBitFields ? 4 : 3;
+        if (h.headerSize == InfoHeaderSize) {
+            if (file.size() - tableAt < count * 4)
+                return "the BMP file ends inside its colour masks";
+            for (std::size_t i = 0; i < count; ++i)
+                masks[i] = Little(file, tableAt + i * 4, 4);
+            tableAt += count * 4;
+        } else {
+            for (std::size_t i = 0; i < 3; ++i)
+                masks[i] = Little(file, FileHeaderSize + InfoHeaderSize + i * 4, 4);
+            if (h.headerSize >= AlphaMaskHeaderSize)
+                masks[3] = Little(file, FileHeaderSize + InfoHeaderSize + 12, 4);
+        }
+    } else if (h.compression == RunLength8 || h.compression == RunLength4) {
+        if (h.bits != (h.compression == RunLength8 ? 8u : 4u))
+            return "a run-length compressed BMP file of " + std::to_string(h.bits)
+                + " bits a pixel is not read (runs are of " + (h.compression == RunLength8 ? "8" : "4")
+                + "-bit pixels)";
+        if (h.topDown)
+            return "a run-length compressed BMP file cannot run from the top down";
+    } else if (h.compression != Uncompressed) {
+        return "a BMP file compressed in form " + std::to_string(h.compression) + " is not read";
+    } else if (h.bits == 16) {
+        // Five bits each of red, green and blue.
+        masks[0] = 0x7C00;
+        masks[1] = 0x03E0;
+        masks[2] = 0x001F;
+    } else if (h.bits == 32) {
+        masks[0] = 0x00FF0000;
+        masks[1] = 0x0000FF00;
+        masks[2] = 0x000000FF;
+    }
+    if (h.bits != 1 && h.bits != 4 && h.bits != 8 && h.bits != 16 && h.bits != 24 && h.bits != 32)
+        return "a BMP file of " + std::to_string(h.bits) + " bits a pixel is not read";
+    return {};
+}
+
+// The colour table of a file of 8 bits a pixel or fewer: three bytes an entry
+// after a core header, else four.
+std::string ReadPalette(std::span<const std::uint8_t> file, const BmpHeader& h, std::size_t tableAt,
+    std::vector<Rgb>& palette)
+{
+    if (h.bits > 8)
+        return {};
+    const std::size_t most = std::size_t{1} << h.bits;
+    const std::size_t count = h.coloursUsed == 0 || h.coloursUsed > most ? most : h.coloursUsed;
+    const std::size_t entry = h.core ? 3 : 4;
+    if (tableAt > file.size() || (file.size() - tableAt) / entry < count)
+        return "the BMP file ends inside its colour table";
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t at = tableAt + i * entry;
+        palette.push_back(Rgb{file[at + 2], file[at + 1], file[at]});
+    }
+    return {};
+}
+
+// The rows of an uncompressed file, whose size has been checked against the file.
+RgbaImage DecodeRows(std::span<const std::uint8_t> file, const BmpHeader& h, std::size_t stride,
+    const std::uint32_t (&masks)[4], const std::vector<Rgb>& palette)
+{
+    RgbaImage image = Blank(static_cast<int>(h.width), static_cast<int>(h.height));
+    for (std::int64_t y = 0; y < h.height; ++y) {
+        const std::int64_t fileRow = h.topDown ? y : h.height - 1 - y;
+        const std::size_t rowAt = h.pixelsAt + static_cast<std::size_t>(fileRow * static_cast<std::int64_t>(stride));
+        std::uint8_t* out = image.rgba.data() + static_cast<std::size_t>(y * h.width) * 4;
+        for (std::int64_t x = 0; x < h.width; ++x, out += 4) {
+            const std::size_t ux = static_cast<std::size_t>(x);
+            out[3] = 255;
+            if (h.bits <= 8) {
+                const std::uint32_t index = w16::DibIndexAt(&file[rowAt], ux, h.bits);
+                // An index past a short colour table shows black, as the platform draws it.
+                const Rgb colour = index < palette.size() ? palette[index] : Rgb{0, 0, 0};
+                std::memcpy(out, colour.data(), 3);
+            } else if (h.bits == 24) {
+                const std::size_t at = rowAt + ux * 3;
+                out[0] = file[at + 2];
+                out[1] = file[at + 1];
+                out[2] = file[at];
+            } else {
+                const std::uint32_t pixel = Little(file, rowAt + ux * h.bits / 8, static_cast<int>(h.bits / 8));
+                out[0] = Channel(pixel, masks[0], 0);
+                out[1] = Channel(pixel, masks[1], 0);
+                out[2] = Channel(pixel, masks[2], 0);
+                out[3] = Channel(pixel, masks[3], 255);
+            }
+        }
+    }
+    return image;
+}
+
 } // namespace
 
 int ExifOrientation(std::span<const std::uint8_t> app1)
@@ -419,129 +580,28 @@ RgbaImage Oriented(RgbaImage image, int orientation)
 
 PictureResult DecodeBmp(std::span<const std::uint8_t> file)
 {
-    constexpr std::size_t fileHeader = 14;
-    if (file.size() < fileHeader + 12 || !StartsWith(file, "BM", 2))
-        return std::string("not a BMP file: the file is too short for its headers");
-    const std::uint32_t pixelsAt = Little(file, 10, 4);
-    const std::uint32_t headerSize = Little(file, 14, 4);
-    const bool core = headerSize == 12;
-    if (!core && headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 64 && headerSize != 108
-        && headerSize != 124)
-        return "a BMP file with a " + std::to_string(headerSize) + "-byte header is not read";
-    if (file.size() < fileHeader + headerSize)
-        return std::string("the BMP file ends inside its header");
-
-    std::int64_t width = 0, height = 0;
-    std::uint32_t bits = 0, compression = 0, coloursUsed = 0;
-    if (core) {
-        width = Little(file, 18, 2);
-        height = Little(file, 20, 2);
-        bits = Little(file, 24, 2);
-    } else {
-        width = static_cast<std::int32_t>(Little(file, 18, 4));
-        height = static_cast<std::int32_t>(Little(file, 22, 4));
-        bits = Little(file, 28, 2);
-        compression = Little(file, 30, 4);
-        coloursUsed = Little(file, 46, 4);
-    }
-    const bool topDown = height < 0;
-    height = height < 0 ? -height : height;
-    if (width < 0)
-        return std::string("the BMP file gives a negative width");
-    if (std::string refused = CheckSize(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height));
-        !refused.empty())
+    std::variant<BmpHeader, std::string> read = ReadBmpHeader(file);
+    if (const std::string* refused = std::get_if<std::string>(&read))
+        return *refused;
+    const BmpHeader& h = std::get<BmpHeader>(read);
+    std::uint32_t masks[4] = {0, 0, 0, 0};
+    std::size_t tableAt = FileHeaderSize + h.headerSize;
+    if (std::string refused = ReadMasks(file, h, masks, tableAt); !refused.empty())
+        return refused;
+    std::vector<Rgb> palette;
+    if (std::string refused = ReadPalette(file, h, tableAt, palette); !refused.empty())
         return refused;
 
-    // Colour masks: inside a header of 52 bytes or more, else behind a 40-byte one.
-    std::uint32_t masks[4] = {0, 0, 0, 0};
-    std::size_t tableAt = fileHeader + headerSize;
-    if (compression == 3 || compression == 6) {
-        if (bits != 16 && bits != 32)
-            return std::string("the BMP file has colour masks for a depth other than 16 or 32 bits");
-        const std::size_t count = compression == 6 ? 4 : 3;
-        if (headerSize == 40) {
-            if (file.size() - tableAt < count * 4)
-                return std::string("the BMP file ends inside its colour masks");
-            for (std::size_t i = 0; i < count; ++i)
-                masks[i] = Little(file, tableAt + i * 4, 4);
-            tableAt += count * 4;
-        } else {
-            for (std::size_t i = 0; i < 3; ++i)
-                masks[i] = Little(file, fileHeader + 40 + i * 4, 4);
-            if (headerSize >= 56)
-                masks[3] = Little(file, fileHeader + 52, 4);
-        }
-    } else if (compression == 1 || compression == 2) {
-        if (bits != (compression == 1 ? 8u : 4u))
-            return "a run-length compressed BMP file of " + std::to_string(bits)
-                + " bits a pixel is not read (runs are of " + (compression == 1 ? "8" : "4") + "-bit pixels)";
-        if (topDown)
-            return std::string("a run-length compressed BMP file cannot run from the top down");
-    } else if (compression != 0) {
-        return "a BMP file compressed in form " + std::to_string(compression) + " is not read";
-    } else if (bits == 16) {
-        masks[0] = 0x7C00;
-        masks[1] = 0x03E0;
-        masks[2] = 0x001F;
-    } else if (bits == 32) {
-        masks[0] = 0x00FF0000;
-        masks[1] = 0x0000FF00;
-        masks[2] = 0x000000FF;
-    }
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
-        return "a BMP file of " + std::to_string(bits) + " bits a pixel is not read";
-
-    std::vector<Rgb> palette;
-    if (bits <= 8) {
-        const std::size_t most = std::size_t{1} << bits;
-        const std::size_t count = coloursUsed == 0 || coloursUsed > most ? most : coloursUsed;
-        const std::size_t entry = core ? 3 : 4;
-        if (tableAt > file.size() || (file.size() - tableAt) / entry < count)
-            return std::string("the BMP file ends inside its colour table");
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::size_t at = tableAt + i * entry;
-            palette.push_back(Rgb{file[at + 2], file[at + 1], file[at]});
-        }
-    }
-
-    if (compression == 1 || compression == 2) {
-        if (pixelsAt > file.size())
+    if (h.compression == RunLength8 || h.compression == RunLength4) {
+        if (h.pixelsAt > file.size())
             return std::string("the BMP file is shorter than its pixels");
-        return DecodeRuns(file.subspan(pixelsAt), static_cast<int>(width), static_cast<int>(height), bits, palette);
+        return DecodeRuns(file.subspan(h.pixelsAt), static_cast<int>(h.width), static_cast<int>(h.height), h.bits,
+            palette);
     }
-    const std::uint64_t stride = w16::DibStride(static_cast<std::size_t>(width), bits);
-    if (pixelsAt > file.size() || (file.size() - pixelsAt) / stride < static_cast<std::uint64_t>(height))
+    const std::uint64_t stride = w16::DibStride(static_cast<std::size_t>(h.width), h.bits);
+    if (h.pixelsAt > file.size() || (file.size() - h.pixelsAt) / stride < static_cast<std::uint64_t>(h.height))
         return std::string("the BMP file is shorter than its pixels");
-
-    RgbaImage image = Blank(static_cast<int>(width), static_cast<int>(height));
-    for (std::int64_t y = 0; y < height; ++y) {
-        const std::int64_t fileRow = topDown ? y : height - 1 - y;
-        const std::size_t rowAt = pixelsAt + static_cast<std::size_t>(fileRow * static_cast<std::int64_t>(stride));
-        std::uint8_t* out = image.rgba.data() + static_cast<std::size_t>(y * width) * 4;
-        for (std::int64_t x = 0; x < width; ++x, out += 4) {
-            const std::size_t ux = static_cast<std::size_t>(x);
-            out[3] = 255;
-            if (bits <= 8) {
-                const std::size_t bitAt = ux * bits;
-                const std::uint32_t byte = file[rowAt + bitAt / 8];
-                const std::uint32_t index = (byte >> (8 - bits - bitAt % 8)) & ((1u << bits) - 1);
-                // An index past a short colour table shows black, as the platform draws it.
-                const Rgb colour = index < palette.size() ? palette[index] : Rgb{0, 0, 0};
-                std::memcpy(out, colour.data(), 3);
-            } else if (bits == 24) {
-                const std::size_t at = rowAt + ux * 3;
-                out[0] = file[at + 2];
-                out[1] = file[at + 1];
-                out[2] = file[at];
-            } else {
-                const std::uint32_t pixel = Little(file, rowAt + ux * bits / 8, static_cast<int>(bits / 8));
-                out[0] = Channel(pixel, masks[0], 0);
-                out[1] = Channel(pixel, masks[1], 0);
-                out[2] = Channel(pixel, masks[2], 0);
-                out[3] = Channel(pixel, masks[3], 255);
-            }
-        }
-    }
+    RgbaImage image = DecodeRows(file, h, stride, masks, palette);
     // Many writers leave the alpha bits zero; a picture that is wholly
     // transparent was meant to be opaque.
     bool anyAlpha = false;
