@@ -5,13 +5,13 @@
 // dialog procedure.
 #include "viewer/ui/mainbox.h"
 
-#include "common/dialog_run.h"
 #include "gdi/gdi.h"
 #include "kernel/icon.h"
 #include "kernel/memory.h"
 #include "kernel/resource.h"
 #include "mmsystem/mmsystem.h"
 #include "user/menu.h"
+#include "viewer/ui/aboutbox.h"
 #include "viewer/ui/media.h"
 #include "viewer/ui/messagebox.h"
 #include "viewer/ui/viewer.h"
@@ -256,14 +256,6 @@ static void OnPaint(HWND window)
 
 // --- Input and commands --------------------------------------------------------------------
 
-static void StopMedia(HWND window, int device)
-{
-    MCI_GENERIC_PARMS stop{};
-    stop.dwCallback = HandleWord(window);
-    mciSendCommand(static_cast<MCIDEVICEID>(device), MCI_STOP, MCI_NOTIFY | MCI_WAIT,
-        reinterpret_cast<DWORD_PTR>(&stop));
-}
-
 void CloseViewer(HWND window)
 {
     if (Closing)
@@ -303,11 +295,6 @@ static void OnLeftButtonDown(HWND window, WPARAM keys)
         SendMessage(window, WM_COMMAND, CmdClose, 0);
 }
 
-static void RunAboutBox(HWND window)
-{
-    RunDialog(ViewerInstance, "AboutBox", window, AboutBoxProc, 0);
-}
-
 static void OnSysCommand(HWND window, WPARAM command)
 {
     if ((command & 0xFFF0) == SC_CLOSE) {
@@ -340,7 +327,7 @@ static void OnEndSession(HWND window, WPARAM ending)
 // Whatever ended the playback (its end, a stop, another play), the device is let go.
 static void OnMediaNotify(HWND window, LPARAM lParam)
 {
-    mciSendCommand(LOWORD(static_cast<DWORD>(lParam)), MCI_CLOSE, MCI_WAIT, 0);
+    CloseNotifiedMedia(lParam);
     GreyPlayCommand(window, false);
     InvalidateRect(window, nullptr, FALSE);
     MediaDevice = NoMediaDevice;

@@ -1,6 +1,4 @@
-// Playing the picture's media file through MCI, and the About box.
-//
-// Sections: playback; the About box.
+// Playing the picture's media file through MCI.
 #include "viewer/ui/media.h"
 
 #include "common/centre.h"
@@ -17,8 +15,6 @@ using namespace w16;
 
 // MCI's error texts are at most 128 characters.
 static const int ErrorTextSize = 129;
-
-// --- Playback -------------------------------------------------------------------------------
 
 static void ShowMciError(HWND owner, MCIERROR error)
 {
@@ -110,85 +106,15 @@ int PlayMediaFile(HWND owner, const char* fileName)
     return NoMediaDevice;
 }
 
-// --- The About box --------------------------------------------------------------------------
-
-// The device that the box's own button started; it lives at most as long as the box.
-static int AboutMediaDevice = NoMediaDevice;
-
-static const char* EffectText(MediaType type)
+void StopMedia(HWND notified, int device)
 {
-    switch (type) {
-    case MediaType::Wave: return "Sound";
-    case MediaType::Midi: return "Music";
-    case MediaType::Movie: return "Movie";
-    case MediaType::None: break;
-    }
-    return nullptr;
+    MCI_GENERIC_PARMS stop{};
+    stop.dwCallback = HandleWord(notified);
+    mciSendCommand(static_cast<MCIDEVICEID>(device), MCI_STOP, MCI_NOTIFY | MCI_WAIT,
+        reinterpret_cast<DWORD_PTR>(&stop));
 }
 
-static void OnAboutInit(HWND box)
+void CloseNotifiedMedia(LPARAM notification)
 {
-    SetDlgItemText(box, IdAboutText, PictureRecord.AboutText().c_str());
-    if (MediaFileName[0]) {
-        HWND effect = GetDlgItem(box, IdAboutEffect);
-        EnableWindow(effect, TRUE);
-        if (const char* text = EffectText(MediaTypeOf(MediaFileName)))
-            SetWindowText(effect, text);
-        else
-            EnableWindow(effect, FALSE);
-    }
-    CentreWindow(box);
-    AboutMediaDevice = NoMediaDevice;
-}
-
-static void OnAboutOk(HWND box)
-{
-    // The picture window hears of the stop and closes the device.
-    if (AboutMediaDevice != NoMediaDevice) {
-        MCI_GENERIC_PARMS stop{};
-        stop.dwCallback = HandleWord(GetParent(box));
-        mciSendCommand(static_cast<MCIDEVICEID>(AboutMediaDevice), MCI_STOP, MCI_NOTIFY | MCI_WAIT,
-            reinterpret_cast<DWORD_PTR>(&stop));
-    }
-    EndDialog(box, 1);
-}
-
-BOOL AboutBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    switch (message) {
-    case WM_INITDIALOG: OnAboutInit(box); return TRUE;
-    case WM_CTLCOLOR:
-        switch (HIWORD(static_cast<DWORD>(lParam))) {
-        case CTLCOLOR_BTN:
-        case CTLCOLOR_DLG:
-        case CTLCOLOR_STATIC:
-            return AnswerControlColour(box, HandleFromWord<HDC>(wParam), RGB(192, 192, 192),
-                HBRUSH(GetStockObject(LTGRAY_BRUSH)));
-        default: return FALSE;
-        }
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        BeginPaint(box, &ps);
-        EndPaint(box, &ps);
-        return FALSE;
-    }
-    case WM_COMMAND:
-        if (wParam == IdAboutEffect) {
-            AboutMediaDevice = PlayMediaFile(box, MediaFileName);
-            if (AboutMediaDevice != NoMediaDevice)
-                EnableWindow(GetDlgItem(box, IdAboutEffect), FALSE);
-            return TRUE;
-        }
-        if (wParam == IDOK) {
-            OnAboutOk(box);
-            return TRUE;
-        }
-        return FALSE;
-    case MM_MCINOTIFY:
-        mciSendCommand(LOWORD(static_cast<DWORD>(lParam)), MCI_CLOSE, MCI_WAIT, 0);
-        EnableWindow(GetDlgItem(box, IdAboutEffect), TRUE);
-        AboutMediaDevice = NoMediaDevice;
-        return TRUE;
-    default: return FALSE;
-    }
+    mciSendCommand(LOWORD(static_cast<DWORD>(notification)), MCI_CLOSE, MCI_WAIT, 0);
 }

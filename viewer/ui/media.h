@@ -1,4 +1,4 @@
-// Playing the picture's media file through MCI, and the About box that offers it.
+// Playing the picture's media file through MCI.
 #pragma once
 
 #include "user/user.h"
@@ -13,4 +13,8 @@ int PlayWaveFile(const char* fileName, w16::HWND owner);
 int PlayMidiFile(const char* fileName, w16::HWND owner);
 int PlayMovieFile(const char* fileName, w16::HWND owner);
 
-w16::BOOL AboutBoxProc(w16::HWND box, w16::UINT message, w16::WPARAM wParam, w16::LPARAM lParam);
+// Stops the device; its end is notified to `notified`, which then closes it.
+void StopMedia(w16::HWND notified, int device);
+// Closes the device that an MM_MCINOTIFY's lParam names: whatever ended its
+// playback (its end, a stop, another play), the device is let go.
+void CloseNotifiedMedia(w16::LPARAM notification);
