@@ -11,12 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <signal.h>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace mkview;
@@ -971,4 +974,35 @@ TEST(MkviewTool, ASequenceFromAFolderOrAGlobInNameOrder)
             EXPECT_EQ(i + 1 < made.size() ? made[i + 1] : "", Text(record, 57));
         }
     }
+}
+
+// With a display, --fit-screen takes its screen's size: a private Xvfb of 800 × 600.
+TEST(MkviewTool, FitScreenTakesTheDisplaysScreen)
+{
+    if (std::system("command -v Xvfb >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "Xvfb is not installed";
+    const fs::path work = fs::path(testing::TempDir()) / "mkview-screen";
+    fs::remove_all(work);
+    Made(work, "photo.png", "ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=1920x1080 -frames:v 1 photo.png");
+    const std::string start = "cd '" + work.string()
+        + "' && { Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>display 2>/dev/null & echo $! >pid; }";
+    ASSERT_EQ(0, std::system(start.c_str()));
+    std::string display;
+    for (int i = 0; i < 500 && display.empty(); ++i) {
+        std::ifstream(work / "display") >> display;
+        if (display.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_FALSE(display.empty()) << "Xvfb gave no display";
+    setenv("DISPLAY", (":" + display).c_str(), 1);
+    const int status = RunTool(work, "--out copy --fit-screen photo.png");
+    unsetenv("DISPLAY");
+    pid_t xvfb = 0;
+    std::ifstream(work / "pid") >> xvfb;
+    if (xvfb > 0)
+        kill(xvfb, SIGTERM);
+    ASSERT_EQ(0, status);
+    const RgbaImage back = PictureOf(work / "copy");
+    EXPECT_EQ(800, back.width); // 1920 x 1080 into 800 x 580, the screen less the caption
+    EXPECT_EQ(450, back.height);
 }
