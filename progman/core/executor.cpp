@@ -3,6 +3,8 @@
 
 #include "progman/core/progman_commands.h"
 
+#include <algorithm>
+
 namespace progman {
 
 namespace {
@@ -20,6 +22,22 @@ ItemRequest ItemOf(const ProgmanCommand& command)
     request.hotKey = static_cast<int>(NumberArgument(command, 7).value_or(0));
     request.minimize = NumberArgument(command, 8).value_or(0) != 0;
     return request;
+}
+
+// The group a command changes, as the store names it; "" for none.
+std::string ChangedGroup(const MenuStore& store, const ProgmanCommand& command)
+{
+    switch (command.verb) {
+    case ProgmanVerb::CreateGroup:
+    case ProgmanVerb::DeleteGroup: {
+        const ProgmanGroup* group = store.FindGroup(TextArgument(command, 0));
+        return group ? group->name : std::string();
+    }
+    case ProgmanVerb::AddItem:
+    case ProgmanVerb::DeleteItem:
+    case ProgmanVerb::ReplaceItem: return store.CurrentGroup() ? store.CurrentGroup()->name : std::string();
+    default: return {};
+    }
 }
 
 StoreResult Run(MenuStore& store, const ProgmanCommand& command, ExecuteResult& result)
@@ -64,8 +82,16 @@ ExecuteResult ExecuteProgmanCommands(MenuStore& store, std::string_view commandS
         store.ExchangeCursor(*cursor);
     store.BeginBatch();
     result.ok = true;
+    auto noteChange = [&](std::string name) {
+        if (!name.empty()
+            && std::find(result.changedGroups.begin(), result.changedGroups.end(), name) == result.changedGroups.end())
+            result.changedGroups.push_back(std::move(name));
+    };
     for (const ProgmanCommand& command : parsed.commands) {
+        noteChange(ChangedGroup(store, command));
         StoreResult done = Run(store, command, result);
+        if (command.verb == ProgmanVerb::CreateGroup)
+            noteChange(ChangedGroup(store, command));
         if (!done.ok) {
             result.ok = false;
             result.reason = std::string(VerbName(command.verb)) + ": " + done.reason;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace progman {
 
@@ -16,6 +17,10 @@ struct ExecuteResult {
     std::optional<std::string> showGroup; // the last group ShowGroup named
     int showCommand = 0;                  // its show command
     std::string reason;                   // short English, for the log, when not ok
+    // The groups the commands made, removed or changed the items of, by their
+    // names as the store has them (a removed one's as it had it), so that a
+    // caller redoes only what they show.
+    std::vector<std::string> changedGroups;
 };
 
 // Parses the whole string first; then runs the commands in order, stopping at

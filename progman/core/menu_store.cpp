@@ -250,6 +250,12 @@ bool UsableImage(const w16::IconImage& image)
 
 std::string StateEscape(std::string_view text)
 {
+    // The state is written whole at every change, and nearly every value is plain.
+    bool plain = true;
+    for (char c : text)
+        plain = plain && c != '\\' && !IsControl(static_cast<unsigned char>(c));
+    if (plain)
+        return std::string(text);
     std::string out;
     for (char c : text) {
         auto byte = static_cast<unsigned char>(c);
@@ -461,19 +467,37 @@ std::optional<std::vector<std::string>> HostCommand(const std::string& commandLi
     return words;
 }
 
-std::string FormatStoreState(const StoreState& state)
+namespace {
+
+std::string FormatStateHead(const std::string& current)
 {
-    std::string out = "; progman's groups and items, and the files written for each\n";
-    out += "current=" + StateEscape(state.current) + "\n";
-    for (const ProgmanGroup& group : state.groups) {
-        out += "\n[group]\n";
-        FormatFields(out, group, GroupFields);
-        for (const ProgmanItem& item : group.items) {
-            out += "[item]\n";
-            FormatFields(out, item, ItemFields);
-        }
+    return "; progman's groups and items, and the files written for each\ncurrent=" + StateEscape(current) + "\n";
+}
+
+std::string FormatGroupSection(const ProgmanGroup& group)
+{
+    std::string out = "\n[group]\n";
+    FormatFields(out, group, GroupFields);
+    for (const ProgmanItem& item : group.items) {
+        out += "[item]\n";
+        FormatFields(out, item, ItemFields);
     }
     return out;
+}
+
+std::string FormatState(const std::vector<ProgmanGroup>& groups, const std::string& current)
+{
+    std::string out = FormatStateHead(current);
+    for (const ProgmanGroup& group : groups)
+        out += FormatGroupSection(group);
+    return out;
+}
+
+} // namespace
+
+std::string FormatStoreState(const StoreState& state)
+{
+    return FormatState(state.groups, state.current);
 }
 
 namespace {
@@ -622,6 +646,8 @@ void MenuStore::Load()
     groups_.clear();
     cursor_ = StoreCursor{};
     stamp_ = StateStamp();
+    savedText_.clear();
+    sections_.clear();
     std::ifstream file(StatePath(), std::ios::binary);
     if (!file)
         return;
@@ -638,14 +664,25 @@ void MenuStore::Load()
     StoreState state = ParseStoreState(text, options_.prefix);
     groups_ = std::move(state.groups);
     cursor_.current = std::move(state.current);
+    savedText_ = std::move(text);
 }
 
 StoreResult MenuStore::Save() const
 {
-    StoreState state{groups_, cursor_.current};
-    if (!WriteFileAtomically(StatePath(), FormatStoreState(state)))
+    // Each group's part of the text is kept from the last write until the group
+    // changes, so a store of many groups costs only the copying of their text.
+    std::string text = FormatStateHead(cursor_.current);
+    text.reserve(savedText_.size() + 4096);
+    for (const ProgmanGroup& group : groups_) {
+        auto section = sections_.find(group.slug);
+        if (section == sections_.end())
+            section = sections_.emplace(group.slug, FormatGroupSection(group)).first;
+        text += section->second;
+    }
+    if (!WriteFileAtomically(StatePath(), text))
         return {false, "cannot write the state file"};
     stamp_ = StateStamp();
+    savedText_ = std::move(text);
     return {true, {}};
 }
 
@@ -681,7 +718,6 @@ void MenuStore::BeginBatch()
         }
     }
     ReloadIfChangedElsewhere();
-    before_ = groups_;
     currentBefore_ = cursor_.current;
     dirty_ = false;
     written_.clear();
@@ -701,8 +737,10 @@ StoreResult MenuStore::CommitBatch()
     } else {
         // The old state still stands: what it names stays, what only the new one
         // named goes with it.
+        groups_ = ParseStoreState(savedText_, options_.prefix).groups;
+        sections_.clear();
         std::set<fs::path> named;
-        for (const ProgmanGroup& group : before_) {
+        for (const ProgmanGroup& group : groups_) {
             named.insert(DirectoryFilePath(group));
             named.insert(MenuFilePath(group));
             for (const ProgmanItem& item : group.items) {
@@ -714,11 +752,9 @@ StoreResult MenuStore::CommitBatch()
             if (!named.count(path))
                 RemoveWritten(path);
         }
-        groups_ = std::move(before_);
         cursor_.current = currentBefore_;
         cursor_.replaceAt.reset();
     }
-    before_.clear();
     written_.clear();
     discarded_.clear();
     dirty_ = false;
@@ -942,6 +978,7 @@ StoreResult MenuStore::DeleteGroup(const std::string& name)
         cursor_.current.clear();
         cursor_.replaceAt.reset();
     }
+    sections_.erase(group->slug);
     groups_.erase(groups_.begin() + (group - groups_.data()));
     return batch.End(Changed());
 }
@@ -955,6 +992,7 @@ StoreResult MenuStore::ShowGroup(const std::string& name, int showCommand)
     if (showCommand < 1 || showCommand > 8)
         return batch.End({false, "show command out of range"});
     group->showCommand = showCommand;
+    sections_.erase(group->slug);
     if (!w16::SameTextIgnoringCase(cursor_.current, group->name))
         cursor_.replaceAt.reset();
     cursor_.current = group->name;
@@ -1031,6 +1069,7 @@ StoreResult MenuStore::AddItem(const ItemRequest& request)
     ProgmanGroup* group = Find(cursor_.current);
     if (!group)
         return batch.End({false, "no current group"});
+    sections_.erase(group->slug);
     ProgmanItem item;
     item.commandLine = request.commandLine;
     item.title = request.title && !request.title->empty()
@@ -1071,6 +1110,7 @@ std::optional<std::size_t> MenuStore::RemoveItem(const std::string& title)
     ProgmanGroup* group = Find(cursor_.current);
     if (!group)
         return std::nullopt;
+    sections_.erase(group->slug);
     for (std::size_t i = 0; i < group->items.size(); ++i) {
         if (w16::SameTextIgnoringCase(group->items[i].title, title)) {
             RemoveItemFiles(group->items[i]);

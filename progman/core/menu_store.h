@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -167,7 +168,10 @@ private:
     int batchDepth_ = 0;
     int lockFd_ = -1;
     bool dirty_ = false;
-    std::vector<ProgmanGroup> before_;
+    // The state as last read or written: what a batch that cannot be saved returns to.
+    mutable std::string savedText_;
+    // Each group's part of that text, by slug, until the group changes.
+    mutable std::map<std::string, std::string> sections_;
     std::string currentBefore_;
     std::vector<std::filesystem::path> written_;
     std::vector<std::filesystem::path> discarded_;

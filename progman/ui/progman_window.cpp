@@ -40,13 +40,13 @@ static const char ProgmanTitle[] = "Program Manager";
 static const char DdeName[] = "PROGMAN";
 
 static std::unique_ptr<progman::MenuStore> Store;
-// Icons by "group/title", made for an item when it is new or its picture's
+// Icons by group and title, made for an item when it is new or its picture's
 // source changed; `source` says what it was made from.
 struct ItemIcon {
     std::string source;
     HICON icon;
 };
-static std::map<std::string, ItemIcon> ItemIcons;
+static std::map<std::string, std::map<std::string, ItemIcon>> ItemIcons;
 // The clients that have opened a conversation with us (only they may execute),
 // each with the group its commands go to.
 static std::map<WORD, progman::StoreCursor> Clients;
@@ -68,14 +68,15 @@ struct ItemCell {
     RECT rect;
 };
 
-// Each group is a band: its name in a caption, its items in rows beneath.
-static std::vector<ItemCell> LayOut(int width, std::vector<RECT>* headers)
+// Each group is a band: its name in a caption, its items in rows beneath. The
+// bands that begin below `bottom` are left out: a long list costs what is seen.
+static std::vector<ItemCell> LayOut(int width, int bottom, std::vector<RECT>* headers)
 {
     std::vector<ItemCell> cells;
     int columns = std::max(1, (width - 2 * Margin) / CellWidth);
     int y = Margin;
     const auto& groups = Store->Groups();
-    for (int g = 0; g < static_cast<int>(groups.size()); ++g) {
+    for (int g = 0; g < static_cast<int>(groups.size()) && y < bottom; ++g) {
         if (headers)
             headers->push_back({Margin, y, width - Margin, y + HeaderHeight});
         y += HeaderHeight + 2;
@@ -91,37 +92,66 @@ static std::vector<ItemCell> LayOut(int width, std::vector<RECT>* headers)
     return cells;
 }
 
-static std::string IconKey(const progman::ProgmanGroup& group, const progman::ProgmanItem& item)
-{
-    return group.name + "/" + item.title;
-}
-
 static std::string IconSource(const progman::ProgmanItem& item)
 {
     return item.commandLine + '\n' + item.iconFile + '\n' + std::to_string(item.iconIndex);
 }
 
-// Keeps the icons of the items that stayed as they were: an execute changes a
-// few items, and a store of many groups must not cost their pictures again.
-static void UpdateIcons()
+static void DestroyIcons(std::map<std::string, ItemIcon>& icons)
 {
+    for (auto& [title, icon] : icons)
+        DestroyIcon(icon.icon);
+    icons.clear();
+}
+
+// The icons of one group made again, keeping those of the items that stayed as
+// they were; a group that is gone loses its own.
+static void UpdateGroupIcons(const std::string& name)
+{
+    auto old = ItemIcons.find(name);
+    const progman::ProgmanGroup* group = Store->FindGroup(name);
+    if (!group || group->name != name) {
+        if (old != ItemIcons.end()) {
+            DestroyIcons(old->second);
+            ItemIcons.erase(old);
+        }
+        if (!group)
+            return;
+    }
     std::map<std::string, ItemIcon> kept;
-    for (const auto& group : Store->Groups()) {
-        for (const auto& item : group.items) {
-            std::string key = IconKey(group, item);
-            std::string source = IconSource(item);
-            auto old = ItemIcons.find(key);
-            if (old != ItemIcons.end() && old->second.source == source) {
-                kept.emplace(key, old->second);
-                ItemIcons.erase(old);
-            } else {
-                kept.emplace(key, ItemIcon{source, CreateIconFromImage(Store->ItemIcon(item))});
+    std::map<std::string, ItemIcon>* before = ItemIcons.count(group->name) ? &ItemIcons[group->name] : nullptr;
+    for (const auto& item : group->items) {
+        std::string source = IconSource(item);
+        if (before) {
+            auto same = before->find(item.title);
+            if (same != before->end() && same->second.source == source) {
+                kept.emplace(item.title, same->second);
+                before->erase(same);
+                continue;
             }
         }
+        kept.emplace(item.title, ItemIcon{source, CreateIconFromImage(Store->ItemIcon(item))});
     }
-    for (auto& [key, icon] : ItemIcons)
-        DestroyIcon(icon.icon);
-    ItemIcons = std::move(kept);
+    if (before)
+        DestroyIcons(*before);
+    ItemIcons[group->name] = std::move(kept);
+}
+
+// After an execute only the groups it changed are looked at: a store of many
+// groups must not cost their pictures again at each command.
+static void UpdateIcons(const std::vector<std::string>& changed)
+{
+    for (const std::string& name : changed)
+        UpdateGroupIcons(name);
+}
+
+static void MakeAllIcons()
+{
+    for (auto& [name, icons] : ItemIcons)
+        DestroyIcons(icons);
+    ItemIcons.clear();
+    for (const auto& group : Store->Groups())
+        UpdateGroupIcons(group.name);
 }
 
 static void PaintContent(HDC dc, const RECT& client)
@@ -134,12 +164,9 @@ static void PaintContent(HDC dc, const RECT& client)
     HGDIOBJ oldFont = SelectObject(dc, TitleFont);
     SetBkMode(dc, TRANSPARENT);
     std::vector<RECT> headers;
-    std::vector<ItemCell> cells = LayOut(client.right, &headers);
+    std::vector<ItemCell> cells = LayOut(client.right, client.bottom, &headers);
     const auto& groups = Store->Groups();
     for (std::size_t g = 0; g < headers.size(); ++g) {
-        // Only what the window shows is drawn: a long list costs what is seen.
-        if (headers[g].top >= client.bottom)
-            break;
         FillRect(dc, &headers[g], caption);
         SetTextColor(dc, RGB(255, 255, 255));
         RECT text = headers[g];
@@ -151,13 +178,13 @@ static void PaintContent(HDC dc, const RECT& client)
         DrawText(dc, "No groups yet.", -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
     for (const ItemCell& cell : cells) {
-        if (cell.rect.top >= client.bottom)
-            break;
         const auto& group = groups[static_cast<std::size_t>(cell.group)];
         const auto& item = group.items[static_cast<std::size_t>(cell.item)];
         int iconX = cell.rect.left + (CellWidth - 32) / 2;
-        if (auto icon = ItemIcons.find(IconKey(group, item)); icon != ItemIcons.end())
-            DrawIcon(dc, iconX, cell.rect.top + 4, icon->second.icon);
+        if (auto icons = ItemIcons.find(group.name); icons != ItemIcons.end()) {
+            if (auto icon = icons->second.find(item.title); icon != icons->second.end())
+                DrawIcon(dc, iconX, cell.rect.top + 4, icon->second.icon);
+        }
         RECT text{cell.rect.left + 2, cell.rect.top + 40, cell.rect.right - 2, cell.rect.bottom};
         bool selected = cell.group == SelectedGroup && cell.item == SelectedItem;
         if (selected) {
@@ -179,7 +206,7 @@ static const ItemCell* CellAt(HWND hwnd, POINT point, std::vector<ItemCell>& cel
 {
     RECT client;
     GetClientRect(hwnd, &client);
-    cells = LayOut(client.right, nullptr);
+    cells = LayOut(client.right, point.y + 1, nullptr);
     for (const ItemCell& cell : cells) {
         if (PtInRect(&cell.rect, point))
             return &cell;
@@ -259,7 +286,7 @@ static void OnExecute(HWND hwnd, HWND client, LPARAM lParam)
                 SelectedGroup = static_cast<int>(g), SelectedItem = -1;
         }
     }
-    UpdateIcons();
+    UpdateIcons(result.changedGroups);
     InvalidateRect(hwnd, nullptr, TRUE);
     if (result.exitRequested) {
         if (result.saveRequested)
@@ -490,7 +517,7 @@ HWND OpenProgmanWindow(HINSTANCE instance, int show)
     Store->RemoveLeftovers();
     if (!TitleFont)
         TitleFont = CreateFont(-12, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
-    UpdateIcons();
+    MakeAllIcons();
     RECT place = LoadWindowPlace();
     HWND hwnd = CreateWindow(ProgmanClass, ProgmanTitle, WS_OVERLAPPEDWINDOW, place.left, place.top,
         place.right - place.left, place.bottom - place.top, HWND{}, HMENU{}, instance, nullptr);
@@ -503,8 +530,8 @@ HWND OpenProgmanWindow(HINSTANCE instance, int show)
 
 void CloseProgmanResources()
 {
-    for (auto& [key, icon] : ItemIcons)
-        DestroyIcon(icon.icon);
+    for (auto& [name, icons] : ItemIcons)
+        DestroyIcons(icons);
     ItemIcons.clear();
     DeleteObject(TitleFont);
     TitleFont = nullptr;
