@@ -26,14 +26,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     ReadSettingsFrom(file);
     std::fclose(file);
-    const SettingsRecord read = Settings;
+    const SettingsRecord read = CurrentSettings;
     ResetSettings();
-    if (std::memcmp(&read.Colours, &Settings.Colours, sizeof read.Colours) != 0 || read.DelayTime != Settings.DelayTime)
+    if (std::memcmp(&read.Colours, &CurrentSettings.Colours, sizeof read.Colours) != 0
+        || read.DelayTime != CurrentSettings.DelayTime)
         NumberSet.Hit();
-    if (std::strncmp(read.ControlFontName, Settings.ControlFontName, sizeof read.ControlFontName) != 0)
+    if (std::strncmp(read.ControlFontName, CurrentSettings.ControlFontName, sizeof read.ControlFontName) != 0)
         FontSet.Hit();
-    Settings = read;
-    if (std::memchr(Settings.ControlFontName, '\0', sizeof Settings.ControlFontName) == nullptr)
+    CurrentSettings = read;
+    if (std::memchr(CurrentSettings.ControlFontName, '\0', sizeof CurrentSettings.ControlFontName) == nullptr)
         std::abort();
     return 0;
 }

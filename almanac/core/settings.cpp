@@ -14,23 +14,23 @@ static const SettingsRecord DefaultSettings = {
     0,
 };
 
-SettingsRecord Settings = DefaultSettings;
+SettingsRecord CurrentSettings = DefaultSettings;
 
 const SettingsTableEntry SettingsTable[SettingsCount] = {
-    {"ControlFontName", true, nullptr, Settings.ControlFontName},
-    {"BackRed", false, &Settings.Colours.Back.Red, nullptr},
-    {"BackGreen", false, &Settings.Colours.Back.Green, nullptr},
-    {"BackBlue", false, &Settings.Colours.Back.Blue, nullptr},
-    {"DarkBackRed", false, &Settings.Colours.DarkBack.Red, nullptr},
-    {"DarkBackGreen", false, &Settings.Colours.DarkBack.Green, nullptr},
-    {"DarkBackBlue", false, &Settings.Colours.DarkBack.Blue, nullptr},
-    {"TextRed", false, &Settings.Colours.Text.Red, nullptr},
-    {"TextGreen", false, &Settings.Colours.Text.Green, nullptr},
-    {"TextBlue", false, &Settings.Colours.Text.Blue, nullptr},
-    {"DarkTextRed", false, &Settings.Colours.DarkText.Red, nullptr},
-    {"DarkTextGreen", false, &Settings.Colours.DarkText.Green, nullptr},
-    {"DarkTextBlue", false, &Settings.Colours.DarkText.Blue, nullptr},
-    {"DelayTime", false, &Settings.DelayTime, nullptr},
+    {"ControlFontName", true, nullptr, CurrentSettings.ControlFontName},
+    {"BackRed", false, &CurrentSettings.Colours.Back.Red, nullptr},
+    {"BackGreen", false, &CurrentSettings.Colours.Back.Green, nullptr},
+    {"BackBlue", false, &CurrentSettings.Colours.Back.Blue, nullptr},
+    {"DarkBackRed", false, &CurrentSettings.Colours.DarkBack.Red, nullptr},
+    {"DarkBackGreen", false, &CurrentSettings.Colours.DarkBack.Green, nullptr},
+    {"DarkBackBlue", false, &CurrentSettings.Colours.DarkBack.Blue, nullptr},
+    {"TextRed", false, &CurrentSettings.Colours.Text.Red, nullptr},
+    {"TextGreen", false, &CurrentSettings.Colours.Text.Green, nullptr},
+    {"TextBlue", false, &CurrentSettings.Colours.Text.Blue, nullptr},
+    {"DarkTextRed", false, &CurrentSettings.Colours.DarkText.Red, nullptr},
+    {"DarkTextGreen", false, &CurrentSettings.Colours.DarkText.Green, nullptr},
+    {"DarkTextBlue", false, &CurrentSettings.Colours.DarkText.Blue, nullptr},
+    {"DelayTime", false, &CurrentSettings.DelayTime, nullptr},
 };
 
 static const char SettingsFileName[] = "KELDOWAN.INI";
@@ -38,16 +38,16 @@ static const int LineLimit = 128; // each read takes at most 127 characters
 
 void ResetSettings()
 {
-    Settings = DefaultSettings;
+    CurrentSettings = DefaultSettings;
 }
 
 RoleSettings& RoleOf(ColourRole role)
 {
     switch (role) {
-    case Text: return Settings.Colours.Text;
-    case DarkBack: return Settings.Colours.DarkBack;
-    case DarkText: return Settings.Colours.DarkText;
-    default: return Settings.Colours.Back;
+    case Text: return CurrentSettings.Colours.Text;
+    case DarkBack: return CurrentSettings.Colours.DarkBack;
+    case DarkText: return CurrentSettings.Colours.DarkText;
+    default: return CurrentSettings.Colours.Back;
     }
 }
 

@@ -31,7 +31,7 @@ struct SettingsRecord {
 };
 
 // The one record of the program, holding the defaults until LoadSettings runs.
-extern SettingsRecord Settings;
+extern SettingsRecord CurrentSettings;
 
 struct SettingsTableEntry {
     const char* name;

@@ -33,7 +33,7 @@ struct CalendarView {
     HBRUSH brush;
 };
 
-static CalendarView Calendar;
+static CalendarView ShownCalendar;
 
 // --- The grid ------------------------------------------------------------------------------
 
@@ -81,20 +81,20 @@ void DrawCalendarGrid(HDC dc, std::int16_t year, int monthIndex, int x0, int y0)
 
 static void OnInitDialog(HWND dialog)
 {
-    Calendar.cachedPicture[0] = '\0';
-    Calendar.brush = MakePureBrush(dialog, RoleColour(DarkBack));
+    ShownCalendar.cachedPicture[0] = '\0';
+    ShownCalendar.brush = MakePureBrush(dialog, RoleColour(DarkBack));
     SetControlFont(dialog, {IdCalendarHelp, IdCalendarObservance, IdCalendarDay});
     ClockReading today = ReadClock();
-    Calendar.year = today.date.year;
-    Calendar.month = today.date.month - 1;
-    SetDlgItemText(dialog, IdCalendarObservance, FindObservance(Calendar.month, today.date.day));
+    ShownCalendar.year = today.date.year;
+    ShownCalendar.month = today.date.month - 1;
+    SetDlgItemText(dialog, IdCalendarObservance, FindObservance(ShownCalendar.month, today.date.day));
     // The year's bar runs one past the last year: a thumb dropped there comes back.
     SetScrollRange(GetDlgItem(dialog, IdYearBar), SB_CTL, FirstYear, LastYear + 1, FALSE);
-    SetScrollPos(GetDlgItem(dialog, IdYearBar), SB_CTL, Calendar.year, TRUE);
+    SetScrollPos(GetDlgItem(dialog, IdYearBar), SB_CTL, ShownCalendar.year, TRUE);
     SetScrollRange(GetDlgItem(dialog, IdMonthBar), SB_CTL, 0, 11, FALSE);
-    SetScrollPos(GetDlgItem(dialog, IdMonthBar), SB_CTL, Calendar.month, TRUE);
+    SetScrollPos(GetDlgItem(dialog, IdMonthBar), SB_CTL, ShownCalendar.month, TRUE);
     SetControlFont(dialog, {IDOK});
-    Calendar.selectedDay = today.date.day;
+    ShownCalendar.selectedDay = today.date.day;
     CentreWindow(dialog);
 }
 
@@ -106,14 +106,14 @@ static void OnPaint(HWND dialog)
     HDC dc = BeginPaint(dialog, &ps);
     RECT client;
     GetClientRect(dialog, &client);
-    DrawCalendarGrid(dc, Calendar.year, Calendar.month, client.left, client.top);
-    CalendarDate shown{Calendar.year, static_cast<std::uint8_t>(Calendar.month + 1),
-        static_cast<std::uint8_t>(Calendar.selectedDay)};
+    DrawCalendarGrid(dc, ShownCalendar.year, ShownCalendar.month, client.left, client.top);
+    CalendarDate shown{ShownCalendar.year, static_cast<std::uint8_t>(ShownCalendar.month + 1),
+        static_cast<std::uint8_t>(ShownCalendar.selectedDay)};
     char name[9];
     std::strcpy(name, DatePictureName(shown));
-    if (!Calendar.cachedPicture[0] || std::strcmp(Calendar.cachedPicture, name) != 0)
-        DrawPicturePanel(dc, client.bottom, Calendar.brush, name, false);
-    std::strcpy(Calendar.cachedPicture, name);
+    if (!ShownCalendar.cachedPicture[0] || std::strcmp(ShownCalendar.cachedPicture, name) != 0)
+        DrawPicturePanel(dc, client.bottom, ShownCalendar.brush, name, false);
+    std::strcpy(ShownCalendar.cachedPicture, name);
     EndPaint(dialog, &ps);
 }
 
@@ -124,18 +124,18 @@ static void OnClick(HWND dialog, POINT click)
     int column, row;
     if (!GridCellAt(click.x, click.y, &column, &row))
         return;
-    int day = row * GridColumns + column - FirstWeekdayOfMonth(Calendar.year, Calendar.month) + 1;
-    if (day < 1 || day > DaysInMonth(Calendar.year, Calendar.month))
+    int day = row * GridColumns + column - FirstWeekdayOfMonth(ShownCalendar.year, ShownCalendar.month) + 1;
+    if (day < 1 || day > DaysInMonth(ShownCalendar.year, ShownCalendar.month))
         return;
-    SetDlgItemText(dialog, IdCalendarObservance, FindObservance(Calendar.month, day));
-    Calendar.selectedDay = day;
+    SetDlgItemText(dialog, IdCalendarObservance, FindObservance(ShownCalendar.month, day));
+    ShownCalendar.selectedDay = day;
     RECT client;
     GetClientRect(dialog, &client);
     RECT panel = PicturePanelRect(client.bottom);
     InvalidateRect(dialog, &panel, FALSE);
     char text[512];
-    std::snprintf(text, sizeof text, "%s %u, %u\n\n%s", MonthName(Calendar.month), static_cast<unsigned>(day),
-        static_cast<unsigned>(Calendar.year), WeekdayLoreTable[column]);
+    std::snprintf(text, sizeof text, "%s %u, %u\n\n%s", MonthName(ShownCalendar.month), static_cast<unsigned>(day),
+        static_cast<unsigned>(ShownCalendar.year), WeekdayLoreTable[column]);
     SetDlgItemText(dialog, IdCalendarDay, text);
 }
 
@@ -143,7 +143,7 @@ static void OnClick(HWND dialog, POINT click)
 
 static void OnScroll(HWND dialog, bool years, WPARAM code, LPARAM lParam)
 {
-    int value = years ? Calendar.year : Calendar.month;
+    int value = years ? ShownCalendar.year : ShownCalendar.month;
     int line = 1, page = years ? 10 : 3;
     switch (code) {
     case SB_LINEUP: value -= line; break;
@@ -162,13 +162,13 @@ static void OnScroll(HWND dialog, bool years, WPARAM code, LPARAM lParam)
     if (GetScrollPos(bar, SB_CTL) != value) {
         SetScrollPos(bar, SB_CTL, value, TRUE);
         if (years)
-            Calendar.year = static_cast<std::int16_t>(value);
+            ShownCalendar.year = static_cast<std::int16_t>(value);
         else
-            Calendar.month = value;
-        Calendar.selectedDay = 1;
+            ShownCalendar.month = value;
+        ShownCalendar.selectedDay = 1;
         SetDlgItemText(dialog, IdCalendarDay, "");
         InvalidateRect(dialog, nullptr, FALSE);
-        Calendar.cachedPicture[0] = '\0';
+        ShownCalendar.cachedPicture[0] = '\0';
     }
     SetDlgItemText(dialog, IdCalendarObservance, "");
 }
@@ -176,8 +176,8 @@ static void OnScroll(HWND dialog, bool years, WPARAM code, LPARAM lParam)
 // Every way out comes here, OK or the end of the program while the calendar is open.
 static void OnDestroy()
 {
-    DeleteObject(Calendar.brush);
-    Calendar.brush = nullptr;
+    DeleteObject(ShownCalendar.brush);
+    ShownCalendar.brush = nullptr;
 }
 
 // --- The procedure --------------------------------------------------------------------------
@@ -187,10 +187,10 @@ BOOL CalendarBoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_INITDIALOG: OnInitDialog(dialog); return TRUE;
     case WM_PAINT: OnPaint(dialog); return TRUE;
-    case WM_ACTIVATE: Calendar.cachedPicture[0] = '\0'; return FALSE;
+    case WM_ACTIVATE: ShownCalendar.cachedPicture[0] = '\0'; return FALSE;
     case WM_CTLCOLOR:
         return AnswerDarkColours(dialog, HandleFromWord<HDC>(wParam), HIWORD(static_cast<DWORD>(lParam)),
-            Calendar.brush);
+            ShownCalendar.brush);
     case WM_LBUTTONDOWN: OnClick(dialog, PointFromLParam(lParam)); return TRUE;
     case WM_VSCROLL: OnScroll(dialog, true, wParam, lParam); return TRUE;
     case WM_HSCROLL: OnScroll(dialog, false, wParam, lParam); return TRUE;

@@ -20,9 +20,9 @@ static std::vector<HFONT> RetiredFonts;
 
 HFONT MakeControlFont()
 {
-    if (!Settings.ControlFontName[0])
+    if (!CurrentSettings.ControlFontName[0])
         return nullptr;
-    return CreateFont(16, 0, 0, 0, 0, FALSE, FALSE, FALSE, 0, 0, 0, 0, 0, Settings.ControlFontName);
+    return CreateFont(16, 0, 0, 0, 0, FALSE, FALSE, FALSE, 0, 0, 0, 0, 0, CurrentSettings.ControlFontName);
 }
 
 void RenewControlFont()

@@ -9,7 +9,7 @@
 // The program instance whose resources hold the templates and pictures; set at start.
 extern w16::HINSTANCE AlmanacInstance;
 
-// The font of the dialogs' texts and buttons, made from Settings.ControlFontName;
+// The font of the dialogs' texts and buttons, made from CurrentSettings.ControlFontName;
 // nullptr when there is none, and then the controls keep the dialog's font.
 extern w16::HFONT ControlFont;
 

@@ -23,10 +23,10 @@
 
 using namespace w16;
 
-bool TimeoutEnabled = true;
-WORD ElapsedSeconds = 0;
-char TodayPictureName[9] = "";
-HBRUSH BackBrush;
+static bool TimeoutEnabled = true;
+static WORD ElapsedSeconds = 0;
+static char TodayPictureName[9] = "";
+static HBRUSH BackBrush;
 
 static TodayView MainTodayView;
 static HICON MainIcon;
@@ -88,9 +88,9 @@ static void OnTimer(HWND dialog)
         std::strcpy(TodayPictureName, DatePictureName(reading.date));
         InvalidateRect(dialog, nullptr, TRUE);
     }
-    if (Settings.DelayTime > 0 && TimeoutEnabled) {
+    if (CurrentSettings.DelayTime > 0 && TimeoutEnabled) {
         ++ElapsedSeconds;
-        if (ElapsedSeconds >= Settings.DelayTime)
+        if (ElapsedSeconds >= CurrentSettings.DelayTime)
             PostMessage(dialog, WM_COMMAND, CmdClose, 0);
     }
 }
@@ -193,4 +193,14 @@ int KeldowanMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int)
     int result = RunAlmanacDialog("MainScreen", nullptr, MainScreenProc);
     SaveSettings();
     return result < 0 ? 0 : result;
+}
+
+WORD MainScreenElapsedSeconds()
+{
+    return ElapsedSeconds;
+}
+
+const char* MainScreenPictureName()
+{
+    return TodayPictureName;
 }

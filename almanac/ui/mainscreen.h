@@ -4,11 +4,10 @@
 
 #include "user/user.h"
 
-// Process-wide state of the main screen.
-extern bool TimeoutEnabled;
-extern w16::WORD ElapsedSeconds;
-extern char TodayPictureName[9];
-extern w16::HBRUSH BackBrush;
+// The seconds the open main screen has counted towards closing itself, and the
+// name of the picture it shows (empty before the first): for the tests.
+w16::WORD MainScreenElapsedSeconds();
+const char* MainScreenPictureName();
 
 // The program: settings in, the main screen run, settings out. Returns the main screen's result.
 int KeldowanMain(w16::HINSTANCE instance, w16::HINSTANCE previous, const char* commandLine, int show);

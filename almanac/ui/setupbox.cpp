@@ -41,7 +41,7 @@ static void Initialise(HWND dialog)
             SendDlgItemMessage(dialog, id, WM_SETFONT, HandleWord(ControlFont), FALSE);
     }
     char text[16];
-    std::snprintf(text, sizeof text, "%u", unsigned{Settings.DelayTime});
+    std::snprintf(text, sizeof text, "%u", unsigned{CurrentSettings.DelayTime});
     SetDlgItemText(dialog, IdDelayField, text);
     CentreWindow(dialog);
 }
@@ -74,10 +74,10 @@ static void OnColourButton(HWND dialog, const ColourButton& button)
 static void OnFontButton(HWND dialog)
 {
     char face[ControlFontNameSize];
-    std::strcpy(face, Settings.ControlFontName);
+    std::strcpy(face, CurrentSettings.ControlFontName);
     if (!PickFontFace(dialog, face))
         return;
-    std::strcpy(Settings.ControlFontName, face);
+    std::strcpy(CurrentSettings.ControlFontName, face);
     RenewControlFont();
     DeleteObject(SetupBrush);
     // A number typed but not yet confirmed is lost: the field shows DelayTime again.
@@ -124,7 +124,7 @@ BOOL SetupBoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
             return TRUE;
         }
         if (wParam == IDOK) {
-            Settings.DelayTime = ReadDelay(dialog);
+            CurrentSettings.DelayTime = ReadDelay(dialog);
             EndDialog(dialog, 1);
             return TRUE;
         }

@@ -22,7 +22,7 @@
 using namespace w16;
 
 HINSTANCE InstallerInstance;
-WORD Installed;
+WORD ScriptRunResult;
 static HICON InstallerIcon;
 
 static const char LabelText[] = "Your software will be installed in:";
@@ -126,7 +126,7 @@ static void CloseOrAsk(HWND box)
     std::memcpy(name, ProductName, length);
     name[length] = '\0';
     char text[FinalTextSize];
-    if (Installed) {
+    if (ScriptRunResult) {
         std::snprintf(text, sizeof text, InstalledFormat, name);
         InstallerShowMessage(box, text);
         EndInstaller();
@@ -178,7 +178,7 @@ static void OnOk(HWND box)
         std::strcat(workingPath, "\\");
     CreateDirectoryChain(workingPath);
     HCURSOR previous = SetCursor(LoadCursor(HINSTANCE{}, IDC_WAIT));
-    Installed = static_cast<WORD>(RunSetupScript(box, DestinationPath, WindowsDirectory));
+    ScriptRunResult = static_cast<WORD>(RunSetupScript(box, DestinationPath, WindowsDirectory));
     SetCursor(previous);
     CloseOrAsk(box);
 }

@@ -6,7 +6,7 @@
 #include "user/user.h"
 
 // The result of the last script run (1 = the script was run).
-extern w16::WORD Installed;
+extern w16::WORD ScriptRunResult;
 
 int QuillixMain(w16::HINSTANCE instance, w16::HINSTANCE previous, const char* commandLine, int show);
 w16::BOOL MainBoxProc(w16::HWND box, w16::UINT message, w16::WPARAM wParam, w16::LPARAM lParam);

@@ -98,11 +98,11 @@ TEST_F(SettingsFile, EachLineReadsAsTheOldProgramReadIt)
     };
     for (const Case& c : cases) {
         ResetSettings();
-        Settings.Colours.Back.Red = 0;
+        CurrentSettings.Colours.Back.Red = 0;
         WriteSettings(std::string(c.line) + "\r\n");
         LoadSettings();
-        EXPECT_EQ(Settings.Colours.Back.Red, c.backRed) << c.line;
-        EXPECT_STREQ(Settings.ControlFontName, c.font) << c.line;
+        EXPECT_EQ(CurrentSettings.Colours.Back.Red, c.backRed) << c.line;
+        EXPECT_STREQ(CurrentSettings.ControlFontName, c.font) << c.line;
     }
 }
 
@@ -112,22 +112,22 @@ TEST_F(SettingsFile, LongLinesNulBytesAndTheLastWordOfATwiceSetKey)
     std::string longLine = "DelayTime = 7" + std::string(114, ' ') + "BackRed = 9" + std::string(62, 'x');
     WriteSettings(longLine + "\nBackGreen = 1\r\nBackGreen = 2"); // the later line wins; no final line feed needed
     LoadSettings();
-    EXPECT_EQ(Settings.DelayTime, 7);
-    EXPECT_EQ(Settings.Colours.Back.Red, 9);
-    EXPECT_EQ(Settings.Colours.Back.Green, 2);
+    EXPECT_EQ(CurrentSettings.DelayTime, 7);
+    EXPECT_EQ(CurrentSettings.Colours.Back.Red, 9);
+    EXPECT_EQ(CurrentSettings.Colours.Back.Green, 2);
     // A NUL byte ends what the line says; bytes from 0x80 up are ordinary characters.
     WriteSettings(std::string("DelayTime = 3\0 = 8\nTextRed = 4\n\xFF\xFE = 1\n", 34));
     LoadSettings();
-    EXPECT_EQ(Settings.DelayTime, 3);
-    EXPECT_EQ(Settings.Colours.Text.Red, 4);
+    EXPECT_EQ(CurrentSettings.DelayTime, 3);
+    EXPECT_EQ(CurrentSettings.Colours.Text.Red, 4);
 }
 
 TEST_F(SettingsFile, TheWrittenFileHasItsEighteenLinesAndReadsBack)
 {
     WriteSettings("; a user's comment\r\nUnknown = 1\r\n");
-    Settings.Colours.Back.Red = 300;
-    Settings.DelayTime = 300;
-    std::strcpy(Settings.ControlFontName, "Liberation Serif");
+    CurrentSettings.Colours.Back.Red = 300;
+    CurrentSettings.DelayTime = 300;
+    std::strcpy(CurrentSettings.ControlFontName, "Liberation Serif");
     SaveSettings();
     EXPECT_EQ(ReadSettings(),
         ";Keldowan configuration file\r\n"
@@ -148,10 +148,10 @@ TEST_F(SettingsFile, TheWrittenFileHasItsEighteenLinesAndReadsBack)
         "DarkTextGreen = 0\r\n"
         "DarkTextBlue = 0\r\n"
         "DelayTime = 300\r\n");
-    SettingsRecord written = Settings;
+    SettingsRecord written = CurrentSettings;
     ResetSettings();
     LoadSettings();
-    EXPECT_EQ(std::memcmp(&written, &Settings, sizeof written), 0);
+    EXPECT_EQ(std::memcmp(&written, &CurrentSettings, sizeof written), 0);
     // A stored 300 composes as its low 8 bits.
     EXPECT_EQ(RoleColour(Back), w16::RGB(44, 128, 0));
     // Nothing of the save is left beside the file.
@@ -161,12 +161,12 @@ TEST_F(SettingsFile, TheWrittenFileHasItsEighteenLinesAndReadsBack)
 TEST_F(SettingsFile, NoFileKeepsTheDefaultsAndTheFirstExitWritesThem)
 {
     LoadSettings();
-    EXPECT_STREQ(Settings.ControlFontName, "Arial");
+    EXPECT_STREQ(CurrentSettings.ControlFontName, "Arial");
     EXPECT_EQ(RoleColour(Back), w16::RGB(0, 128, 0));
     EXPECT_EQ(RoleColour(Text), w16::RGB(255, 255, 0));
     EXPECT_EQ(RoleColour(DarkBack), w16::RGB(128, 128, 0));
     EXPECT_EQ(RoleColour(DarkText), w16::RGB(0, 0, 0));
-    EXPECT_EQ(Settings.DelayTime, 0);
+    EXPECT_EQ(CurrentSettings.DelayTime, 0);
     SaveSettings();
     std::string written = ReadSettings();
     EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 18);
@@ -183,7 +183,7 @@ TEST_F(SettingsFile, AFailedWriteLeavesTheOldFileWhole)
     std::ofstream(inner / "KELDOWAN.INI", std::ios::binary) << "DelayTime = 42\r\n";
     setenv("XDG_CONFIG_HOME", inner.c_str(), 1);
     fs::permissions(inner, fs::perms::owner_read | fs::perms::owner_exec);
-    Settings.DelayTime = 7;
+    CurrentSettings.DelayTime = 7;
     SaveSettings();
     fs::permissions(inner, fs::perms::owner_all);
     if (geteuid() != 0) {
@@ -194,7 +194,7 @@ TEST_F(SettingsFile, AFailedWriteLeavesTheOldFileWhole)
     ResetSettings();
     LoadSettings();
     SaveSettings();
-    EXPECT_STREQ(Settings.ControlFontName, "Arial");
+    EXPECT_STREQ(CurrentSettings.ControlFontName, "Arial");
     EXPECT_EQ(ReadSettings(), "DelayTime = 42\r\n");
 }
 
@@ -208,7 +208,7 @@ TEST_F(SettingsFile, TheSaveKeepsThePermissionsAndFollowsALink)
     // The bits the user gave the file stay, whatever the umask.
     for (mode_t mode : {0600u, 0664u, 0640u}) {
         chmod((dir / "KELDOWAN.INI").c_str(), mode);
-        Settings.DelayTime = static_cast<w16::WORD>(mode);
+        CurrentSettings.DelayTime = static_cast<w16::WORD>(mode);
         SaveSettings();
         EXPECT_EQ(ModeOf(dir / "KELDOWAN.INI"), mode);
         EXPECT_NE(ReadSettings().find("DelayTime = " + std::to_string(mode)), std::string::npos);
@@ -217,7 +217,7 @@ TEST_F(SettingsFile, TheSaveKeepsThePermissionsAndFollowsALink)
     fs::create_directories(dir / "elsewhere");
     fs::rename(dir / "KELDOWAN.INI", dir / "elsewhere" / "settings.ini");
     fs::create_symlink("elsewhere/settings.ini", dir / "KELDOWAN.INI");
-    Settings.DelayTime = 99;
+    CurrentSettings.DelayTime = 99;
     SaveSettings();
     EXPECT_TRUE(fs::is_symlink(dir / "KELDOWAN.INI"));
     EXPECT_NE(ReadTextFile(dir / "elsewhere" / "settings.ini").find("DelayTime = 99"), std::string::npos);
@@ -232,7 +232,7 @@ TEST_F(SettingsFile, NothingInTheWayIsWrittenThroughOrBlocksTheSave)
     fs::create_symlink(dir / "victim", dir / "keldowan.new");
     fs::create_directories(dir / ".KELDOWAN.INI.new");
     for (int round = 0; round < 3; ++round) {
-        Settings.DelayTime = static_cast<w16::WORD>(round + 1);
+        CurrentSettings.DelayTime = static_cast<w16::WORD>(round + 1);
         SaveSettings();
         EXPECT_NE(ReadSettings().find("DelayTime = " + std::to_string(round + 1)), std::string::npos);
     }
@@ -244,11 +244,11 @@ TEST_F(SettingsFile, AConfigurationDirectoryOfAnyLengthOrNameHoldsTheSettings)
     for (const fs::path& inner : {dir / std::string(200, 'l'), dir / "a\\b"}) {
         setenv("XDG_CONFIG_HOME", inner.c_str(), 1);
         ResetSettings();
-        Settings.DelayTime = 77;
+        CurrentSettings.DelayTime = 77;
         SaveSettings();
         ResetSettings();
         LoadSettings();
-        EXPECT_EQ(Settings.DelayTime, 77) << inner;
+        EXPECT_EQ(CurrentSettings.DelayTime, 77) << inner;
         EXPECT_TRUE(fs::exists(inner / "KELDOWAN.INI")) << inner;
     }
     EXPECT_FALSE(fs::exists(dir / "a" / "b"));
@@ -304,7 +304,7 @@ TEST_F(SettingsFile, OnlyARegularFileIsRead)
         fs::remove_all(settings);
         c.make(settings);
         ResetSettings();
-        Settings.DelayTime = 5;
+        CurrentSettings.DelayTime = 5;
         // On another thread, so that a read that waits fails here, at once, and
         // not at the test runner's time limit.
         std::future<void> load = std::async(std::launch::async, [] { LoadSettings(); });
@@ -315,8 +315,8 @@ TEST_F(SettingsFile, OnlyARegularFileIsRead)
             std::fflush(stderr);
             std::_Exit(1);
         }
-        EXPECT_EQ(Settings.DelayTime, 5) << c.what;
-        EXPECT_STREQ(Settings.ControlFontName, "Arial") << c.what;
+        EXPECT_EQ(CurrentSettings.DelayTime, 5) << c.what;
+        EXPECT_STREQ(CurrentSettings.ControlFontName, "Arial") << c.what;
         fs::file_type before = fs::symlink_status(settings).type();
         SaveSettings();
         EXPECT_EQ(fs::symlink_status(settings).type(), before) << c.what << ": the save replaced it";

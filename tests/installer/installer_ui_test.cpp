@@ -57,7 +57,7 @@ protected:
         ResetDriveTable();
         std::strcpy(ProductName, "Untitled");
         DefaultPath[0] = '\0';
-        Installed = 0;
+        ScriptRunResult = 0;
         ResetProgmanLink();
         driver = std::make_unique<TestDriver>();
     }
@@ -271,7 +271,7 @@ TEST_F(Installer, CloseAndAltF4AskOnceAndNoKeepsTheBoxOpen)
         // A fresh screen and queue: the quit that ended the last run stays posted.
         driver.reset();
         driver = std::make_unique<TestDriver>();
-        Installed = 0;
+        ScriptRunResult = 0;
         // Each time the installer waits: the main box is closed, the first
         // question answered No and any later one Yes, which ends the run.
         std::vector<std::string> seen;

@@ -404,7 +404,7 @@ TEST_F(Dialogs, ColourButtonsRefuseOnlyThePartnersColour)
     std::string caption;
     for (const auto& c : cases) {
         steps.push_back([&] {
-            Settings.Colours.DarkText = c.darkText;
+            CurrentSettings.Colours.DarkText = c.darkText;
             beeps = driver->Screen().Beeps();
             caption = ItemText(c.button);
             driver->Click(Item(c.button));
@@ -450,7 +450,7 @@ TEST_F(Dialogs, TheDelayFieldAndEscape)
                     EXPECT_EQ(driver->Text(Active()), "Setup");
                     driver->Click(Item(IDOK));
                 },
-                [&] { EXPECT_EQ(Settings.DelayTime, c.delay) << c.typed; },
+                [&] { EXPECT_EQ(CurrentSettings.DelayTime, c.delay) << c.typed; },
             },
             "DelayTime = 300\n");
     }
@@ -492,7 +492,7 @@ TEST_F(Dialogs, TabbingIntoTheDelayFieldSelectsItsTextSoTypingReplacesIt)
                 },
                 [&] {
                     EXPECT_EQ(Active(), main) << c.name;
-                    EXPECT_EQ(Settings.DelayTime, 30) << c.name;
+                    EXPECT_EQ(CurrentSettings.DelayTime, 30) << c.name;
                 },
             },
             "DelayTime = 0\n");
@@ -537,7 +537,7 @@ TEST_F(Dialogs, TheFontBoxOffersTrueTypeFacesAndSystemSorted)
             },
             [&] {
                 EXPECT_EQ(LiveHandleCount(HandleKind::Font), fontsBefore);
-                EXPECT_STREQ(Settings.ControlFontName, "Liberation Sans");
+                EXPECT_STREQ(CurrentSettings.ControlFontName, "Liberation Sans");
                 driver->Click(Item(IDOK));
             },
         },
@@ -555,7 +555,7 @@ TEST_F(Dialogs, TheFontBoxSelectsTheFaceInUseAndOkKeepsIt)
     std::vector<std::function<void()>> steps{[&] { Open("Setup"); }};
     for (const auto& c : cases) {
         steps.push_back([&] {
-            std::strcpy(Settings.ControlFontName, c.face);
+            std::strcpy(CurrentSettings.ControlFontName, c.face);
             driver->Click(Item(IdFontButton));
         });
         steps.push_back([&] {
@@ -567,7 +567,7 @@ TEST_F(Dialogs, TheFontBoxSelectsTheFaceInUseAndOkKeepsIt)
             }
             driver->Click(Item(IDOK));
         });
-        steps.push_back([&] { EXPECT_STREQ(Settings.ControlFontName, c.face); });
+        steps.push_back([&] { EXPECT_STREQ(CurrentSettings.ControlFontName, c.face); });
     }
     steps.push_back([&] { driver->Click(Item(IDOK)); });
     Run({1994, 3, 5, 9, 30, 0, 0}, steps);
@@ -593,7 +593,7 @@ TEST_F(Dialogs, AFaceDoubleClickedIsWornAtOnce)
                 driver->DoubleClickAt(p);
             },
             [&] {
-                EXPECT_STREQ(Settings.ControlFontName, "DejaVu Serif");
+                EXPECT_STREQ(CurrentSettings.ControlFontName, "DejaVu Serif");
                 // The setup dialog's controls take the new face at once, but for "seconds"; the typed delay is gone.
                 EXPECT_EQ(SendDlgItemMessage(Active(), IdBackgroundButton, WM_GETFONT, 0, 0), HandleWord(ControlFont));
                 EXPECT_NE(SendDlgItemMessage(Active(), IdSecondsLabel, WM_GETFONT, 0, 0), HandleWord(ControlFont));
@@ -640,7 +640,7 @@ TEST_F(Dialogs, ADoubleClickOnTheFaceListsScrollBarOnlyScrolls)
                 driver->Click(Item(IDCANCEL));
             },
             [&] {
-                EXPECT_STREQ(Settings.ControlFontName, "Liberation Sans");
+                EXPECT_STREQ(CurrentSettings.ControlFontName, "Liberation Sans");
                 driver->Click(Item(IDOK));
             },
         },
@@ -656,7 +656,7 @@ TEST_F(Dialogs, TheTimerStopsDuringSetupAndLowerDelaysCloseAtTheNextTick)
             [&] { driver->Clock().Advance(1s); },
             [&] { driver->Clock().Advance(1s); },
             [&] {
-                EXPECT_EQ(ElapsedSeconds, 2);
+                EXPECT_EQ(MainScreenElapsedSeconds(), 2);
                 Open("Setup");
             },
             [&] {
@@ -664,15 +664,15 @@ TEST_F(Dialogs, TheTimerStopsDuringSetupAndLowerDelaysCloseAtTheNextTick)
                 SetDlgItemText(Active(), IdDelayField, "1");
             },
             [&] {
-                EXPECT_EQ(ElapsedSeconds, 2);
+                EXPECT_EQ(MainScreenElapsedSeconds(), 2);
                 driver->Click(Item(IDOK));
             },
             [&] { driver->Clock().Advance(1s); },
         },
         "DelayTime = 50\n", Ending::ProgramClosesItself);
     // The first tick after the dialog found the delay already passed and closed the program.
-    EXPECT_EQ(ElapsedSeconds, 3);
-    EXPECT_EQ(Settings.DelayTime, 1);
+    EXPECT_EQ(MainScreenElapsedSeconds(), 3);
+    EXPECT_EQ(CurrentSettings.DelayTime, 1);
 }
 
 TEST_F(Dialogs, TheDelayEndsTheProgramWhileTheCalendarIsOpen)

@@ -52,7 +52,7 @@ TEST_F(MainScreen, OpensWithTheFiveTextsThePictureAndTheColours)
         EXPECT_EQ(Text(IdLoreText), FindWeekdayLore(6));
         EXPECT_EQ(Text(IdTimeText), "9:30 am");
         EXPECT_EQ(Text(IdTideText), TideText(2));
-        EXPECT_STREQ(TodayPictureName, "KELDO000");
+        EXPECT_STREQ(MainScreenPictureName(), "KELDO000");
         RECT client, window;
         GetClientRect(main, &client);
         GetWindowRect(main, &window);
@@ -102,7 +102,7 @@ TEST_F(MainScreen, MidnightBringsTheNewDayAndItsPicture)
 {
     driver = std::make_unique<TestDriver>(LocalDateTime{1994, 3, 13, 23, 59, 59, 0});
     driver->Then([&] {
-        EXPECT_STREQ(TodayPictureName, "KELDO000");
+        EXPECT_STREQ(MainScreenPictureName(), "KELDO000");
         Tick();
     });
     driver->Then([&] {
@@ -110,7 +110,7 @@ TEST_F(MainScreen, MidnightBringsTheNewDayAndItsPicture)
         EXPECT_EQ(Text(IdTimeText), "12:00 am");
         EXPECT_EQ(Text(IdLoreText), FindWeekdayLore(1));
         EXPECT_EQ(Text(IdObservanceText), FindObservance(2, 14));
-        EXPECT_STREQ(TodayPictureName, "KELDO005");
+        EXPECT_STREQ(MainScreenPictureName(), "KELDO005");
         // The whole window was repainted: the panel shows the new, narrower picture,
         // so the panel's right part is plain background.
         EXPECT_EQ(PanelPixel(140, 75), PixelFromColor(RGB(0, 128, 0)));
@@ -147,7 +147,7 @@ TEST_F(MainScreen, ClosesItselfAtTheFifthTickUnlessToldNotTo)
         EXPECT_EQ(Run(c.commandLine), 0) << c.commandLine;
         EXPECT_EQ(ticks, c.ticksToClose ? c.ticksToClose : 20) << c.commandLine;
         if (!c.ticksToClose) {
-            EXPECT_EQ(ElapsedSeconds, 0) << c.commandLine;
+            EXPECT_EQ(MainScreenElapsedSeconds(), 0) << c.commandLine;
         }
         driver = nullptr;
     }
@@ -161,7 +161,7 @@ TEST_F(MainScreen, ADelayOfZeroNeverCloses)
         driver->Then([&] { Tick(); });
     driver->Then([&] {
         EXPECT_TRUE(IsWindow(Main()));
-        EXPECT_EQ(ElapsedSeconds, 0);
+        EXPECT_EQ(MainScreenElapsedSeconds(), 0);
         Close();
     });
     Run();
