@@ -13,10 +13,9 @@
 // not grow from input to input.
 //
 // The record's next program and media file are blanked: a fuzzer must not start
-// programs or open files of its own choosing. Its width and height are kept
-// within 2048: the window is made that large, and the layer gives a window a
-// surface of its whole size, which at 32767 x 32767 is more memory than a fuzz
-// run may take.
+// programs or open files of its own choosing. Its width and height are kept as
+// they come, up to 32767 x 32767: the window is made that large, and is backed
+// only where the screen shows it.
 #include "gdi/gdi.h"
 #include "kernel/handles.h"
 #include "kernel/resource.h"
@@ -108,14 +107,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
          ++at) {
         if (at < recordSize)
             record[at] = 0;
-    }
-    for (std::size_t at : {PictureField::Width, PictureField::Height}) {
-        if (at + 1 < recordSize) {
-            const auto value = static_cast<std::int16_t>(record[at] | record[at + 1] << 8);
-            const auto kept = static_cast<std::uint16_t>(std::clamp<int>(value, -2048, 2048));
-            record[at] = static_cast<BYTE>(kept);
-            record[at + 1] = static_cast<BYTE>(kept >> 8);
-        }
     }
     const std::size_t pictureSize = size - 2 - recordSize;
     auto picture = std::make_unique<BYTE[]>(std::max<std::size_t>(pictureSize, 1));
