@@ -297,6 +297,9 @@ TEST(CliFind, FindsInCalendarOrderBlindToCaseAndAccents)
     EXPECT_EQ(none.status, 1);
     EXPECT_TRUE(none.out.empty());
     EXPECT_EQ(none.err, "keldowan-cli: no observance holds 'no such observance'\n");
+    CliRun noneAsJson = Cli({"--find", "no such observance", "--json"});
+    EXPECT_EQ(noneAsJson.status, 1);
+    EXPECT_EQ(noneAsJson.out, "{\"find\": \"no such observance\", \"days\": []}\n");
 }
 
 TEST_F(PinnedNow, NextDaysFromTodayOrTheChosenDate)
