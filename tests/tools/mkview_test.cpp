@@ -12,13 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <signal.h>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -867,7 +867,7 @@ TEST(MkviewScale, FitsKeepingProportions)
         for (int x = 0; x < 400; ++x) {
             std::uint8_t* p = &image.rgba[static_cast<std::size_t>(y * 400 + x) * 4];
             const bool hole = x >= 290 && x < 310;
-            p[0] = x < 200 ? 255 : hole ? 0 : 0;
+            p[0] = x < 200 ? 255 : 0;
             p[1] = hole ? 255 : 0;
             p[2] = x < 200 ? 0 : hole ? 0 : 255;
             p[3] = hole ? 0 : 255;

@@ -121,9 +121,9 @@ RgbaImage Scaled(const RgbaImage& image, int width, int height)
             std::uint8_t* pixel = &out.rgba[(y * outWidth + x) * 4];
             for (std::size_t c = 0; c < 3; ++c) {
                 const float colour = alpha > 0 ? sum[x * 4 + c] * 255.0f / alpha : 0.0f;
-                pixel[c] = static_cast<std::uint8_t>(std::clamp(colour, 0.0f, 255.0f) + 0.5f);
+                pixel[c] = static_cast<std::uint8_t>(std::lround(std::clamp(colour, 0.0f, 255.0f)));
             }
-            pixel[3] = static_cast<std::uint8_t>(alpha + 0.5f);
+            pixel[3] = static_cast<std::uint8_t>(std::lround(alpha));
         }
     }
     return out;
