@@ -791,6 +791,9 @@ bool MenuStore::WriteStoreFile(const fs::path& path, std::string_view bytes)
 void MenuStore::RemoveLeftovers()
 {
     BeginBatch();
+    // Without a state at all (never written, or taken away by hand) nothing
+    // says which entries are ours to keep; only our temporaries go then.
+    const bool haveState = StateStamp().has_value();
     std::set<std::string> named{StatePath().filename().string()};
     for (const ProgmanGroup& group : groups_) {
         named.insert(group.directoryFile);
@@ -818,7 +821,7 @@ void MenuStore::RemoveLeftovers()
             bool temporary = name.size() > 8 && name[0] == '.' && name[name.size() - 7] == '.';
             std::string stem = temporary ? name.substr(1, name.size() - 8) : name;
             bool ours = IsOurFileName(stem, options_.prefix, ending) || (temporary && named.count(stem));
-            if (ours && (temporary || !named.count(stem)))
+            if (ours && (temporary || (haveState && !named.count(stem))))
                 RemoveWritten(it->path());
         }
     }

@@ -102,8 +102,8 @@ public:
     StoreResult Save() const;
     // Removes what a store that was ended half-way left behind: files of ours
     // that the state does not name (written, then the end came before the
-    // state was) and our temporaries. Only for the one program that owns the
-    // store, at its start.
+    // state was) and our temporaries; without a state file, only the
+    // temporaries. Only for the one program that owns the store, at its start.
     void RemoveLeftovers();
 
     // The commands between these are one transaction: the files are written as

@@ -843,4 +843,15 @@ TEST_F(MenuStoreTest, WhatAStoreEndedHalfWayLeftIsRemovedAtTheStart)
     EXPECT_TRUE(fs::exists(store.DirectoryFilePath(store.Groups()[0])));
     EXPECT_TRUE(fs::exists(store.MenuFilePath(store.Groups()[0])));
     EXPECT_TRUE(fs::exists(store.StatePath()));
+
+    // Without a state nothing says which entries are ours to keep: they stay.
+    fs::remove(store.StatePath());
+    WriteFile(files[0].path, "x");
+    WriteFile(files[4].path, "x");
+    MenuStore bare(options);
+    bare.Load();
+    bare.RemoveLeftovers();
+    EXPECT_TRUE(fs::exists(files[0].path));
+    EXPECT_FALSE(fs::exists(files[4].path)) << "a temporary goes all the same";
+    EXPECT_TRUE(fs::exists(store.DesktopFilePath(store.Groups()[0].items.at(0))));
 }
