@@ -18,7 +18,6 @@
 #include "kernel/icon.h"
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <climits>
 #include <clocale>
@@ -214,70 +213,37 @@ std::unique_ptr<X11Backend> X11Backend::Create(const X11Settings& settings, std:
 
 // The layer's pixels are 32-bit 0x00RRGGBB: a 24-bit true-colour screen with 32
 // bits a pixel takes them as they are; a 16-bit one (and a 15-bit one) gets them
-// converted as they are presented. A screen with a colour map is not drawn on:
-// the programs' pictures would need the map's cells, which neither back end
-// hands out. The reason starts "the screen is", which the caller shows as it is.
+// converted as they are presented. The reason a screen is refused starts "the
+// screen is", which the caller shows as it is.
 bool X11Backend::ChoosePixelFormat(const xcb_setup_t* setup, const xcb_screen_t* screen, std::string& error)
 {
-    const xcb_visualtype_t* visual = nullptr;
+    X11ScreenFacts facts;
+    facts.depth = screen->root_depth;
+    facts.trueColour = false;
     for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem; xcb_depth_next(&d)) {
         for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v)) {
-            if (v.data->visual_id == m_visual)
-                visual = v.data;
+            if (v.data->visual_id != m_visual)
+                continue;
+            facts.trueColour =
+                v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR || v.data->_class == XCB_VISUAL_CLASS_DIRECT_COLOR;
+            facts.masks[0] = v.data->red_mask;
+            facts.masks[1] = v.data->green_mask;
+            facts.masks[2] = v.data->blue_mask;
         }
     }
-    int bitsPerPixel = 0;
+    facts.bitsPerPixel = 0;
     for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f)) {
         if (f.data->depth == screen->root_depth) {
-            bitsPerPixel = f.data->bits_per_pixel;
-            m_format.scanlinePad = f.data->scanline_pad;
+            facts.bitsPerPixel = f.data->bits_per_pixel;
+            facts.scanlinePad = f.data->scanline_pad;
         }
     }
-    const int depth = screen->root_depth;
-    const bool trueColour =
-        visual && (visual->_class == XCB_VISUAL_CLASS_TRUE_COLOR || visual->_class == XCB_VISUAL_CLASS_DIRECT_COLOR);
-    if (!trueColour) {
-        error = "the screen is " + std::to_string(depth)
-            + "-bit with a colour map, which the programs cannot draw on; give them a 16- or 24-bit "
-              "true-colour screen (for a virtual one: Xvfb -screen 0 1024x768x24)";
+    facts.lsbFirst = setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
+    std::optional<X11PixelFormat> format = ChooseX11PixelFormat(facts, error);
+    if (!format)
         return false;
-    }
-    m_format.depth = depth;
-    m_format.bytes = bitsPerPixel / 8;
-    const std::uint32_t masks[3] = {visual->red_mask, visual->green_mask, visual->blue_mask};
-    bool fits = setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
-    for (int c = 0; c < 3; ++c) {
-        const std::uint32_t mask = masks[c];
-        m_format.shift[c] = mask ? std::countr_zero(mask) : 0;
-        m_format.width[c] = std::popcount(mask);
-        // One run of bits, at most eight.
-        fits = fits && mask && m_format.width[c] <= 8
-            && ((mask >> m_format.shift[c]) & ((mask >> m_format.shift[c]) + 1)) == 0;
-    }
-    if (bitsPerPixel == 32 && depth == 24)
-        fits = fits && masks[0] == 0xFF0000 && masks[1] == 0xFF00 && masks[2] == 0xFF;
-    else
-        fits = fits && bitsPerPixel == 16 && (depth == 16 || depth == 15);
-    if (!fits) {
-        // SDL converts to any layout of 8 bits a colour (blue first, say), but knows none wider.
-        const bool sdlDraws = depth == 24 || depth == 32;
-        error = "the screen is " + std::to_string(depth) + "-bit with a pixel layout this back end does not draw; "
-            + (sdlDraws ? std::string("W16_BACKEND=sdl draws on it")
-                        : std::string("give the programs a 16- or 24-bit true-colour screen"));
-        return false;
-    }
+    m_format = *format;
     return true;
-}
-
-std::uint32_t X11Backend::PixelFormat::Native(Pixel p) const
-{
-    if (bytes == 4)
-        return p;
-    const std::uint32_t channel[3] = {(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF};
-    std::uint32_t out = 0;
-    for (int c = 0; c < 3; ++c)
-        out |= (channel[c] >> (8 - width[c])) << shift[c];
-    return out;
 }
 
 bool X11Backend::Init(std::string& error)

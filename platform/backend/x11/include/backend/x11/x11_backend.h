@@ -3,6 +3,7 @@
 #pragma once
 
 #include "backend/backend.h"
+#include "backend/x11/x11_pixels.h"
 #include "backend/x11/x11_properties.h"
 #include "backend/x11/x11_translate.h"
 
@@ -68,16 +69,6 @@ private:
         std::size_t bytes = 0;
         std::uint32_t segment = 0; // 0: not shared
         std::vector<std::uint8_t> own;
-    };
-    // How the screen's pixels are laid out: 32-bit 0x00RRGGBB as the layer's are,
-    // or 16 bits with the masks of its visual.
-    struct PixelFormat {
-        int depth = 24;
-        int bytes = 4;
-        int scanlinePad = 32; // bits
-        int shift[3] = {16, 8, 0};
-        int width[3] = {8, 8, 8};
-        std::uint32_t Native(Pixel p) const;
     };
     // The window, popup, minimized, reparented, rect and ownMoves are what the translation of events reads too.
     struct Native : X11WindowState {
@@ -176,7 +167,7 @@ private:
     SIZE m_screen{};
     int m_screenMillimetres = 0;
     bool m_shm = false;
-    PixelFormat m_format;
+    X11PixelFormat m_format;
     bool m_windowManager = false;
     std::uint32_t m_maxRequestBytes = 0;
     std::vector<std::uint32_t> m_atoms;
