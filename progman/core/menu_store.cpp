@@ -643,6 +643,7 @@ std::optional<MenuStore::FileStamp> MenuStore::StateStamp() const
 
 void MenuStore::Load()
 {
+    ++loads_;
     groups_.clear();
     cursor_ = StoreCursor{};
     stamp_ = StateStamp();

@@ -136,6 +136,9 @@ public:
     w16::IconImage ItemIcon(const ProgmanItem& item) const;
 
     const std::vector<ProgmanGroup>& Groups() const { return groups_; }
+    // Counts the times the state was read (at Load, and when a batch found it
+    // changed by another process), so that a caller knows to redo all it shows.
+    unsigned Loads() const { return loads_; }
     const ProgmanGroup* FindGroup(std::string_view name) const;
     const ProgmanGroup* CurrentGroup() const;
 
@@ -163,6 +166,7 @@ private:
     MenuStoreOptions options_;
     std::vector<ProgmanGroup> groups_;
     StoreCursor cursor_;
+    unsigned loads_ = 0;
 
     // The open batch (see BeginBatch).
     int batchDepth_ = 0;

@@ -137,21 +137,30 @@ static void UpdateGroupIcons(const std::string& name)
     ItemIcons[group->name] = std::move(kept);
 }
 
-// After an execute only the groups it changed are looked at: a store of many
-// groups must not cost their pictures again at each command.
-static void UpdateIcons(const std::vector<std::string>& changed)
-{
-    for (const std::string& name : changed)
-        UpdateGroupIcons(name);
-}
+// The store's reading that the icons were made from.
+static unsigned IconsMadeAtLoad;
 
 static void MakeAllIcons()
 {
+    IconsMadeAtLoad = Store->Loads();
     for (auto& [name, icons] : ItemIcons)
         DestroyIcons(icons);
     ItemIcons.clear();
     for (const auto& group : Store->Groups())
         UpdateGroupIcons(group.name);
+}
+
+// After an execute only the groups it changed are looked at: a store of many
+// groups must not cost their pictures again at each command.
+static void UpdateIcons(const std::vector<std::string>& changed)
+{
+    // Another Program Manager on the same store changed it: all is read anew.
+    if (Store->Loads() != IconsMadeAtLoad) {
+        MakeAllIcons();
+        return;
+    }
+    for (const std::string& name : changed)
+        UpdateGroupIcons(name);
 }
 
 static void PaintContent(HDC dc, const RECT& client)

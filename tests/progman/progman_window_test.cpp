@@ -4,6 +4,7 @@
 
 #include "gdi/gdi.h"
 #include "kernel/atom.h"
+#include "kernel/memory.h"
 #include "progman/core/menu_store.h"
 #include "user/user.h"
 
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -109,6 +111,76 @@ TEST(ProgmanWindow, DrawsItsGroupsAndStartsAnItemOnADoubleClick)
     ASSERT_EQ(ClientInbox.size(), 1u);
     GlobalDeleteAtom(name);
     GlobalDeleteAtom(other);
+
+    DestroyWindow(client);
+    DestroyWindow(window);
+    CloseProgmanResources();
+    fs::remove_all(root);
+}
+
+// Each item's icon is there after the executes that made it, whichever groups
+// the later ones change, and after another Program Manager on the same store
+// changed it.
+TEST(ProgmanWindow, IconsFollowTheExecutes)
+{
+    fs::path root = fs::path(::testing::TempDir()) / ("w16-progman-icons-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "data");
+    fs::create_directories(root / "config");
+    setenv("W16_BACKEND", "headless", 1);
+    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    HWND window = OpenProgmanWindow(HINSTANCE{}, SW_SHOWNORMAL);
+    ASSERT_TRUE(window);
+    WNDCLASS wc;
+    wc.lpfnWndProc = ClientProc;
+    wc.lpszClassName = "ProgmanIconsClient";
+    RegisterClass(&wc);
+    HWND client = CreateWindow("ProgmanIconsClient", "", 0, 0, 0, 0, 0, HWND{}, HMENU{}, HINSTANCE{}, nullptr);
+    ATOM name = GlobalAddAtom("PROGMAN");
+    SendMessage(window, WM_DDE_INITIATE, client.value, MAKELPARAM(name, name));
+    GlobalDeleteAtom(name);
+    ClientInbox.clear();
+    auto execute = [&](const std::string& command) {
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, static_cast<DWORD>(command.size() + 1));
+        std::memcpy(GlobalLock(block), command.c_str(), command.size() + 1);
+        GlobalUnlock(block);
+        PostMessage(window, WM_DDE_EXECUTE, client.value, MAKELPARAM(0, block.value));
+        MSG msg;
+        for (int i = 0; i < 1000 && ClientInbox.empty() && PeekMessage(&msg, HWND{}, 0, 0, PM_REMOVE); ++i)
+            DispatchMessage(&msg);
+        bool acknowledged = !ClientInbox.empty() && (LOWORD(static_cast<DWORD>(ClientInbox.back().second)) & 0x8000);
+        ClientInbox.clear();
+        UpdateWindow(window);
+        GlobalFree(block);
+        return acknowledged;
+    };
+    // The first cell of the band at `band` (0, 1, ...) of groups of one row each:
+    // a point on the frame of the plain window picture that stands for a program without an icon.
+    auto iconAt = [&](int band) {
+        HDC dc = GetDC(window);
+        COLORREF pixel = GetPixel(dc, 40, 36 + band * (20 + 2 + 70 + 6));
+        ReleaseDC(window, dc);
+        return pixel == RGB(0, 0, 0);
+    };
+    ASSERT_TRUE(execute("[CreateGroup(A)][AddItem(/bin/true,One)]"));
+    EXPECT_TRUE(iconAt(0));
+    ASSERT_TRUE(execute("[CreateGroup(B)]"));
+    ASSERT_TRUE(execute("[AddItem(/bin/true,Two)]"));
+    EXPECT_TRUE(iconAt(0)) << "A's icon was kept when only B changed";
+    EXPECT_TRUE(iconAt(1));
+    ASSERT_TRUE(execute("[DeleteGroup(A)]"));
+    EXPECT_TRUE(iconAt(0)) << "B, now first, has its icon";
+    EXPECT_FALSE(iconAt(1));
+    {
+        // Another Program Manager of the same home adds a group of its own.
+        progman::MenuStore other({progman::DefaultMenuRoots(), "w16-progman", nullptr});
+        other.Load();
+        ASSERT_TRUE(other.CreateGroup("C").ok);
+        ASSERT_TRUE(other.AddItem({"/bin/true", std::string("Three"), "", 0, "", 0, false}).ok);
+    }
+    ASSERT_TRUE(execute("[ShowGroup(B,1)]"));
+    EXPECT_TRUE(iconAt(1)) << "the other's group came with its icon";
 
     DestroyWindow(client);
     DestroyWindow(window);
