@@ -583,6 +583,12 @@ struct CrowdedRun {
 // connections again once descriptors come free.
 TEST(DdeTransportCrowded, OutOfDescriptorsTheListenerRestsAndServesAgainLater)
 {
+#ifdef W16_UNDEFINED_SANITIZER
+    // The sanitizer's check of a virtual call opens a pipe to test the object's
+    // memory; with every descriptor taken it finds none and reports a fault
+    // that is not there. The normal build runs this test.
+    GTEST_SKIP() << "needs descriptors to spare under the undefined-behaviour sanitizer";
+#endif
     fs::path runtime = RuntimeRoot() / "crowded";
     fs::create_directories(runtime);
     fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
