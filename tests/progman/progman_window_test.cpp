@@ -39,17 +39,25 @@ LRESULT ClientProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
-} // namespace
-
-TEST(ProgmanWindow, DrawsItsGroupsAndStartsAnItemOnADoubleClick)
+// An empty home of the store's folders for one test, on the headless screen.
+fs::path FreshHome(const char* name)
 {
-    fs::path root = fs::path(::testing::TempDir()) / ("w16-progman-window-" + std::to_string(getpid()));
+    fs::path root =
+        fs::path(::testing::TempDir()) / ("w16-progman-" + std::string(name) + "-" + std::to_string(getpid()));
     fs::remove_all(root);
     fs::create_directories(root / "data");
     fs::create_directories(root / "config");
     setenv("W16_BACKEND", "headless", 1);
     setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    return root;
+}
+
+} // namespace
+
+TEST(ProgmanWindow, DrawsItsGroupsAndStartsAnItemOnADoubleClick)
+{
+    fs::path root = FreshHome("window");
     fs::path started = root / "started";
     {
         progman::MenuStore store({progman::DefaultMenuRoots(), "w16-progman", nullptr});
@@ -123,13 +131,7 @@ TEST(ProgmanWindow, DrawsItsGroupsAndStartsAnItemOnADoubleClick)
 // changed it.
 TEST(ProgmanWindow, IconsFollowTheExecutes)
 {
-    fs::path root = fs::path(::testing::TempDir()) / ("w16-progman-icons-" + std::to_string(getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root / "data");
-    fs::create_directories(root / "config");
-    setenv("W16_BACKEND", "headless", 1);
-    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    fs::path root = FreshHome("icons");
     HWND window = OpenProgmanWindow(HINSTANCE{}, SW_SHOWNORMAL);
     ASSERT_TRUE(window);
     WNDCLASS wc;
