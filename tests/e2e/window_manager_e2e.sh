@@ -9,7 +9,9 @@
 #                       manager), and a press on the owner, wherever the
 #                       calendar lies beneath, beeps and leaves the calendar as it was
 #   properties          what each kind of window says of itself: owner, type,
-#                       states, size hints
+#                       states, size hints, WM_HINTS and its group, the user
+#                       time, the protocols; and the ping answered (not while
+#                       the program is stopped)
 #   imposed-size        a size given from outside: a fixed window keeps its own
 #                       and shows the desktop colour around it (or the window
 #                       manager holds it to its hints); a sizing frame follows
