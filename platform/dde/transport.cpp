@@ -63,7 +63,8 @@ bool IsDdeMessage(UINT message)
     return message >= WM_DDE_FIRST && message <= WM_DDE_LAST;
 }
 
-void Say(const std::string& text)
+// One line on stderr, named for the program: what DDE did or could not do.
+void LogDde(const std::string& text)
 {
     std::fprintf(stderr, "%s: DDE: %s\n", program_invocation_short_name, text.c_str());
 }
@@ -189,7 +190,7 @@ void RunLater(std::function<void()> task)
     s.tasks.push_back(std::move(task));
     std::uint64_t one = 1;
     if (write(s.tasksFd, &one, sizeof one) < 0 && errno != EAGAIN)
-        Say(std::string("cannot wake the task list: ") + std::strerror(errno));
+        LogDde(std::string("cannot wake the task list: ") + std::strerror(errno));
 }
 
 void RunTasks(int fd, unsigned)
@@ -407,7 +408,7 @@ void Drop(const PeerPtr& peer, const std::string& why)
         return;
     peer->dead = true;
     if (!why.empty())
-        Say("closed the connection to " + (peer->program.empty() ? std::string("a program") : peer->program)
+        LogDde("closed the connection to " + (peer->program.empty() ? std::string("a program") : peer->program)
             + " (process " + std::to_string(peer->pid) + "): " + why);
     peer->source.Reset();
     close(peer->fd);
@@ -533,7 +534,7 @@ void ListenerShort(int error)
     TransportState& s = State();
     static bool told = false;
     if (!std::exchange(told, true))
-        Say(std::string("cannot take a connection now (") + std::strerror(error)
+        LogDde(std::string("cannot take a connection now (") + std::strerror(error)
             + "); programs that call wait until it can");
     s.listenerRest = std::clamp(s.listenerRest * 2, FirstRest, LongestRest);
     s.listenerSource.Rest(s.listenerRest);
@@ -553,7 +554,7 @@ void OnListenerReady(int fd, unsigned)
         State().listenerRest = std::chrono::milliseconds{0};
         std::optional<pid_t> pid = SameUserPeer(connection);
         if (!pid) {
-            Say("refused a connection from another user");
+            LogDde("refused a connection from another user");
             close(connection);
             continue;
         }
@@ -867,7 +868,7 @@ void ConnectTo(const std::string& path)
     }
     std::optional<pid_t> pid = SameUserPeer(fd);
     if (!pid) {
-        Say("skipped " + path + ": it does not belong to us");
+        LogDde("skipped " + path + ": it does not belong to us");
         close(fd);
         return;
     }
@@ -952,14 +953,14 @@ bool StartDdeTransport()
         return true;
     std::string session = SessionName(ProcessSessionEnvironment());
     if (session.size() > MaxSessionLength) {
-        Say("talking to other programs is off: the display's name is longer than " + std::to_string(MaxSessionLength)
+        LogDde("talking to other programs is off: the display's name is longer than " + std::to_string(MaxSessionLength)
             + " bytes");
         return false;
     }
     std::string error;
     std::optional<std::string> dir = dde::RuntimeDirectory(error);
     if (!dir) {
-        Say("talking to other programs is off: " + error);
+        LogDde("talking to other programs is off: " + error);
         return false;
     }
     s.session = session;
@@ -968,7 +969,7 @@ bool StartDdeTransport()
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path) {
-        Say("talking to other programs is off: the path " + path + " is too long for a socket");
+        LogDde("talking to other programs is off: the path " + path + " is too long for a socket");
         return false;
     }
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
@@ -976,7 +977,7 @@ bool StartDdeTransport()
     unlink(path.c_str());
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0 || bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || listen(fd, 64) != 0) {
-        Say("talking to other programs is off: cannot listen on " + path + ": " + std::strerror(errno));
+        LogDde("talking to other programs is off: cannot listen on " + path + ": " + std::strerror(errno));
         if (fd >= 0)
             close(fd);
         return false;

@@ -138,11 +138,12 @@ Engine& TheEngine()
     return *start.engine;
 }
 
-const FcChar8* Fc(const char* s)
+// fontconfig's strings are UTF-8 bytes typed as unsigned; these only retype them.
+const FcChar8* AsFcString(const char* s)
 {
     return reinterpret_cast<const FcChar8*>(s);
 }
-const char* Str(const FcChar8* s)
+const char* AsCString(const FcChar8* s)
 {
     return reinterpret_cast<const char*>(s);
 }
@@ -292,9 +293,9 @@ std::optional<FaceChoice> Match(Engine& engine, const LOGFONT& lf)
 
     FcPattern* pattern = FcPatternCreate();
     if (!face.empty())
-        FcPatternAddString(pattern, FC_FAMILY, Fc(AnsiToUtf8(face).c_str()));
+        FcPatternAddString(pattern, FC_FAMILY, AsFcString(AnsiToUtf8(face).c_str()));
     // The generic family after the name: a missing face falls back by its pitch and family bits.
-    FcPatternAddString(pattern, FC_FAMILY, Fc(request.generic.c_str()));
+    FcPatternAddString(pattern, FC_FAMILY, AsFcString(request.generic.c_str()));
     FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
     FcPatternAddInteger(pattern, FC_SLANT, lf.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
@@ -309,10 +310,10 @@ std::optional<FaceChoice> Match(Engine& engine, const LOGFONT& lf)
     FaceChoice choice;
     FcChar8* text = nullptr;
     if (FcPatternGetString(match, FC_FILE, 0, &text) == FcResultMatch)
-        choice.file = Str(text);
+        choice.file = AsCString(text);
     FcPatternGetInteger(match, FC_INDEX, 0, &choice.index);
     if (FcPatternGetString(match, FC_FAMILY, 0, &text) == FcResultMatch)
-        choice.family = AnsiName(Str(text));
+        choice.family = AnsiName(AsCString(text));
     int matchedWeight = FC_WEIGHT_REGULAR, matchedSlant = FC_SLANT_ROMAN;
     FcPatternGetInteger(match, FC_WEIGHT, 0, &matchedWeight);
     FcPatternGetInteger(match, FC_SLANT, 0, &matchedSlant);
@@ -593,7 +594,7 @@ static std::vector<InstalledFace> ListFontconfigFaces(const char* family)
         return faces;
     FcPattern* pattern = FcPatternCreate();
     if (family)
-        FcPatternAddString(pattern, FC_FAMILY, Fc(AnsiToUtf8(family).c_str()));
+        FcPatternAddString(pattern, FC_FAMILY, AsFcString(AnsiToUtf8(family).c_str()));
     FcObjectSet* objects = FcObjectSetCreate();
     for (const char* name : {FC_FAMILY, FC_SCALABLE, FC_CHARSET, FC_WEIGHT, FC_SLANT, FC_SPACING, FC_FILE, FC_INDEX})
         FcObjectSetAdd(objects, name);
@@ -611,7 +612,7 @@ static std::vector<InstalledFace> ListFontconfigFaces(const char* family)
         entry.latin = CoversLatin(font);
         FcChar8* file = nullptr;
         if (FcPatternGetString(font, FC_FILE, 0, &file) == FcResultMatch)
-            entry.file = Str(file);
+            entry.file = AsCString(file);
         FcPatternGetInteger(font, FC_INDEX, 0, &entry.index);
         entry.fixedPitch = IsFixedPitch(font);
         int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
@@ -621,7 +622,7 @@ static std::vector<InstalledFace> ListFontconfigFaces(const char* family)
         entry.italic = slant != FC_SLANT_ROMAN;
         FcChar8* name = nullptr;
         for (int n = 0; FcPatternGetString(font, FC_FAMILY, n, &name) == FcResultMatch; ++n) {
-            entry.family = AnsiName(Str(name));
+            entry.family = AnsiName(AsCString(name));
             if (!entry.family.empty() && entry.family.size() < LF_FACESIZE)
                 faces.push_back(entry);
         }
@@ -647,7 +648,7 @@ static std::vector<InstalledFace> MetricTwins(const std::vector<InstalledFace>& 
         if (present)
             continue;
         FcPattern* pattern = FcPatternCreate();
-        FcPatternAddString(pattern, FC_FAMILY, Fc(classic));
+        FcPatternAddString(pattern, FC_FAMILY, AsFcString(classic));
         FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
         FcPatternIter iter;
         FcPatternIterStart(pattern, &iter);
@@ -661,7 +662,7 @@ static std::vector<InstalledFace> MetricTwins(const std::vector<InstalledFace>& 
                 if (FcPatternIterGetValue(pattern, &iter, i, &value, &binding) != FcResultMatch
                     || binding == FcValueBindingWeak || value.type != FcTypeString)
                     break;
-                std::string name = AnsiName(Str(value.u.s));
+                std::string name = AnsiName(AsCString(value.u.s));
                 bool installedFace = std::any_of(installed.begin(), installed.end(), [&](const InstalledFace& f) {
                     return f.scalable && strcasecmp(f.family.c_str(), name.c_str()) == 0;
                 });

@@ -450,10 +450,10 @@ static UINT TrackMenu(HWND owner, HMENU menuHandle, POINT at, std::optional<Doub
                 }
                 break;
             }
-            int at2 = ItemAt(p);
-            SetHot(at2);
+            int pointed = ItemAt(p);
+            SetHot(pointed);
             if (msg.message == WM_LBUTTONUP)
-                Choose(at2);
+                Choose(pointed);
             break;
         }
         case WM_KEYDOWN:

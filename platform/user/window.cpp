@@ -671,9 +671,9 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
     return TRUE;
 }
 
-BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint)
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL)
 {
-    return SetWindowPos(hwnd, HWND{}, x, y, width, height, SWP_NOZORDER | (repaint ? 0 : SWP_NOREDRAW));
+    return SetWindowPos(hwnd, HWND{}, x, y, width, height, SWP_NOZORDER);
 }
 
 BOOL AdjustWindowRect(RECT* rect, DWORD style, BOOL)
@@ -688,7 +688,8 @@ BOOL AdjustWindowRect(RECT* rect, DWORD style, BOOL)
     return TRUE;
 }
 
-static HWND DeepestChildAt(Window* w, POINT client)
+// The first visible child, one level down, whose rectangle holds the point in `w`'s client coordinates.
+static HWND VisibleChildAt(Window* w, POINT client)
 {
     for (HWND child : w->children) {
         Window* c = WindowOf(child);
@@ -708,7 +709,7 @@ HWND WindowFromPointWithin(Window* top, POINT screen)
     for (;;) {
         POINT origin = ClientOriginOnScreen(at);
         POINT local{screen.x - origin.x, screen.y - origin.y};
-        HWND child = DeepestChildAt(at, local);
+        HWND child = VisibleChildAt(at, local);
         Window* c = WindowOf(child);
         if (!c)
             return at->self;

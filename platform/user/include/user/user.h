@@ -93,11 +93,12 @@ BOOL GetClientRect(HWND hwnd, RECT* rect);
 BOOL GetWindowRect(HWND hwnd, RECT* rect);
 void ClientToScreen(HWND hwnd, POINT* point);
 void ScreenToClient(HWND hwnd, POINT* point);
-BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
+// The last argument is the platform's "repaint"; here a moved window is always
+// repainted where it is uncovered, whatever it says.
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL);
 inline constexpr UINT SWP_NOSIZE = 0x0001;
 inline constexpr UINT SWP_NOMOVE = 0x0002;
 inline constexpr UINT SWP_NOZORDER = 0x0004;
-inline constexpr UINT SWP_NOREDRAW = 0x0008;
 inline constexpr UINT SWP_NOACTIVATE = 0x0010;
 inline constexpr UINT SWP_SHOWWINDOW = 0x0040;
 inline constexpr UINT SWP_HIDEWINDOW = 0x0080;
