@@ -18,7 +18,7 @@ static HBRUSH FontBoxBrush;
 
 bool IsOfferedFace(const LOGFONT* font, int fontType)
 {
-    return (fontType & TRUETYPE_FONTTYPE) && !(font->lfCharSet & 2);
+    return (fontType & TRUETYPE_FONTTYPE) && font->lfCharSet != SYMBOL_CHARSET && font->lfCharSet != OEM_CHARSET;
 }
 
 static int AddOfferedFace(const LOGFONT* font, const TEXTMETRIC*, int fontType, LPARAM list)

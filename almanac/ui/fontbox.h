@@ -8,5 +8,5 @@
 // selected face, which is then in `faceName` (ControlFontNameSize bytes).
 bool PickFontFace(w16::HWND owner, char* faceName);
 w16::BOOL FontBoxProc(w16::HWND dialog, w16::UINT message, w16::WPARAM wParam, w16::LPARAM lParam);
-// TrueType faces whose character set has no bit 1 (symbol, OEM and the like are left out).
+// TrueType faces with the letters of a Windows code page: symbol and OEM faces are left out.
 bool IsOfferedFace(const w16::LOGFONT* font, int fontType);

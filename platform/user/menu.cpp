@@ -174,6 +174,11 @@ namespace {
 constexpr int ItemHeight = 20;
 constexpr int SeparatorHeight = 8;
 constexpr int TextIndent = 16;
+// The narrowest popup, so that a menu of short names still reads as a menu.
+constexpr int MinimumWidth = 120;
+// Room for the key named after a tab, drawn right-aligned and not measured:
+// the names menus use ("Alt+F4", "Ctrl+Z") fit in it.
+constexpr int AcceleratorWidth = 64;
 const char MenuClassName[] = "#32768";
 
 struct OpenMenu {
@@ -398,7 +403,7 @@ static UINT TrackMenu(HWND owner, HMENU menuHandle, POINT at, std::optional<Doub
     if (!m || m->items.empty() || Current)
         return 0;
     EnsureMenuClass();
-    int width = 120;
+    int width = MinimumWidth;
     int height = 2;
     HDC measure = GetDC(nullptr);
     HFONT old = SelectObject(measure, HFONT{GetStockObject(SYSTEM_FONT)});
@@ -407,7 +412,7 @@ static UINT TrackMenu(HWND owner, HMENU menuHandle, POINT at, std::optional<Doub
         SIZE extent{};
         std::string plain = WithoutMarks(item.text);
         GetTextExtentPoint(measure, plain.c_str(), static_cast<int>(plain.size()), &extent);
-        int accelerator = item.text.find('\t') != std::string::npos ? 64 : 0;
+        int accelerator = item.text.find('\t') != std::string::npos ? AcceleratorWidth : 0;
         width = std::max(width, extent.cx + TextIndent * 2 + accelerator);
     }
     SelectObject(measure, old);

@@ -61,6 +61,10 @@ X11Settings X11SettingsFromEnvironment()
 
 namespace {
 
+// Closed windows kept unmapped for the next of their kind: as many as a dialog
+// and a menu, the two that open and close again and again, want between them.
+constexpr std::size_t kSpareWindows = 2;
+
 // The atoms the back end names, interned together in one round trip.
 enum Atom : std::size_t {
     WmProtocols,
@@ -803,7 +807,7 @@ void X11Backend::Close(Native& n)
                 reinterpret_cast<const char*>(&e));
         }
         m_spareWindows.push_back({n.id, n.popup, n.ownUnmaps + 1});
-        if (m_spareWindows.size() > 2) {
+        if (m_spareWindows.size() > kSpareWindows) {
             xcb_destroy_window(m_conn, m_spareWindows.front().id);
             m_spareWindows.erase(m_spareWindows.begin());
         }

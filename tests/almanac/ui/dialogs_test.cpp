@@ -6,6 +6,7 @@
 #include "almanac/core/tables.h"
 #include "almanac/ui/aboutbox.h"
 #include "almanac/ui/calendarbox.h"
+#include "almanac/ui/fontbox.h"
 #include "almanac/ui/keldowan_ids.h"
 #include "almanac/ui/look.h"
 #include "almanac/ui/mainscreen.h"
@@ -511,6 +512,28 @@ std::string ListEntry(HWND list, LRESULT at)
     char text[64] = {};
     SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(at), LParamFromPointer(text));
     return text;
+}
+
+TEST(FontBoxFaces, OnlyTrueTypeFacesOfACodePageAreOffered)
+{
+    struct Case {
+        BYTE charSet;
+        int fontType;
+        bool offered;
+    };
+    const Case cases[] = {
+        {ANSI_CHARSET, TRUETYPE_FONTTYPE, true},
+        {DEFAULT_CHARSET, TRUETYPE_FONTTYPE, true},
+        {162, TRUETYPE_FONTTYPE, true}, // Turkish, whose number has the symbol set's bit
+        {SYMBOL_CHARSET, TRUETYPE_FONTTYPE, false},
+        {OEM_CHARSET, TRUETYPE_FONTTYPE, false},
+        {ANSI_CHARSET, 0, false},
+    };
+    for (const Case& c : cases) {
+        LOGFONT font{};
+        font.lfCharSet = c.charSet;
+        EXPECT_EQ(IsOfferedFace(&font, c.fontType), c.offered) << int{c.charSet} << " " << c.fontType;
+    }
 }
 
 TEST_F(Dialogs, TheFontBoxOffersTrueTypeFacesAndSystemSorted)
