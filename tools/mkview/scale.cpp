@@ -80,28 +80,31 @@ RgbaImage Scaled(const RgbaImage& image, int width, int height)
     const std::size_t inHeight = static_cast<std::size_t>(image.height);
     const std::size_t outWidth = static_cast<std::size_t>(width);
     const std::size_t outHeight = static_cast<std::size_t>(height);
-    // Colours weighted by their alpha, so that a see-through pixel's colour
-    // does not bleed into its opaque neighbours.
-    std::vector<float> premultiplied(inWidth * inHeight * 4);
-    for (std::size_t i = 0; i < inWidth * inHeight; ++i) {
-        const float alpha = image.rgba[i * 4 + 3] / 255.0f;
-        for (std::size_t c = 0; c < 3; ++c)
-            premultiplied[i * 4 + c] = image.rgba[i * 4 + c] * alpha;
-        premultiplied[i * 4 + 3] = image.rgba[i * 4 + 3];
-    }
-    // Across first, then down, each pass with its own taps.
+    // Across first, then down, each pass with its own taps. Colours are weighted
+    // by their alpha, so that a see-through pixel's colour does not bleed into
+    // its opaque neighbours; a row at a time, so that a large picture is not
+    // held twice over in floating point.
     const Taps across = MakeTaps(image.width, width);
     std::vector<float> wide(outWidth * inHeight * 4);
-    for (std::size_t y = 0; y < inHeight; ++y)
+    std::vector<float> row(inWidth * 4);
+    for (std::size_t y = 0; y < inHeight; ++y) {
+        const std::uint8_t* in = &image.rgba[y * inWidth * 4];
+        for (std::size_t x = 0; x < inWidth; ++x) {
+            const float alpha = in[x * 4 + 3] / 255.0f;
+            for (std::size_t c = 0; c < 3; ++c)
+                row[x * 4 + c] = in[x * 4 + c] * alpha;
+            row[x * 4 + 3] = in[x * 4 + 3];
+        }
         for (std::size_t x = 0; x < outWidth; ++x) {
             const float* weights = &across.weights[x * static_cast<std::size_t>(across.width)];
-            const float* in = &premultiplied[(y * inWidth + static_cast<std::size_t>(across.first[x])) * 4];
+            const float* from = &row[static_cast<std::size_t>(across.first[x]) * 4];
             float sum[4] = {0, 0, 0, 0};
-            for (int i = 0; i < across.count[x]; ++i, in += 4)
+            for (int i = 0; i < across.count[x]; ++i, from += 4)
                 for (int c = 0; c < 4; ++c)
-                    sum[c] += in[c] * weights[i];
+                    sum[c] += from[c] * weights[i];
             std::copy(sum, sum + 4, &wide[(y * outWidth + x) * 4]);
         }
+    }
     const Taps down = MakeTaps(image.height, height);
     RgbaImage out;
     out.width = width;
