@@ -12,7 +12,8 @@
 // EnableWindow reach the real window. Atoms in a message arrive as the same
 // names, shared memory blocks as copies of our own, and a program that ends or
 // crashes reads as WM_DDE_TERMINATE from each of its windows that we were
-// talking to.
+// talking to, and gives back the windows of ours it disabled (unless another
+// program still holds them disabled).
 #pragma once
 
 #include <string>
