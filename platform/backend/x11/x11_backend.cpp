@@ -61,6 +61,32 @@ X11Settings X11SettingsFromEnvironment()
 
 namespace {
 
+// A shared-memory segment made and attached to the server, or none when the
+// memory cannot be had. Its user writes it whole at once: its pages are made in
+// one call, not one fault each.
+struct SharedSegment {
+    std::uint32_t id = 0;
+    void* map = nullptr;
+};
+
+std::optional<SharedSegment> AttachNewSegment(xcb_connection_t* conn, std::size_t bytes)
+{
+    int fd = memfd_create("w16-window", MFD_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    void* map = MAP_FAILED;
+    if (ftruncate(fd, static_cast<off_t>(bytes)) == 0)
+        map = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
+    if (map == MAP_FAILED) {
+        close(fd);
+        return std::nullopt;
+    }
+    const std::uint32_t id = xcb_generate_id(conn);
+    // The server takes the descriptor; ours closes with the request.
+    xcb_shm_attach_fd(conn, id, fd, 0);
+    return SharedSegment{id, map};
+}
+
 // Closed windows kept unmapped for the next of their kind: as many as a dialog
 // and a menu, the two that open and close again and again, want between them.
 constexpr std::size_t kSpareWindows = 2;
@@ -996,23 +1022,11 @@ bool X11Backend::EnsureImage(Native& n)
     const std::size_t stride =
         (static_cast<std::size_t>(w) * static_cast<std::size_t>(m_format.bytes) + pad - 1) / pad * pad;
     const std::size_t bytes = stride * static_cast<std::size_t>(h);
-    if (m_shm) {
-        int fd = memfd_create("w16-window", MFD_CLOEXEC);
-        if (fd >= 0 && ftruncate(fd, static_cast<off_t>(bytes)) == 0) {
-            // Written whole at the first present: its pages are made in one call, not
-            // one fault each.
-            void* map = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
-            if (map != MAP_FAILED) {
-                n.image.segment = xcb_generate_id(m_conn);
-                // The server takes the descriptor; ours closes with the request.
-                xcb_shm_attach_fd(m_conn, n.image.segment, fd, 0);
-                n.image.data = static_cast<std::uint8_t*>(map);
-                n.image.bytes = bytes;
-                fd = -1;
-            }
-        }
-        if (fd >= 0)
-            close(fd);
+    // Written whole at the first present.
+    if (std::optional<SharedSegment> shared = m_shm ? AttachNewSegment(m_conn, bytes) : std::nullopt) {
+        n.image.segment = shared->id;
+        n.image.data = static_cast<std::uint8_t*>(shared->map);
+        n.image.bytes = bytes;
     }
     if (!n.image.data) {
         // Memory that cannot be had leaves the window unpainted, never the program ended.
@@ -1050,24 +1064,13 @@ std::shared_ptr<Surface> X11Backend::MakeWindowSurface(int width, int height)
     if (spare != m_link->spare.end()) {
         segment = *spare;
         m_link->spare.erase(spare);
-    } else {
-        int fd = memfd_create("w16-window", MFD_CLOEXEC);
-        if (fd < 0)
-            return Backend::MakeWindowSurface(width, height);
-        void* map = MAP_FAILED;
-        if (ftruncate(fd, static_cast<off_t>(bytes)) == 0)
-            // A new window is filled whole at once: its pages are made in one call,
-            // not one fault each.
-            map = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
-        if (map == MAP_FAILED) {
-            close(fd);
-            return Backend::MakeWindowSurface(width, height);
-        }
-        segment.id = xcb_generate_id(m_conn);
-        // The server takes the descriptor; ours closes with the request.
-        xcb_shm_attach_fd(m_conn, segment.id, fd, 0);
-        segment.map = map;
+    } else if (std::optional<SharedSegment> shared = AttachNewSegment(m_conn, bytes)) {
+        // A new window is filled whole at once.
+        segment.id = shared->id;
+        segment.map = shared->map;
         segment.bytes = bytes;
+    } else {
+        return Backend::MakeWindowSurface(width, height);
     }
     auto* held = new SegmentLink::Segment(segment);
     m_link->lent.push_back(held);
