@@ -177,7 +177,9 @@ std::optional<std::string> HostProgramPath(const std::string& program)
 
 // Writes the whole file beside its final name, flushes it to the disk and
 // renames it over: a reader sees the old file or the new one, never a part.
-bool WriteFileAtomically(const fs::path& path, std::string_view bytes)
+// With `flush` false the caller flushes the file and its folder later, before
+// anything that relies on it is written (see FlushToDisk).
+bool WriteFileAtomically(const fs::path& path, std::string_view bytes, bool flush = true)
 {
     std::error_code error;
     fs::create_directories(path.parent_path(), error);
@@ -195,7 +197,7 @@ bool WriteFileAtomically(const fs::path& path, std::string_view bytes)
         if (ok)
             done += static_cast<std::size_t>(n);
     }
-    ok = ok && fsync(fd) == 0;
+    ok = ok && (!flush || fsync(fd) == 0);
     ok = close(fd) == 0 && ok;
     if (ok)
         ok = std::rename(temp.c_str(), path.c_str()) == 0;
@@ -203,12 +205,38 @@ bool WriteFileAtomically(const fs::path& path, std::string_view bytes)
         unlink(temp.c_str());
         return false;
     }
+    if (!flush)
+        return true;
     int dir = open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         fsync(dir);
         close(dir);
     }
     return true;
+}
+
+// Flushes files written without it, then their folders, each once: done in a
+// row, the file system commits them together.
+bool FlushToDisk(const std::vector<fs::path>& files)
+{
+    bool ok = true;
+    std::set<fs::path> folders;
+    for (const fs::path& path : files) {
+        int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue; // taken away again in the batch
+        ok = fsync(fd) == 0 && ok;
+        close(fd);
+        folders.insert(path.parent_path());
+    }
+    for (const fs::path& folder : folders) {
+        int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            fsync(fd);
+            close(fd);
+        }
+    }
+    return ok;
 }
 
 // Removes one file the store wrote; never a folder.
@@ -723,6 +751,7 @@ void MenuStore::BeginBatch()
     dirty_ = false;
     written_.clear();
     discarded_.clear();
+    unflushed_.clear();
 }
 
 StoreResult MenuStore::CommitBatch()
@@ -730,7 +759,9 @@ StoreResult MenuStore::CommitBatch()
     if (batchDepth_ == 0 || --batchDepth_ > 0)
         return {true, {}};
     StoreResult result{true, {}};
-    if (dirty_)
+    if (dirty_ && !FlushToDisk(unflushed_))
+        result = {false, "cannot write the entries to the disk"};
+    if (dirty_ && result.ok)
         result = Save();
     if (result.ok) {
         for (const fs::path& path : discarded_)
@@ -758,6 +789,7 @@ StoreResult MenuStore::CommitBatch()
     }
     written_.clear();
     discarded_.clear();
+    unflushed_.clear();
     dirty_ = false;
     if (lockFd_ >= 0)
         close(lockFd_);
@@ -781,8 +813,15 @@ void MenuStore::Discard(const fs::path& path)
 
 bool MenuStore::WriteStoreFile(const fs::path& path, std::string_view bytes)
 {
-    if (!WriteFileAtomically(path, bytes))
+    // A new file is flushed with the batch's others just before the state that
+    // names it; one that takes the place of a file the state names now must be
+    // whole on the disk before it does.
+    std::error_code error;
+    bool replaces = fs::exists(fs::symlink_status(path, error));
+    if (!WriteFileAtomically(path, bytes, replaces))
         return false;
+    if (!replaces)
+        unflushed_.push_back(path);
     // Written anew over a file that was to go: it stays.
     std::erase(discarded_, path);
     written_.push_back(path);

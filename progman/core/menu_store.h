@@ -179,6 +179,7 @@ private:
     std::string currentBefore_;
     std::vector<std::filesystem::path> written_;
     std::vector<std::filesystem::path> discarded_;
+    std::vector<std::filesystem::path> unflushed_; // new files the batch flushes before its state
     // The state file as we last read or wrote it, to see another process's writes.
     struct FileStamp {
         std::uint64_t device = 0, inode = 0, size = 0;
