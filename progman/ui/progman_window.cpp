@@ -14,7 +14,6 @@
 #include "progman/core/menu_store.h"
 #include "progman/core/window_place.h"
 
-#include <compare>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +26,7 @@
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -422,7 +422,11 @@ struct IconFileKey {
     ino_t inode;
     off_t size;
     std::int64_t changed;
-    auto operator<=>(const IconFileKey&) const = default;
+    bool operator<(const IconFileKey& other) const
+    {
+        return std::tie(path, index, device, inode, size, changed)
+            < std::tie(other.path, other.index, other.device, other.inode, other.size, other.changed);
+    }
 };
 static std::map<IconFileKey, std::optional<IconImage>> IconFileCache;
 
