@@ -143,11 +143,16 @@ void HeadlessBackend::WaitForEvents(std::optional<std::chrono::milliseconds> tim
     while (poll(fds.data(), fds.size(), wait) < 0 && errno == EINTR) {
     }
     if (fds[0].revents & POLLIN) {
-        // Cleared before the count is read: a wake after this point writes again.
-        m_signalled = false;
+        // The count is read before the flag is cleared. Cleared first, a wake
+        // between the two would have its count read away and leave the flag set,
+        // and every later wake would skip its write: the loop would sleep through
+        // them all until its next timer. A wake that finds the flag still set here
+        // is seen by the look that follows this return; the exchange's acquire
+        // makes what that thread queued visible to it.
         std::uint64_t count = 0;
         while (read(m_wakeFd, &count, sizeof count) < 0 && errno == EINTR) {
         }
+        m_signalled.exchange(false, std::memory_order_acq_rel);
     }
     take();
     if (m_screenshotDue && !m_screenshotTaken && std::chrono::steady_clock::now() >= *m_screenshotDue)
