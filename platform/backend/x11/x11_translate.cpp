@@ -259,6 +259,136 @@ bool X11Translator::IsRepeatRelease(const void* event, const void* next)
     return again->detail == up->detail && again->time == up->time;
 }
 
+namespace {
+
+// An event of `type` that says only which window it is about.
+void ReportWindow(InputEvent::Type type, const X11WindowState& n, std::vector<InputEvent>& out)
+{
+    InputEvent in;
+    in.type = type;
+    in.window = n.window;
+    out.push_back(in);
+}
+
+} // namespace
+
+void X11Translator::OnError(const void* event)
+{
+    // X reports an error some time after the request that caused it: one about
+    // a window that has just closed (a menu, a dialog) is old news.
+    const auto* error = static_cast<const xcb_generic_error_t*>(event);
+    if (error->error_code != XCB_WINDOW && error->error_code != XCB_DRAWABLE && error->error_code != XCB_MATCH)
+        m_host.Refused(error->error_code, error->major_code, error->minor_code);
+}
+
+void X11Translator::OnButton(const void* event, bool down, std::vector<InputEvent>& out)
+{
+    const auto* b = static_cast<const xcb_button_press_event_t*>(event);
+    X11WindowState* n = m_host.FindWindow(b->event);
+    if (n && down)
+        m_host.UserActed(b->event, b->time);
+    if (!n || (b->detail != 1 && b->detail != 3))
+        return;
+    m_host.Clicked(*n);
+    InputEvent in;
+    in.type = down ? InputEvent::Type::MouseDown : InputEvent::Type::MouseUp;
+    in.window = n->window;
+    in.button = b->detail == 1 ? 1 : 2;
+    // Root coordinates: right even while the layer drags this very window.
+    in.screen = {ToLayer(b->root_x), ToLayer(b->root_y)};
+    if (down)
+        m_clicks = m_clickCounter.Press(b->detail, b->time, {b->root_x, b->root_y});
+    in.clicks = PlatformClicks(m_clicks);
+    out.push_back(in);
+}
+
+void X11Translator::OnMotion(const void* event, std::vector<InputEvent>& out)
+{
+    const auto* m = static_cast<const xcb_motion_notify_event_t*>(event);
+    X11WindowState* n = m_host.FindWindow(m->event);
+    if (!n)
+        return;
+    InputEvent in;
+    in.type = InputEvent::Type::MouseMove;
+    in.window = n->window;
+    in.screen = {ToLayer(m->root_x), ToLayer(m->root_y)};
+    // Only the latest place matters, as with the platform's own mouse moves.
+    if (!out.empty() && out.back().type == InputEvent::Type::MouseMove)
+        out.back() = in;
+    else
+        out.push_back(in);
+}
+
+void X11Translator::OnFocusIn(const void* event, std::vector<InputEvent>& out)
+{
+    const auto* f = static_cast<const xcb_focus_in_event_t*>(event);
+    if (f->mode == XCB_NOTIFY_MODE_GRAB || f->mode == XCB_NOTIFY_MODE_UNGRAB || f->detail == XCB_NOTIFY_DETAIL_POINTER)
+        return;
+    X11WindowState* n = m_host.FindWindow(f->event);
+    if (n && m_host.FocusArrived(*n))
+        ReportWindow(InputEvent::Type::Activate, *n, out);
+}
+
+void X11Translator::OnFocusOut(const void* event)
+{
+    const auto* f = static_cast<const xcb_focus_out_event_t*>(event);
+    if (f->mode != XCB_NOTIFY_MODE_GRAB && f->detail != XCB_NOTIFY_DETAIL_POINTER)
+        m_host.FocusLeft(f->event);
+}
+
+void X11Translator::OnConfigure(const void* event, bool synthetic, std::vector<InputEvent>& out)
+{
+    const auto* c = static_cast<const xcb_configure_notify_event_t*>(event);
+    X11WindowState* n = m_host.FindWindow(c->window);
+    if (!n)
+        return;
+    // Inside a frame only the window manager's own reports give the place on the
+    // screen; every report gives the window's own size. The place goes first:
+    // the layer's answer to a new size must not move the window back.
+    if (!n->reparented || synthetic)
+        PlaceReported(*n, {c->x, c->y}, out);
+    SizeReported(*n, {c->width, c->height}, out);
+}
+
+void X11Translator::OnUnmap(const void* event, std::vector<InputEvent>& out)
+{
+    // Unless the back end unmapped it to keep it for later, the window
+    // manager has iconified it.
+    const auto* u = static_cast<const xcb_unmap_notify_event_t*>(event);
+    if (m_host.OwnUnmap(u->window))
+        return;
+    X11WindowState* n = m_host.FindWindow(u->window);
+    if (n && !n->minimized && !n->popup)
+        ReportWindow(InputEvent::Type::Minimize, *n, out);
+}
+
+void X11Translator::OnMap(const void* event, std::vector<InputEvent>& out)
+{
+    // Our own restores report back too; only a window the layer thinks minimised is news.
+    const auto* m = static_cast<const xcb_map_notify_event_t*>(event);
+    X11WindowState* n = m_host.FindWindow(m->window);
+    if (n && n->minimized)
+        ReportWindow(InputEvent::Type::Restore, *n, out);
+}
+
+void X11Translator::OnClientMessage(const void* event, std::vector<InputEvent>& out)
+{
+    const auto* c = static_cast<const xcb_client_message_event_t*>(event);
+    X11WindowState* n = m_host.FindWindow(c->window);
+    if (!n || n->popup || c->type != m_settings.wmProtocols || c->format != 32)
+        return;
+    if (c->data.data32[0] == m_settings.wmDeleteWindow) {
+        ReportWindow(InputEvent::Type::CloseRequest, *n, out);
+    } else if (m_settings.netWmPing != 0 && c->data.data32[0] == m_settings.netWmPing) {
+        // Answered from the loop that serves the program's windows: a program
+        // stuck in its work does not answer, and the desktop may offer to end it.
+        xcb_client_message_event_t reply = *c;
+        reply.response_type = XCB_CLIENT_MESSAGE;
+        reply.window = m_settings.root;
+        m_host.AnswerPing(&reply);
+    }
+}
+
 void X11Translator::Translate(const void* event, std::vector<InputEvent>& out)
 {
     const auto* e = static_cast<const xcb_generic_event_t*>(event);
@@ -268,142 +398,31 @@ void X11Translator::Translate(const void* event, std::vector<InputEvent>& out)
         KeyboardExtensionEvent(event);
         return;
     }
-    InputEvent in;
     switch (type) {
-    case 0: {
-        // X reports an error some time after the request that caused it: one about
-        // a window that has just closed (a menu, a dialog) is old news.
-        const auto* error = static_cast<const xcb_generic_error_t*>(event);
-        if (error->error_code != XCB_WINDOW && error->error_code != XCB_DRAWABLE && error->error_code != XCB_MATCH)
-            m_host.Refused(error->error_code, error->major_code, error->minor_code);
-        break;
-    }
+    case 0: OnError(event); break;
     case XCB_KEY_PRESS: TranslateKey(e, true, out); break;
     case XCB_KEY_RELEASE: TranslateKey(e, false, out); break;
-    case XCB_BUTTON_PRESS:
-    case XCB_BUTTON_RELEASE: {
-        const auto* b = static_cast<const xcb_button_press_event_t*>(event);
-        X11WindowState* n = m_host.FindWindow(b->event);
-        if (n && type == XCB_BUTTON_PRESS)
-            m_host.UserActed(b->event, b->time);
-        if (!n || (b->detail != 1 && b->detail != 3))
-            break;
-        m_host.Clicked(*n);
-        bool down = type == XCB_BUTTON_PRESS;
-        in.type = down ? InputEvent::Type::MouseDown : InputEvent::Type::MouseUp;
-        in.window = n->window;
-        in.button = b->detail == 1 ? 1 : 2;
-        // Root coordinates: right even while the layer drags this very window.
-        in.screen = {ToLayer(b->root_x), ToLayer(b->root_y)};
-        if (down)
-            m_clicks = m_clickCounter.Press(b->detail, b->time, {b->root_x, b->root_y});
-        in.clicks = PlatformClicks(m_clicks);
-        out.push_back(in);
-        break;
-    }
-    case XCB_MOTION_NOTIFY: {
-        const auto* m = static_cast<const xcb_motion_notify_event_t*>(event);
-        X11WindowState* n = m_host.FindWindow(m->event);
-        if (!n)
-            break;
-        in.type = InputEvent::Type::MouseMove;
-        in.window = n->window;
-        in.screen = {ToLayer(m->root_x), ToLayer(m->root_y)};
-        // Only the latest place matters, as with the platform's own mouse moves.
-        if (!out.empty() && out.back().type == InputEvent::Type::MouseMove)
-            out.back() = in;
-        else
-            out.push_back(in);
-        break;
-    }
-    case XCB_FOCUS_IN: {
-        const auto* f = static_cast<const xcb_focus_in_event_t*>(event);
-        if (f->mode == XCB_NOTIFY_MODE_GRAB || f->mode == XCB_NOTIFY_MODE_UNGRAB
-            || f->detail == XCB_NOTIFY_DETAIL_POINTER)
-            break;
-        X11WindowState* n = m_host.FindWindow(f->event);
-        if (n && m_host.FocusArrived(*n)) {
-            in.type = InputEvent::Type::Activate;
-            in.window = n->window;
-            out.push_back(in);
-        }
-        break;
-    }
-    case XCB_FOCUS_OUT: {
-        const auto* f = static_cast<const xcb_focus_out_event_t*>(event);
-        if (f->mode != XCB_NOTIFY_MODE_GRAB && f->detail != XCB_NOTIFY_DETAIL_POINTER)
-            m_host.FocusLeft(f->event);
-        break;
-    }
+    case XCB_BUTTON_PRESS: OnButton(event, true, out); break;
+    case XCB_BUTTON_RELEASE: OnButton(event, false, out); break;
+    case XCB_MOTION_NOTIFY: OnMotion(event, out); break;
+    case XCB_FOCUS_IN: OnFocusIn(event, out); break;
+    case XCB_FOCUS_OUT: OnFocusOut(event); break;
     case XCB_REPARENT_NOTIFY: {
         const auto* r = static_cast<const xcb_reparent_notify_event_t*>(event);
         if (X11WindowState* n = m_host.FindWindow(r->window))
             n->reparented = r->parent != m_settings.root;
         break;
     }
-    case XCB_CONFIGURE_NOTIFY: {
-        const auto* c = static_cast<const xcb_configure_notify_event_t*>(event);
-        X11WindowState* n = m_host.FindWindow(c->window);
-        if (!n)
-            break;
-        // Inside a frame only the window manager's own reports give the place on the
-        // screen; every report gives the window's own size. The place goes first:
-        // the layer's answer to a new size must not move the window back.
-        if (!n->reparented || synthetic)
-            PlaceReported(*n, {c->x, c->y}, out);
-        SizeReported(*n, {c->width, c->height}, out);
-        break;
-    }
-    case XCB_UNMAP_NOTIFY: {
-        // Unless the back end unmapped it to keep it for later, the window
-        // manager has iconified it.
-        const auto* u = static_cast<const xcb_unmap_notify_event_t*>(event);
-        if (m_host.OwnUnmap(u->window))
-            break;
-        X11WindowState* n = m_host.FindWindow(u->window);
-        if (n && !n->minimized && !n->popup) {
-            in.type = InputEvent::Type::Minimize;
-            in.window = n->window;
-            out.push_back(in);
-        }
-        break;
-    }
-    case XCB_MAP_NOTIFY: {
-        // Our own restores report back too; only a window the layer thinks minimised is news.
-        const auto* m = static_cast<const xcb_map_notify_event_t*>(event);
-        X11WindowState* n = m_host.FindWindow(m->window);
-        if (n && n->minimized) {
-            in.type = InputEvent::Type::Restore;
-            in.window = n->window;
-            out.push_back(in);
-        }
-        break;
-    }
+    case XCB_CONFIGURE_NOTIFY: OnConfigure(event, synthetic, out); break;
+    case XCB_UNMAP_NOTIFY: OnUnmap(event, out); break;
+    case XCB_MAP_NOTIFY: OnMap(event, out); break;
     case XCB_EXPOSE: {
         const auto* x = static_cast<const xcb_expose_event_t*>(event);
         if (X11WindowState* n = m_host.FindWindow(x->window))
             m_host.Exposed(*n, {x->x, x->y, x->x + x->width, x->y + x->height});
         break;
     }
-    case XCB_CLIENT_MESSAGE: {
-        const auto* c = static_cast<const xcb_client_message_event_t*>(event);
-        X11WindowState* n = m_host.FindWindow(c->window);
-        if (!n || n->popup || c->type != m_settings.wmProtocols || c->format != 32)
-            break;
-        if (c->data.data32[0] == m_settings.wmDeleteWindow) {
-            in.type = InputEvent::Type::CloseRequest;
-            in.window = n->window;
-            out.push_back(in);
-        } else if (m_settings.netWmPing != 0 && c->data.data32[0] == m_settings.netWmPing) {
-            // Answered from the loop that serves the program's windows: a program
-            // stuck in its work does not answer, and the desktop may offer to end it.
-            xcb_client_message_event_t reply = *c;
-            reply.response_type = XCB_CLIENT_MESSAGE;
-            reply.window = m_settings.root;
-            m_host.AnswerPing(&reply);
-        }
-        break;
-    }
+    case XCB_CLIENT_MESSAGE: OnClientMessage(event, out); break;
     case XCB_MAPPING_NOTIFY:
         // Another keyboard map (a layout switch, a tool that types): read again at the next key.
         DropKeyboard();

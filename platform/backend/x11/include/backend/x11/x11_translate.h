@@ -112,6 +112,16 @@ private:
     // What a ConfigureNotify says of a window: a place or a size of none of ours is the desktop's.
     void PlaceReported(X11WindowState& n, POINT at, std::vector<InputEvent>& out);
     void SizeReported(X11WindowState& n, SIZE size, std::vector<InputEvent>& out);
+    // One hook an event kind; each takes the event as XCB gives it.
+    void OnError(const void* event);
+    void OnButton(const void* event, bool down, std::vector<InputEvent>& out);
+    void OnMotion(const void* event, std::vector<InputEvent>& out);
+    void OnFocusIn(const void* event, std::vector<InputEvent>& out);
+    void OnFocusOut(const void* event);
+    void OnConfigure(const void* event, bool synthetic, std::vector<InputEvent>& out);
+    void OnUnmap(const void* event, std::vector<InputEvent>& out);
+    void OnMap(const void* event, std::vector<InputEvent>& out);
+    void OnClientMessage(const void* event, std::vector<InputEvent>& out);
 
     X11TranslationHost& m_host;
     X11TranslationSettings m_settings;
