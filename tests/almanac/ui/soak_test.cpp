@@ -2,6 +2,8 @@
 // driver: the handle table holds as many handles of each kind afterwards as it
 // did after the first round, so a long-running program does not fill it up.
 // Under the sanitizers it also shows that nothing is freed twice or read after.
+// The open descriptors stay as they were too. scripts/run-soak runs it for
+// longer: for W16_SOAK_SECONDS instead of 200 rounds.
 #include "almanac/core/layout.h"
 #include "almanac/core/settings.h"
 #include "almanac/ui/keldowan_ids.h"
@@ -14,15 +16,43 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace w16;
 
 namespace {
 
-constexpr int Rounds = 200;
+// 200 rounds, or as many as W16_SOAK_SECONDS lets run (scripts/run-soak).
+struct Length {
+    int rounds = 200;
+    std::optional<std::chrono::steady_clock::time_point> until;
+};
+
+Length SoakLength()
+{
+    Length length;
+    const char* seconds = std::getenv("W16_SOAK_SECONDS");
+    if (seconds && std::atoi(seconds) > 0) {
+        length.rounds = 2;
+        length.until = std::chrono::steady_clock::now() + std::chrono::seconds{std::atoi(seconds)};
+    }
+    return length;
+}
+
+std::size_t OpenDescriptors()
+{
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
 constexpr std::size_t KindCount = static_cast<std::size_t>(HandleKind::RemoteWindow) + 1;
 using Counts = std::array<std::size_t, KindCount>;
 
@@ -75,21 +105,36 @@ protected:
 TEST_F(Soak, HandleCountsStayFlatOverRoundsOfEveryDialog)
 {
     Counts afterFirst{}, afterAll{};
+    std::size_t descriptorsAfterFirst = 0, descriptorsAfterAll = 0;
+    int rounds = 0;
     driver = std::make_unique<TestDriver>(LocalDateTime{1994, 3, 5, 9, 30, 0, 0});
     driver->Then([this] { main = GetActiveWindow(); });
     // The first round fills what is made once and kept (resource handles, caches).
     QueueRound(0);
-    driver->Then([&] { afterFirst = CountHandles(); });
-    for (int round = 1; round < Rounds; ++round)
-        QueueRound(round);
     driver->Then([&] {
-        afterAll = CountHandles();
-        SendMessage(main, WM_COMMAND, CmdClose, 0);
+        afterFirst = CountHandles();
+        descriptorsAfterFirst = OpenDescriptors();
     });
+    const Length length = SoakLength();
+    // Each round queues the next, or the final count, once it is done.
+    std::function<void(int)> next = [&](int round) {
+        if (round < length.rounds || (length.until && std::chrono::steady_clock::now() < *length.until)) {
+            QueueRound(round);
+            driver->Then([&next, round] { next(round + 1); });
+            return;
+        }
+        afterAll = CountHandles();
+        descriptorsAfterAll = OpenDescriptors();
+        rounds = round;
+        SendMessage(main, WM_COMMAND, CmdClose, 0);
+    };
+    driver->Then([&] { next(1); });
     KeldowanMain(KeldowanInstance(), HINSTANCE{}, "/NOTIMEOUT", 1);
     driver = nullptr;
     for (std::size_t kind = 0; kind < KindCount; ++kind)
         EXPECT_EQ(afterAll[kind], afterFirst[kind]) << "handles of kind " << kind;
+    EXPECT_EQ(descriptorsAfterAll, descriptorsAfterFirst);
+    std::printf("%d rounds of every dialog\n", rounds);
 }
 
 } // namespace
