@@ -74,16 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         at = nul + 1;
     }
     std::vector<const char*> pointers;
-    std::string joined;
-    for (const std::string& word : argv) {
-        if (!pointers.empty())
-            joined += ' ';
-        joined += word;
+    for (const std::string& word : argv)
         pointers.push_back(word.c_str());
-    }
     std::string refused;
     if (std::optional<std::string> line = CommandLineFromHost(pointers, refused)) {
-        if (AnsiToUtf8(*line) != joined)
+        if (HostArguments(*line) != argv)
             std::abort();
         Taken.Hit();
     } else {

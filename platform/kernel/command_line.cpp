@@ -73,6 +73,34 @@ std::vector<std::string> SplitArguments(std::string_view text)
     }
 }
 
+namespace {
+
+// One host word as SplitArguments reads it back: quotes only round a word that
+// holds a blank (or is empty), each '"' escaped. A backslash never stands
+// before a closing quote, where it would make that quote plain; the word's
+// last backslashes follow the quotes instead, and count as plain there.
+void AppendQuotedWord(std::string& line, std::string_view word)
+{
+    const bool quote = word.empty() || word.find_first_of(" \t") != std::string_view::npos;
+    std::size_t body = word.size();
+    if (quote) {
+        while (body > 0 && word[body - 1] == '\\')
+            --body;
+        line += '"';
+    }
+    for (char c : word.substr(0, body)) {
+        if (c == '"')
+            line += '\\';
+        line += c;
+    }
+    if (quote) {
+        line += '"';
+        line += word.substr(body);
+    }
+}
+
+} // namespace
+
 std::optional<std::string> CommandLineFromHost(std::span<const char* const> words, std::string& refused)
 {
     std::string line;
@@ -85,7 +113,7 @@ std::optional<std::string> CommandLineFromHost(std::span<const char* const> word
         }
         if (i > 0)
             line += ' ';
-        line += ansi.text;
+        AppendQuotedWord(line, ansi.text);
     }
     return line;
 }

@@ -20,7 +20,8 @@ namespace w16 {
 int RunWindowsProgram(int argc, char** argv, std::span<const ResourceEntry> resources, WinMainProc winMain)
 {
     // The platform hands a program one line of text; the shell has already split
-    // it, so the words are joined again with single blanks. Refused before
+    // it, so the words are joined again, quoted where a blank would split them
+    // otherwise. Refused before
     // anything starts: a name the program cannot hold would open another file.
     const char* const* words = argc > 1 ? argv + 1 : nullptr;
     std::string refused;

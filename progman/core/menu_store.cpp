@@ -348,6 +348,8 @@ struct StateField {
     int high = 0;
     int fallback = 0;
     bool Record::*flag = nullptr;
+    // Left out when empty, so that a file without it writes back to the byte.
+    bool omitEmpty = false;
 };
 
 constexpr StateField<ProgmanGroup> GroupFields[] = {
@@ -369,12 +371,26 @@ constexpr StateField<ProgmanItem> ItemFields[] = {
     {.key = "slug", .text = &ProgmanItem::slug},
     {.key = "desktop", .text = &ProgmanItem::desktopFile},
     {.key = "icon", .text = &ProgmanItem::iconPng},
+    {.key = "autostart", .text = &ProgmanItem::autostartFile, .omitEmpty = true},
 };
+
+// The folders the store writes into, by the names the state gives those it
+// made; a folder comes before the one that holds it, so that emptied folders
+// go from the inside out.
+constexpr std::string_view MadeFolderNames[] = {"applications-merged", "menus", "autostart", "applications",
+    "desktop-directories", "icons"};
+
+bool IsMadeFolderName(std::string_view name)
+{
+    return std::find(std::begin(MadeFolderNames), std::end(MadeFolderNames), name) != std::end(MadeFolderNames);
+}
 
 template <typename Record, std::size_t N>
 void FormatFields(std::string& out, const Record& record, const StateField<Record> (&fields)[N])
 {
     for (const StateField<Record>& field : fields) {
+        if (field.omitEmpty && (record.*field.text).empty())
+            continue;
         out += field.key;
         out += '=';
         if (field.text)
@@ -437,6 +453,11 @@ std::string SlugOf(std::string_view name)
     return slug.empty() ? "unnamed" : slug;
 }
 
+bool IsStartUpGroup(std::string_view name)
+{
+    return w16::SameTextIgnoringCase(name, "StartUp");
+}
+
 std::optional<std::string> ExecValue(const std::vector<std::string>& words)
 {
     std::string exec;
@@ -497,9 +518,13 @@ std::optional<std::vector<std::string>> HostCommand(const std::string& commandLi
 
 namespace {
 
-std::string FormatStateHead(const std::string& current)
+std::string FormatStateHead(const std::string& current, const std::vector<std::string>& made)
 {
-    return "; progman's groups and items, and the files written for each\ncurrent=" + StateEscape(current) + "\n";
+    std::string head =
+        "; progman's groups and items, and the files written for each\ncurrent=" + StateEscape(current) + "\n";
+    for (const std::string& folder : made)
+        head += "made=" + folder + "\n";
+    return head;
 }
 
 std::string FormatGroupSection(const ProgmanGroup& group)
@@ -513,9 +538,10 @@ std::string FormatGroupSection(const ProgmanGroup& group)
     return out;
 }
 
-std::string FormatState(const std::vector<ProgmanGroup>& groups, const std::string& current)
+std::string FormatState(const std::vector<ProgmanGroup>& groups, const std::string& current,
+    const std::vector<std::string>& made)
 {
-    std::string out = FormatStateHead(current);
+    std::string out = FormatStateHead(current, made);
     for (const ProgmanGroup& group : groups)
         out += FormatGroupSection(group);
     return out;
@@ -525,7 +551,7 @@ std::string FormatState(const std::vector<ProgmanGroup>& groups, const std::stri
 
 std::string FormatStoreState(const StoreState& state)
 {
-    return FormatState(state.groups, state.current);
+    return FormatState(state.groups, state.current, state.madeFolders);
 }
 
 namespace {
@@ -570,6 +596,8 @@ StoreState ReadStateRecords(std::string_view text)
         if (section == Section::Top) {
             if (key == "current")
                 read.current = *value;
+            else if (key == "made")
+                read.madeFolders.push_back(*value);
         } else if (section == Section::Group) {
             ParseField(read.groups.back(), GroupFields, key, *value);
         } else {
@@ -593,6 +621,8 @@ std::vector<ProgmanItem> SoundItems(std::vector<ProgmanItem>& read, std::string_
             item.desktopFile.clear();
         if (!IsOurFileName(item.iconPng, prefix, ".png"))
             item.iconPng.clear();
+        if (!IsOurFileName(item.autostartFile, prefix, ".desktop"))
+            item.autostartFile.clear();
         items.push_back(std::move(item));
     }
     return items;
@@ -622,6 +652,12 @@ StoreState ParseStoreState(std::string_view text, std::string_view prefix)
     for (const ProgmanGroup& group : state.groups) {
         if (w16::SameTextIgnoringCase(group.name, read.current))
             state.current = group.name;
+    }
+    // Only the store's own folders, each once: a forged name removes nothing else.
+    for (const std::string& folder : read.madeFolders) {
+        if (IsMadeFolderName(folder)
+            && std::find(state.madeFolders.begin(), state.madeFolders.end(), folder) == state.madeFolders.end())
+            state.madeFolders.push_back(folder);
     }
     return state;
 }
@@ -659,6 +695,42 @@ fs::path MenuStore::MenuFilePath(const ProgmanGroup& group) const
     return options_.roots.configHome / "menus" / "applications-merged" / group.menuFile;
 }
 
+fs::path MenuStore::AutostartFilePath(const ProgmanItem& item) const
+{
+    return options_.roots.configHome / "autostart" / item.autostartFile;
+}
+
+fs::path MenuStore::FolderPath(std::string_view madeName) const
+{
+    if (madeName == "applications-merged")
+        return options_.roots.configHome / "menus" / "applications-merged";
+    if (madeName == "menus" || madeName == "autostart")
+        return options_.roots.configHome / madeName;
+    if (madeName == "icons")
+        return options_.roots.dataHome / options_.prefix / "icons";
+    return options_.roots.dataHome / madeName;
+}
+
+// Only a folder that holds nothing goes (rmdir refuses any other): whatever
+// the user or another program put into one of ours keeps it.
+void MenuStore::RemoveEmptyMadeFolders()
+{
+    bool removed = false;
+    for (std::string_view name : MadeFolderNames) {
+        auto made = std::find(made_.begin(), made_.end(), name);
+        if (made == made_.end())
+            continue;
+        if (rmdir(FolderPath(name).c_str()) == 0 || errno == ENOENT) {
+            made_.erase(made);
+            removed = true;
+        }
+    }
+    // The state stops naming them, so that a folder of that name made later by
+    // someone else is never taken for ours.
+    if (removed)
+        Save();
+}
+
 std::optional<MenuStore::FileStamp> MenuStore::StateStamp() const
 {
     struct stat info {};
@@ -673,6 +745,7 @@ void MenuStore::Load()
 {
     ++loads_;
     groups_.clear();
+    made_.clear();
     cursor_ = StoreCursor{};
     stamp_ = StateStamp();
     savedText_.clear();
@@ -693,6 +766,7 @@ void MenuStore::Load()
     StoreState state = ParseStoreState(text, options_.prefix);
     groups_ = std::move(state.groups);
     cursor_.current = std::move(state.current);
+    made_ = std::move(state.madeFolders);
     savedText_ = std::move(text);
 }
 
@@ -700,7 +774,7 @@ StoreResult MenuStore::Save() const
 {
     // Each group's part of the text is kept from the last write until the group
     // changes, so a store of many groups costs only the copying of their text.
-    std::string text = FormatStateHead(cursor_.current);
+    std::string text = FormatStateHead(cursor_.current, made_);
     text.reserve(savedText_.size() + 4096);
     for (const ProgmanGroup& group : groups_) {
         auto section = sections_.find(group.slug);
@@ -766,6 +840,8 @@ StoreResult MenuStore::CommitBatch()
     if (result.ok) {
         for (const fs::path& path : discarded_)
             RemoveWritten(path);
+        if (!discarded_.empty() && !made_.empty())
+            RemoveEmptyMadeFolders();
     } else {
         // The old state still stands: what it names stays, what only the new one
         // named goes with it.
@@ -778,6 +854,7 @@ StoreResult MenuStore::CommitBatch()
             for (const ProgmanItem& item : group.items) {
                 named.insert(DesktopFilePath(item));
                 named.insert(IconPath(item));
+                named.insert(AutostartFilePath(item));
             }
         }
         for (const fs::path& path : written_) {
@@ -813,15 +890,26 @@ void MenuStore::Discard(const fs::path& path)
 
 bool MenuStore::WriteStoreFile(const fs::path& path, std::string_view bytes)
 {
+    // The folders this write makes are ours to remove once they are empty again.
+    std::error_code error;
+    std::vector<std::string> missing;
+    for (std::string_view name : MadeFolderNames) {
+        fs::path folder = FolderPath(name);
+        auto [end, at] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+        if (end == folder.end() && !fs::exists(fs::symlink_status(folder, error))
+            && std::find(made_.begin(), made_.end(), name) == made_.end())
+            missing.emplace_back(name);
+    }
     // A new file is flushed with the batch's others just before the state that
     // names it; one that takes the place of a file the state names now must be
     // whole on the disk before it does.
-    std::error_code error;
     bool replaces = fs::exists(fs::symlink_status(path, error));
     if (!WriteFileAtomically(path, bytes, replaces))
         return false;
     if (!replaces)
         unflushed_.push_back(path);
+    for (std::string& name : missing)
+        made_.push_back(std::move(name));
     // Written anew over a file that was to go: it stays.
     std::erase(discarded_, path);
     written_.push_back(path);
@@ -841,6 +929,7 @@ void MenuStore::RemoveLeftovers()
         for (const ProgmanItem& item : group.items) {
             named.insert(item.desktopFile);
             named.insert(item.iconPng);
+            named.insert(item.autostartFile);
         }
     }
     ProgmanGroup probeGroup;
@@ -852,6 +941,7 @@ void MenuStore::RemoveLeftovers()
         {DesktopFilePath(probeItem).parent_path(), ".desktop"},
         {IconPath(probeItem).parent_path(), ".png"},
         {StatePath().parent_path(), ".ini"},
+        {FolderPath("autostart"), ".desktop"},
     };
     for (const auto& [folder, ending] : folders) {
         std::error_code error;
@@ -925,7 +1015,9 @@ std::string MenuStore::UniqueItemSlug(const ProgmanGroup& group, const std::stri
         ProgmanItem probe;
         probe.desktopFile = options_.prefix + "-" + group.slug + "-" + slug + ".desktop";
         probe.iconPng = options_.prefix + "-" + group.slug + "-" + slug + ".png";
-        if (free && FileFree(DesktopFilePath(probe)) && FileFree(IconPath(probe)))
+        probe.autostartFile = probe.desktopFile;
+        if (free && FileFree(DesktopFilePath(probe)) && FileFree(IconPath(probe))
+            && (!IsStartUpGroup(group.name) || FileFree(AutostartFilePath(probe))))
             return slug;
     }
 }
@@ -936,6 +1028,8 @@ void MenuStore::RemoveItemFiles(const ProgmanItem& item)
         Discard(DesktopFilePath(item));
     if (!item.iconPng.empty())
         Discard(IconPath(item));
+    if (!item.autostartFile.empty())
+        Discard(AutostartFilePath(item));
 }
 
 namespace {
@@ -1075,10 +1169,20 @@ StoreResult MenuStore::WriteItem(const ProgmanGroup& group, ProgmanItem& item)
         if (dir && !HasControl(*dir) && w16::IsValidUtf8(*dir))
             entry += "Path=" + EntryString(*dir) + "\n";
     }
+    // The session starts the same program at login; a menu's category has no place there.
+    std::string autostart = entry;
     entry += "Categories=X-" + options_.prefix + "-" + group.slug + ";\n";
     if (!WriteStoreFile(DesktopFilePath(item), entry)) {
         RemoveWritten(IconPath(item));
         return {false, "cannot write the item's entry"};
+    }
+    if (IsStartUpGroup(group.name)) {
+        item.autostartFile = item.desktopFile;
+        if (!WriteStoreFile(AutostartFilePath(item), autostart)) {
+            RemoveWritten(IconPath(item));
+            RemoveWritten(DesktopFilePath(item));
+            return {false, "cannot write the item's login entry"};
+        }
     }
     return {true, {}};
 }

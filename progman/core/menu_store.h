@@ -8,6 +8,8 @@
 // Per item, with I the item's slug:
 //   $XDG_DATA_HOME/applications/P-G-I.desktop              the entry, in Category X-P-G
 //   $XDG_DATA_HOME/P/icons/P-G-I.png                       its icon
+//   $XDG_CONFIG_HOME/autostart/P-G-I.desktop               the same entry, started at
+//                                                           login, for the group "StartUp"
 // and $XDG_DATA_HOME/P/groups.ini, the state.
 //
 // Items join their folder by category rather than by file name, so that adding
@@ -56,6 +58,7 @@ struct ProgmanItem {
     std::string slug;
     std::string desktopFile; // file names inside their folders, as written
     std::string iconPng;
+    std::string autostartFile; // only in the group "StartUp"
 };
 
 struct ProgmanGroup {
@@ -147,6 +150,10 @@ public:
     std::filesystem::path IconPath(const ProgmanItem& item) const;
     std::filesystem::path DirectoryFilePath(const ProgmanGroup& group) const;
     std::filesystem::path MenuFilePath(const ProgmanGroup& group) const;
+    std::filesystem::path AutostartFilePath(const ProgmanItem& item) const;
+    // The folders the store made itself (by their names in StoreState::madeFolders),
+    // which it removes again once nothing is left in them.
+    const std::vector<std::string>& MadeFolders() const { return made_; }
 
 private:
     ProgmanGroup* Find(std::string_view name);
@@ -162,10 +169,13 @@ private:
     // Takes the current group's item of that title away with its files; where it stood.
     std::optional<std::size_t> RemoveItem(const std::string& title);
     StoreResult WriteItem(const ProgmanGroup& group, ProgmanItem& item);
+    std::filesystem::path FolderPath(std::string_view madeName) const;
+    void RemoveEmptyMadeFolders();
 
     MenuStoreOptions options_;
     std::vector<ProgmanGroup> groups_;
     StoreCursor cursor_;
+    std::vector<std::string> made_;
     unsigned loads_ = 0;
 
     // The open batch (see BeginBatch).
@@ -195,6 +205,8 @@ private:
 struct StoreState {
     std::vector<ProgmanGroup> groups;
     std::string current;
+    // The store's folders it made itself, by name ("applications", "menus", ...).
+    std::vector<std::string> madeFolders;
 };
 std::string FormatStoreState(const StoreState& state);
 StoreState ParseStoreState(std::string_view text, std::string_view prefix);
@@ -202,6 +214,9 @@ StoreState ParseStoreState(std::string_view text, std::string_view prefix);
 // A file-name part made from a name: ASCII lower-case letters, digits, '-'
 // and '_' only, never empty, never starting with '.', at most 40 bytes.
 std::string SlugOf(std::string_view name);
+
+// Whether a group's items also start at login: the group "StartUp", in any case.
+bool IsStartUpGroup(std::string_view name);
 
 // An Exec value for the words (the program first) as the Desktop Entry rules
 // want it: each word quoted with '"', '`', '$' and '\' escaped, '%' doubled,

@@ -58,7 +58,7 @@ TEST(CommandLine, FromTheHostInWindows1252)
         std::optional<std::string> line;
         const char* refused;
     } cases[] = {
-        {{"chime été.wav"}, "chime \xe9t\xe9.wav", ""},
+        {{"chime été.wav"}, "\"chime \xe9t\xe9.wav\"", ""},
         {{"/NOTIMEOUT", "x"}, "/NOTIMEOUT x", ""},
         {{"€uro", "Œuvre", "naïve"}, "\x80uro \x8cuvre na\xefve", ""},
         {{}, "", ""},
@@ -70,6 +70,32 @@ TEST(CommandLine, FromTheHostInWindows1252)
         std::string refused;
         EXPECT_EQ(CommandLineFromHost(c.words, refused), c.line) << (c.words.empty() ? "" : c.words.back());
         EXPECT_EQ(refused, c.refused);
+    }
+}
+
+// A word the shell kept whole, blanks, quotes and backslashes and all, is one
+// word again when the program splits its line.
+TEST(CommandLine, HostWordsSplitBackIntoTheSameWords)
+{
+    struct Case {
+        std::vector<const char*> words;
+        const char* line;
+    } cases[] = {
+        {{"two words", "x"}, "\"two words\" x"},
+        {{"say \"hi\" there"}, "\"say \\\"hi\\\" there\""},
+        {{"a\"b"}, "a\\\"b"},
+        {{"c:\\my dir\\"}, "\"c:\\my dir\"\\"},
+        {{"a\\\"b c"}, "\"a\\\\\"b c\""},
+        {{"", "tab\there"}, "\"\" \"tab\there\""},
+        {{"c:\\dir\\file.mid"}, "c:\\dir\\file.mid"},
+    };
+    for (const Case& c : cases) {
+        std::string refused;
+        std::optional<std::string> line = CommandLineFromHost(c.words, refused);
+        ASSERT_TRUE(line) << c.line;
+        EXPECT_EQ(*line, c.line);
+        std::vector<std::string> back = SplitArguments(*line);
+        EXPECT_EQ(back, std::vector<std::string>(c.words.begin(), c.words.end())) << *line;
     }
 }
 

@@ -855,3 +855,118 @@ TEST_F(MenuStoreTest, WhatAStoreEndedHalfWayLeftIsRemovedAtTheStart)
     EXPECT_FALSE(fs::exists(files[4].path)) << "a temporary goes all the same";
     EXPECT_TRUE(fs::exists(store.DesktopFilePath(store.Groups()[0].items.at(0))));
 }
+
+// The group "StartUp", in any case, also starts its items at login: each has an
+// autostart entry as valid as its menu entry, named in the state, and gone with
+// the item or the group; no other group writes one.
+TEST_F(MenuStoreTest, TheStartUpGroupsItemsStartAtLogin)
+{
+    const fs::path autostart = root / "config" / "autostart";
+    WriteFile(autostart / "mine.desktop", "[Desktop Entry]\nType=Application\nName=Mine\nExec=true\n");
+    struct Case {
+        const char* group;
+        bool startsAtLogin;
+    } cases[] = {{"StartUp", true}, {"startup", true}, {"STARTUP", true}, {"Start Up", false}, {"StartUp2", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.group);
+        {
+            MenuStore store(options);
+            store.Load();
+            ASSERT_TRUE(ExecuteProgmanCommands(store,
+                std::string("[CreateGroup(") + c.group
+                    + ")][AddItem(c:\\keldowan\\keldowan.exe,Almanac)]"
+                      "[AddItem(c:\\keldowan\\keldowan.exe /NOTIMEOUT,Quiet)]")
+                            .ok);
+        }
+        MenuStore store(options);
+        store.Load();
+        const ProgmanGroup* group = store.FindGroup(c.group);
+        ASSERT_NE(group, nullptr);
+        ASSERT_EQ(group->items.size(), 2u);
+        std::vector<fs::path> entries;
+        for (const ProgmanItem& item : group->items) {
+            EXPECT_EQ(item.autostartFile.empty(), !c.startsAtLogin);
+            if (item.autostartFile.empty())
+                continue;
+            fs::path entry = store.AutostartFilePath(item);
+            EXPECT_EQ(entry.parent_path(), autostart);
+            std::map<std::string, std::string> keys = EntryKeys(ReadFile(entry));
+            std::map<std::string, std::string> menu = EntryKeys(ReadFile(store.DesktopFilePath(item)));
+            EXPECT_EQ(keys["Exec"], menu["Exec"]);
+            EXPECT_EQ(keys["Name"], menu["Name"]);
+            EXPECT_EQ(keys.count("Categories"), 0u);
+            if (auto verdict = Validate(entry)) {
+                EXPECT_TRUE(verdict->first) << verdict->second;
+            }
+            entries.push_back(entry);
+        }
+        EXPECT_EQ(FileNames(autostart).size(), 1 + entries.size());
+        if (c.startsAtLogin) {
+            ASSERT_EQ(entries.size(), 2u);
+            ASSERT_TRUE(
+                ExecuteProgmanCommands(store, std::string("[ShowGroup(") + c.group + ",1)][DeleteItem(Almanac)]").ok);
+            EXPECT_FALSE(fs::exists(entries[0]));
+            EXPECT_TRUE(fs::exists(entries[1]));
+            // A replaced item's place takes the new one, which starts at login as the old one did.
+            ASSERT_TRUE(ExecuteProgmanCommands(store, "[ReplaceItem(Quiet)]").ok);
+            EXPECT_FALSE(fs::exists(entries[1]));
+            ASSERT_TRUE(ExecuteProgmanCommands(store, "[AddItem(c:\\keldowan\\keldowan.exe,Again)]").ok);
+            EXPECT_EQ(FileNames(autostart).size(), 2u);
+        }
+        ASSERT_TRUE(store.DeleteGroup(c.group).ok);
+        EXPECT_EQ(FileNames(autostart), std::vector<std::string>{"mine.desktop"});
+    }
+    EXPECT_EQ(ReadFile(autostart / "mine.desktop"), "[Desktop Entry]\nType=Application\nName=Mine\nExec=true\n");
+}
+
+// The folders a store made go again once what it wrote into them has gone; a
+// folder that was there before, or that holds anyone else's file, stays.
+TEST_F(MenuStoreTest, TheFoldersTheStoreMadeGoOnceEmpty)
+{
+    WriteFile(Applications() / "mine.desktop", "[Desktop Entry]\nType=Application\nName=Mine\nExec=true\n");
+    fs::create_directories(Icons());
+    MenuStore store(options);
+    ASSERT_TRUE(ExecuteProgmanCommands(store,
+        "[CreateGroup(StartUp)][AddItem(c:\\keldowan\\keldowan.exe,Almanac)]"
+        "[CreateGroup(Other)][AddItem(c:\\keldowan\\keldowan.exe,Almanac)]")
+                    .ok);
+    const std::vector<std::string> made{"applications-merged", "menus", "autostart", "desktop-directories"};
+    std::vector<std::string> recorded = store.MadeFolders();
+    std::sort(recorded.begin(), recorded.end());
+    std::vector<std::string> expected = made;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(recorded, expected);
+    {
+        MenuStore again(options);
+        again.Load();
+        EXPECT_EQ(again.MadeFolders().size(), made.size()) << "the state keeps them";
+    }
+    ASSERT_TRUE(store.DeleteGroup("StartUp").ok);
+    EXPECT_FALSE(fs::exists(root / "config" / "autostart"));
+    EXPECT_TRUE(fs::exists(Merged())) << "the other group's menu is still in it";
+    // Someone else's file in one of ours keeps it.
+    WriteFile(Directories() / "theirs.directory", "[Desktop Entry]\nType=Directory\nName=Theirs\n");
+    ASSERT_TRUE(store.DeleteGroup("Other").ok);
+    EXPECT_FALSE(fs::exists(Merged()));
+    EXPECT_FALSE(fs::exists(root / "config" / "menus"));
+    EXPECT_TRUE(fs::exists(Directories() / "theirs.directory"));
+    EXPECT_TRUE(fs::exists(Applications() / "mine.desktop"));
+    EXPECT_TRUE(fs::is_directory(Icons())) << "it was there before";
+    EXPECT_EQ(store.MadeFolders(), std::vector<std::string>{"desktop-directories"});
+    fs::remove(Directories() / "theirs.directory");
+    ASSERT_TRUE(ExecuteProgmanCommands(store, "[CreateGroup(Third)][DeleteGroup(Third)]").ok);
+    EXPECT_FALSE(fs::exists(Directories()));
+    EXPECT_TRUE(store.MadeFolders().empty());
+    MenuStore again(options);
+    again.Load();
+    EXPECT_TRUE(again.MadeFolders().empty());
+}
+
+// A state can name only the store's own folders as made, each once.
+TEST(StoreState, MadeFoldersAreOnlyTheStoresOwn)
+{
+    const StoreState state = ParseStoreState(
+        "current=\nmade=menus\nmade=..\nmade=/etc\nmade=menus\nmade=autostart\nmade=applications/..\n", "p");
+    EXPECT_EQ(state.madeFolders, (std::vector<std::string>{"menus", "autostart"}));
+    EXPECT_EQ(ParseStoreState(FormatStoreState(state), "p").madeFolders, state.madeFolders);
+}

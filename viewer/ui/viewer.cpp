@@ -4,6 +4,7 @@
 
 #include "common/dialog_run.h"
 #include "gdi/gdi.h"
+#include "kernel/command_line.h"
 #include "kernel/exec.h"
 #include "kernel/files.h"
 #include "kernel/memory.h"
@@ -11,7 +12,9 @@
 #include "viewer/ui/mainbox.h"
 
 #include <cstring>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 using namespace w16;
 
@@ -58,7 +61,16 @@ int VolmirexMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int)
 {
     ViewerInstance = instance;
     LoadPictureInformation();
-    std::strncpy(MediaFileName, commandLine ? commandLine : "", sizeof MediaFileName - 1);
+    // A name holding a blank comes quoted, as the layer passes such a word on;
+    // an unquoted line is the name as it stands.
+    std::string mediaName = commandLine ? commandLine : "";
+    if (!mediaName.empty() && mediaName.front() == '"') {
+        std::vector<std::string> words = SplitArguments(mediaName);
+        mediaName.clear();
+        for (const std::string& word : words)
+            mediaName += (mediaName.empty() ? "" : " ") + word;
+    }
+    std::strncpy(MediaFileName, mediaName.c_str(), sizeof MediaFileName - 1);
     MediaFileName[sizeof MediaFileName - 1] = '\0';
     const char* templateName = (PictureRecord.Flags() & NoBorder) ? "MainBoxNoBorder" : "MainBox";
     int result = RunDialog(instance, templateName, HWND{}, PictureWindowProc, 0);

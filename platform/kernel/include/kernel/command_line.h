@@ -30,8 +30,9 @@ std::vector<std::string> SplitArguments(std::string_view text);
 // file names are; the program's command line is Windows-1252, as all its texts.
 
 // The host's arguments as the one line of text a program is given: each word
-// turned into Windows-1252 and the words joined with single blanks (the shell
-// has split them already). nullopt when a word is not UTF-8 or holds a
+// turned into Windows-1252, and quoted and escaped where it must be so that
+// SplitArguments gives the same words back (the shell has split them already,
+// and a word may hold a blank). nullopt when a word is not UTF-8 or holds a
 // character that the code page lacks: the program would be given another name
 // than the user's, so `refused` is set to that word instead.
 std::optional<std::string> CommandLineFromHost(std::span<const char* const> words, std::string& refused);
