@@ -202,6 +202,28 @@ TEST_F(Dialogs, TheScrollBarsStopAtTheirEnds)
         });
 }
 
+// Held for two seconds, the year's down arrow goes on: once on the press, again
+// after 400 ms and every 100 ms after that, 18 years in all.
+TEST_F(Dialogs, AHeldYearArrowRepeats)
+{
+    std::vector<std::function<void()>> steps{[&] { ShowCalendarBox(main); }};
+    POINT arrow;
+    steps.emplace_back([&] {
+        RECT bar;
+        GetWindowRect(Item(IdYearBar), &bar);
+        arrow = {(bar.left + bar.right) / 2, bar.bottom - 3};
+        driver->Press(arrow);
+    });
+    for (int i = 0; i < 20; ++i)
+        steps.emplace_back([&] { driver->Clock().Advance(100ms); });
+    steps.emplace_back([&] { driver->Release(arrow); });
+    steps.emplace_back([&] {
+        EXPECT_EQ(GetScrollPos(Item(IdYearBar), SB_CTL), 1994 + 18);
+        SendMessage(Active(), WM_COMMAND, IDOK, 0);
+    });
+    Run({1994, 3, 5, 9, 30, 0, 0}, steps, "DelayTime = 0\n");
+}
+
 TEST_F(Dialogs, TheYearThumbDraggedPastTheEndStopsAtTheLastYear)
 {
     Run({1994, 3, 5, 9, 30, 0, 0},
