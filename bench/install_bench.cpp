@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -45,7 +46,7 @@ fs::path Root()
 
 std::string FileName(int i, char last)
 {
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "f%05d.tx%c", i, last);
     return name;
 }
@@ -107,7 +108,8 @@ const Disks& DisksOf(int count)
     return made.emplace(count, d).first->second;
 }
 
-// The hardware and the other load vary; the ratios between runs in one process are what counts.
+// The hardware and the other load vary; the ratios between runs in one process are
+// what counts. Each is the best of three repetitions.
 std::map<std::string, double> SecondsPerRun;
 
 std::string Key(const char* what, int count)
@@ -115,7 +117,16 @@ std::string Key(const char* what, int count)
     return std::string(what) + " " + std::to_string(count);
 }
 
-// Times `body` into a fresh destination folder each round; the folder's removal is not timed.
+// Every file there, whole: a run that failed a copy measures nothing.
+bool Whole(const fs::path& destination, int count)
+{
+    std::error_code error;
+    return fs::file_size(destination / FileName(count - 1, 't'), error) == FileSize
+        && std::distance(fs::directory_iterator(destination, error), fs::directory_iterator()) == count;
+}
+
+// Times `body` into a fresh destination folder each round; the folder's removal
+// and the check that every file arrived are not timed.
 template <class F>
 void Timed(benchmark::State& state, const char* what, F&& body)
 {
@@ -131,17 +142,25 @@ void Timed(benchmark::State& state, const char* what, F&& body)
             return;
         }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!Whole(destination, count)) {
+            state.SkipWithError((std::string(what) + " left files out").c_str());
+            return;
+        }
         state.SetIterationTime(seconds);
         total += seconds;
     }
     fs::remove_all(destination);
-    SecondsPerRun[Key(what, count)] = total / static_cast<double>(state.iterations());
-    state.counters["us/file"] = 1e6 * SecondsPerRun[Key(what, count)] / count;
+    // The best of the repetitions: a burst of the machine's other load only ever slows a run.
+    const double perRun = total / static_cast<double>(state.iterations());
+    auto [entry, first] = SecondsPerRun.try_emplace(Key(what, count), perRun);
+    if (!first)
+        entry->second = std::min(entry->second, perRun);
+    state.counters["us/file"] = 1e6 * perRun / count;
 }
 
 // The installer's main pass over a disk, as it runs in the program: the
 // current directory on the disk (drive a:), the destination on c:.
-bool Install(const fs::path& disk, const fs::path& destination, int count)
+bool Install(const fs::path& disk)
 {
     std::error_code error;
     fs::current_path(disk, error);
@@ -155,21 +174,17 @@ bool Install(const fs::path& disk, const fs::path& destination, int count)
     CreateDirectoryChain("c:\\bench\\");
     int result = RunSetupScript(nullptr, "c:\\bench", "c:\\windows");
     fs::current_path(Root());
-    // Every file there, whole: a run that failed a copy measures nothing.
-    return result == 1 && fs::file_size(destination / FileName(count - 1, 't'), error) == FileSize
-        && std::distance(fs::directory_iterator(destination), fs::directory_iterator()) == count;
+    return result == 1;
 }
 
 void BM_InstallPlain(benchmark::State& state)
 {
-    const int count = static_cast<int>(state.range(0));
-    Timed(state, "install plain", [count](const Disks& d, const fs::path& to) { return Install(d.plain, to, count); });
+    Timed(state, "install plain", [](const Disks& d, const fs::path&) { return Install(d.plain); });
 }
 
 void BM_InstallSzdd(benchmark::State& state)
 {
-    const int count = static_cast<int>(state.range(0));
-    Timed(state, "install SZDD", [count](const Disks& d, const fs::path& to) { return Install(d.szdd, to, count); });
+    Timed(state, "install SZDD", [](const Disks& d, const fs::path&) { return Install(d.szdd); });
 }
 
 void BM_CpR(benchmark::State& state)
@@ -201,7 +216,7 @@ void Counted(benchmark::internal::Benchmark* b)
 {
     for (int count : Counts)
         b->Arg(count);
-    b->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.3);
+    b->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.3)->Repetitions(3)->ReportAggregatesOnly(true);
 }
 
 BENCHMARK(BM_InstallPlain)->Apply(Counted);
