@@ -151,12 +151,30 @@ static int FirstUnfitCharacter(const char* path)
     return -1;
 }
 
-// Refused like any input the box cannot take: a beep, and the field as typed
-// with the focus in it and the offending character selected, for the user to
-// mend.
-static void RefuseDestination(HWND box, int at)
+// Whether the status line holds the reason for a refused destination, which a
+// run that the script does not fill with copies would otherwise leave standing.
+static bool RefusalShown;
+
+// The reason goes into the status line under the field: a beep alone is lost on a
+// machine without sound, and a selected blank is hard to see. Each text fits the
+// line's 132 dialog units.
+static const char* RefusalReason(char c)
+{
+    if (c == ' ')
+        return "The folder cannot hold a blank.";
+    if (c == '$')
+        return "The folder cannot hold a $.";
+    return "The folder cannot hold that sign.";
+}
+
+// Refused like any input the box cannot take: a beep, the reason, and the field
+// as typed with the focus in it and the offending character selected, for the
+// user to mend.
+static void RefuseDestination(HWND box, const char* typed, int at)
 {
     MessageBeep(0);
+    SetStatusLine(box, RefusalReason(typed[at]));
+    RefusalShown = true;
     HWND field = GetDlgItem(box, IdDestinationField);
     SetFocus(field);
     SendMessage(field, EM_SETSEL, 0, MAKELPARAM(at, at + 1));
@@ -167,8 +185,12 @@ static void OnOk(HWND box)
     char typed[DestinationPathSize];
     GetDlgItemText(box, IdDestinationField, typed, DestinationPathSize);
     if (int at = FirstUnfitCharacter(typed); at >= 0) {
-        RefuseDestination(box, at);
+        RefuseDestination(box, typed, at);
         return;
+    }
+    if (RefusalShown) {
+        SetStatusLine(box, "");
+        RefusalShown = false;
     }
     std::strcpy(DestinationPath, typed);
     char workingPath[DestinationPathSize + 1];

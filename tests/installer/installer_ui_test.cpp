@@ -302,7 +302,8 @@ TEST_F(Installer, CloseAndAltF4AskOnceAndNoKeepsTheBoxOpen)
 
 // A blank or a control character would end the word of every script line that
 // holds "%1", and a "$" would turn into a blank; such a destination is refused
-// with a beep and left for the user to mend, and nothing is made or copied.
+// with a beep and its reason under the field, and left for the user to mend;
+// nothing is made or copied.
 TEST_F(Installer, ADestinationTheScriptCannotHoldIsRefused)
 {
     Script("copy a:\\readme.txt %1\\readme.txt\r\n");
@@ -310,12 +311,13 @@ TEST_F(Installer, ADestinationTheScriptCannotHoldIsRefused)
     struct Case {
         const char* typed;
         int at; // the character selected for mending
+        const char* reason;
     } cases[] = {
-        {"c:\\my apps", 5},
-        {"c:\\my$apps", 5},
-        {"c:\\my\tapps", 5},
-        {" c:\\apps", 0},
-        {"c:\\apps ", 7},
+        {"c:\\my apps", 5, "The folder cannot hold a blank."},
+        {"c:\\my$apps", 5, "The folder cannot hold a $."},
+        {"c:\\my\tapps", 5, "The folder cannot hold that sign."},
+        {" c:\\apps", 0, "The folder cannot hold a blank."},
+        {"c:\\apps ", 7, "The folder cannot hold a blank."},
     };
     for (const Case& c : cases) {
         driver->Then([&] {
@@ -333,7 +335,8 @@ TEST_F(Installer, ADestinationTheScriptCannotHoldIsRefused)
                 DWORD selection = static_cast<DWORD>(SendMessage(field, EM_GETSEL, 0, 0));
                 EXPECT_EQ(LOWORD(selection), c.at);
                 EXPECT_EQ(HIWORD(selection), c.at + 1);
-                EXPECT_EQ(driver->Text(GetDlgItem(main, IdStatusLine)), "");
+                EXPECT_EQ(driver->Text(GetDlgItem(main, IdStatusLine)), c.reason)
+                    << "the reason, and no copy was begun";
             });
         });
     }
@@ -356,4 +359,28 @@ TEST_F(Installer, ADestinationTheScriptCannotHoldIsRefused)
     }
     std::sort(made.begin(), made.end());
     EXPECT_EQ(made, (std::vector<std::string>{".config", "myapps"})) << "the refused destinations made nothing";
+}
+
+// A run that copies nothing sets no status of its own, so the reason for an
+// earlier refusal would stand under a destination that was taken.
+TEST_F(Installer, AnAcceptedDestinationTakesAwayTheReasonForARefusal)
+{
+    Script("setname Notes\r\n");
+    driver->Then([&] {
+        HWND main = Box();
+        SetDlgItemText(main, IdDestinationField, "c:\\my apps");
+        driver->Key(VK_RETURN);
+        driver->Next([&, main] {
+            EXPECT_EQ(driver->Text(GetDlgItem(main, IdStatusLine)), "The folder cannot hold a blank.");
+            SetDlgItemText(main, IdDestinationField, "c:\\myapps");
+            driver->Key(VK_RETURN);
+            driver->Next([&, main] {
+                EXPECT_EQ(BoxText(),
+                    "Notes has been installed. Click on the Documentation icon for additional instructions.");
+                EXPECT_EQ(driver->Text(GetDlgItem(main, IdStatusLine)), "");
+                driver->Key(VK_RETURN);
+            });
+        });
+    });
+    EXPECT_EQ(Run(), 0);
 }
