@@ -53,6 +53,29 @@ printf 'copy c:\\windows\\win.ini %%1\\win.ini\r\n' >files/SETUP.SCR
 if "$tool" --from files --out disk --no-programs 2>err; then fail "a source off the disk was accepted"; fi
 grep -q 'not on the disk' err || fail "unclear message: $(cat err)"
 
+# The installer reads a script as Windows-1252: a UTF-8 script goes on the disk in
+# that form, so that "Café" is installed as "Café" and "été.txt" is found; a
+# script already in Windows-1252 goes on as it is; a character that Windows-1252
+# lacks is refused at its line, leaving the old disk.
+mkdir -p "$work/letters/files"
+(
+  cd "$work/letters"
+  printf 'notes\n' >"files/$(printf '\303\251t\303\251').txt"
+  printf 'setname Caf\303\251\r\nsetpath \\caf\303\251\r\ncopy a:\\\303\251t\303\251.txt %%1\\x.txt\r\n' >files/SETUP.SCR
+  printf 'setname Caf\351\r\nsetpath \\caf\351\r\ncopy a:\\\351t\351.txt %%1\\x.txt\r\n' >ansi.scr
+  "$tool" --from files --out disk --no-programs >/dev/null 2>err || fail "a UTF-8 script was refused: $(cat err)"
+  cmp -s disk/SETUP.SCR ansi.scr || fail "the UTF-8 script is not on the disk in Windows-1252: $(od -c disk/SETUP.SCR | head -3)"
+  [ -f "disk/$(printf '\303\251t\303\251').txt" ] || fail "the accented file is not on the disk: $(ls disk)"
+  "$tool" --from files --out disk --no-programs --script ansi.scr >/dev/null 2>err || fail "a Windows-1252 script was refused: $(cat err)"
+  cmp -s disk/SETUP.SCR ansi.scr || fail "a Windows-1252 script was changed on its way to the disk"
+  before=$(snapshot disk)
+  printf 'setname Caf\303\251\r\ngroupcreate Arrows\342\206\222\r\n' >arrow.scr
+  if "$tool" --from files --out disk --no-programs --script arrow.scr 2>err; then fail "a script with a character outside Windows-1252 was accepted"; fi
+  grep -q 'arrow.scr:2:' err || fail "the message does not name the line: $(cat err)"
+  [ "$(wc -l <err)" -eq 1 ] || fail "more than one line: $(cat err)"
+  [ "$(snapshot disk)" = "$before" ] || fail "the refused script touched the old disk"
+)
+
 cp pristine/SETUP.SCR files/SETUP.SCR
 
 # Output folders that are not the tool's to replace. Each case starts in a

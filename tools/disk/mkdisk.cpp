@@ -9,7 +9,8 @@
 // for the file of DIR whose name differs only in that last character, compressed
 // in the SZDD form (the convention of such disks: "keldowa_" is "keldowan"
 // compressed); other files are copied as they are. Beside them go the installer
-// and the Program Manager it starts, so that the disk runs as it is.
+// and the Program Manager it starts, so that the disk runs as it is. A UTF-8
+// script goes on the disk in Windows-1252, the form the installer reads.
 //
 // DISK is the tool's to replace only when it made it (its mark file is there)
 // or when it is empty; a folder of the user's, one that holds or lies in DIR,
@@ -529,6 +530,34 @@ std::string PutInPlace(Beside& made, const Place& place)
     return {};
 }
 
+// The script as the disk carries it. The installer reads a script's bytes as
+// Windows-1252, but a script written on this system is most likely UTF-8, whose
+// "Café" would be installed as "CafÃ©": a script that is valid UTF-8 is turned
+// into Windows-1252 (a leading byte-order mark dropped). One that is not valid
+// UTF-8 is taken to be Windows-1252 already, as its letters above ASCII rarely
+// form valid UTF-8 sequences. A character that Windows-1252 lacks could not reach
+// the installer, so the script is refused at its line; nullopt with `why` then.
+std::optional<std::string> ScriptForDisk(std::string bytes, const fs::path& name, std::string& why)
+{
+    if (!w16::IsValidUtf8(bytes))
+        return bytes;
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        bytes.erase(0, 3);
+    w16::AnsiConversion ansi = w16::Utf8ToAnsi(bytes);
+    if (ansi.ok)
+        return ansi.text;
+    std::size_t line = 1
+        + static_cast<std::size_t>(
+            std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(ansi.badOffset), '\n'));
+    std::size_t length = 1;
+    while (ansi.badOffset + length < bytes.size()
+        && (static_cast<unsigned char>(bytes[ansi.badOffset + length]) & 0xC0) == 0x80)
+        ++length;
+    why = name.string() + ":" + std::to_string(line) + ": \"" + bytes.substr(ansi.badOffset, length)
+        + "\" is not in Windows-1252, the installer's code page";
+    return std::nullopt;
+}
+
 int Build(const Options& options)
 {
     Place place = ChoosePlace(options.out, options.from);
@@ -545,11 +574,23 @@ int Build(const Options& options)
             reserved.push_back(Folded(program.name));
     }
 
-    std::FILE* file = std::fopen(options.script.c_str(), "r");
-    if (!file)
+    std::optional<std::vector<w16::BYTE>> read = ReadWhole(options.script);
+    if (!read)
         return Fail("cannot read the script " + options.script.string());
-    const std::vector<std::string> sources = mkdisk::CopySources(file);
-    std::fclose(file);
+    std::string unfit;
+    const std::optional<std::string> script =
+        ScriptForDisk(std::string(read->begin(), read->end()), options.script, unfit);
+    if (!script)
+        return Fail(unfit);
+    std::vector<std::string> sources;
+    // An empty script copies nothing, and a memory stream cannot be opened on no bytes.
+    if (!script->empty()) {
+        std::FILE* file = fmemopen(const_cast<char*>(script->data()), script->size(), "r");
+        if (!file)
+            return Fail("cannot read the script " + options.script.string());
+        sources = mkdisk::CopySources(file);
+        std::fclose(file);
+    }
 
     std::error_code error;
     fs::create_directories(place.path.parent_path(), error);
@@ -568,8 +609,7 @@ int Build(const Options& options)
     for (const Program& program : programs)
         if (!CopyProgram(program.path, made.Path() / program.name))
             return Fail("cannot copy " + program.path.string() + " onto the disk");
-    fs::copy_file(options.script, made.Path() / "SETUP.SCR", fs::copy_options::overwrite_existing, error);
-    if (error)
+    if (!WriteWhole(made.Path() / "SETUP.SCR", std::vector<w16::BYTE>(script->begin(), script->end())))
         return Fail("cannot copy the script");
     std::string mark = std::string(MarkLine) + "\n";
     if (!WriteWhole(made.Path() / MarkName, std::vector<w16::BYTE>(mark.begin(), mark.end())))
