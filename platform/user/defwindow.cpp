@@ -223,6 +223,12 @@ LRESULT OnNcLButtonDown(Window* w, WPARAM wParam, LPARAM lParam)
     case HTMAXBUTTON: SendMessage(hwnd, WM_SYSCOMMAND, w->maximized ? SC_RESTORE : SC_MAXIMIZE, lParam); return 0;
     case HTVSCROLL: TrackWindowScrollBar(hwnd, SB_VERT, at); return 0;
     case HTHSCROLL: TrackWindowScrollBar(hwnd, SB_HORZ, at); return 0;
+    case HTMENU: {
+        RECT bounds;
+        GetWindowRect(hwnd, &bounds);
+        TrackMenuBarAt(w, {at.x - bounds.left, at.y - bounds.top});
+        return 0;
+    }
     default: return 0;
     }
 }
@@ -249,6 +255,8 @@ LRESULT OnSysKeyDown(Window* w, WPARAM wParam)
         SendMessage(top->self, WM_SYSCOMMAND, SC_CLOSE, 0);
     else if (wParam == VK_SPACE)
         SendMessage(top->self, WM_SYSCOMMAND, SC_KEYMENU, VK_SPACE);
+    else
+        TrackMenuBarByLetter(top, static_cast<UINT>(wParam));
     return 0;
 }
 
@@ -277,6 +285,10 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_NCLBUTTONDBLCLK: return OnNcLButtonDoubleClick(w, wParam, lParam);
     case WM_SYSKEYDOWN: return OnSysKeyDown(w, wParam);
     case WM_MOUSEACTIVATE: return 1;
+    case WM_MOUSEWHEEL:
+        if (w->IsChild())
+            return SendMessage(w->parent, message, wParam, lParam);
+        return 0;
     default: return 0;
     }
 }

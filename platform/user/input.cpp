@@ -193,6 +193,18 @@ void RouteInput(const InputEvent& e)
         PointerMoved(e.screen);
         RouteMouse(e);
         break;
+    case InputEvent::Type::Wheel: {
+        // The window under the pointer, as today's desktops do; not while a
+        // window holds the mouse (a menu, a drag), nor in a disabled one.
+        Window* target = s.capture ? nullptr : PointerWindow(e);
+        Window* top = target ? TopLevelOf(target) : nullptr;
+        if (!target || !top || (top->style & WS_DISABLED) || (target->style & WS_DISABLED))
+            break;
+        int turn = std::clamp(e.wheel * WHEEL_DELTA, -32768, 32767);
+        QueueInput(target->self, WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<WORD>(turn)), PointParam(e.screen),
+            e.screen);
+        break;
+    }
     case InputEvent::Type::KeyDown:
     case InputEvent::Type::KeyUp: {
         bool down = e.type == InputEvent::Type::KeyDown;

@@ -37,6 +37,14 @@ UINT TrackSystemMenu(Window* w, POINT screen, std::optional<DWORD> boxPressTime 
 // Whether the window's system menu lets it be closed (Close is there and not greyed).
 bool SystemMenuCloses(Window* w);
 
+// The menu bar: its place in the window (window coordinates; empty without one),
+// its drawing, and the popup of the bar's item at a window point, or of the item
+// whose mnemonic is `letter`, opened and run; the choice is sent as WM_COMMAND.
+RECT MenuBarRect(const Window* w);
+void PaintMenuBar(Window* w, HDC windowDC);
+bool TrackMenuBarAt(Window* w, POINT local);
+bool TrackMenuBarByLetter(Window* w, UINT letter);
+
 // The dialog manager's share of the message loop.
 // Moves the default push button's frame after the focus has moved to `focus`.
 void DialogFocusMoved(HWND focus);

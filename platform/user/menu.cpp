@@ -69,10 +69,25 @@ HMENU CreatePopupMenu()
     return HMENU{AllocateHandle(std::make_unique<Menu>())};
 }
 
+HMENU CreateMenu()
+{
+    return CreatePopupMenu();
+}
+
 BOOL DestroyMenu(HMENU menu)
 {
-    if (!Lookup<Menu>(menu))
+    Menu* m = Lookup<Menu>(menu);
+    if (!m)
         return FALSE;
+    std::vector<HMENU> popups;
+    for (const MenuItem& item : m->items) {
+        if (item.flags & MF_POPUP)
+            popups.push_back(HMENU{static_cast<WORD>(item.id)});
+    }
+    for (HMENU popup : popups) {
+        if (popup != menu)
+            DestroyMenu(popup);
+    }
     return FreeHandle(menu.value) ? TRUE : FALSE;
 }
 
@@ -397,7 +412,8 @@ bool CloseSelectable(Menu* m)
 
 } // namespace
 
-static UINT TrackMenu(HWND owner, HMENU menuHandle, POINT at, std::optional<DoubleClickBox> doubleClickBox = {})
+static UINT TrackMenu(HWND owner, HMENU menuHandle, POINT at, std::optional<DoubleClickBox> doubleClickBox = {},
+    bool fromKeyboard = false)
 {
     Menu* m = Lookup<Menu>(menuHandle);
     if (!m || m->items.empty() || Current)
@@ -432,6 +448,9 @@ static UINT TrackMenu(HWND owner, HMENU menuHandle, POINT at, std::optional<Doub
     }
     ShowWindow(open.window, SW_SHOWNA);
     SetCapture(open.window);
+    // Opened from the keyboard, the first item is lit, so that Enter chooses it.
+    if (fromKeyboard)
+        MoveHot(1);
     MSG msg;
     bool quit = false;
     while (!open.done) {
@@ -488,6 +507,171 @@ static UINT TrackMenu(HWND owner, HMENU menuHandle, POINT at, std::optional<Doub
     if (quit)
         PostQuitMessage(static_cast<int>(msg.wParam));
     return chosen;
+}
+
+BOOL SetMenu(HWND hwnd, HMENU menu)
+{
+    Window* w = WindowOf(hwnd);
+    if (!w || w->IsChild() || (menu && !Lookup<Menu>(menu)))
+        return FALSE;
+    // The client area shrinks or grows by the bar; the window keeps its size.
+    w->menuBar = menu;
+    InvalidateWindowTree(w, true);
+    RECT client = ClientRectOf(w);
+    SendMessage(hwnd, WM_SIZE, SIZE_RESTORED,
+        MAKELPARAM(static_cast<WORD>(client.right), static_cast<WORD>(client.bottom)));
+    return TRUE;
+}
+
+HMENU GetMenu(HWND hwnd)
+{
+    Window* w = WindowOf(hwnd);
+    return w && Lookup<Menu>(w->menuBar) ? w->menuBar : HMENU{};
+}
+
+HMENU GetSubMenu(HMENU menu, int position)
+{
+    MenuItem* item = FindItem(Lookup<Menu>(menu), static_cast<UINT>(position), MF_BYPOSITION);
+    if (!item || !(item->flags & MF_POPUP))
+        return HMENU{};
+    return HMENU{static_cast<WORD>(item->id)};
+}
+
+void DrawMenuBar(HWND hwnd)
+{
+    if (Window* w = WindowOf(hwnd))
+        InvalidateWindowTree(w, false);
+}
+
+namespace {
+
+constexpr int BarItemPadding = 8;
+
+// The bar's items, left to right, in window coordinates.
+std::vector<RECT> BarItemRects(const Window* w, const Menu* m)
+{
+    std::vector<RECT> rects;
+    RECT bar = MenuBarRect(w);
+    HDC measure = GetDC(nullptr);
+    HFONT old = SelectObject(measure, HFONT{GetStockObject(SYSTEM_FONT)});
+    int x = bar.left + 2;
+    for (const MenuItem& item : m->items) {
+        std::string plain = WithoutMarks(item.text);
+        SIZE extent{};
+        GetTextExtentPoint(measure, plain.c_str(), static_cast<int>(plain.size()), &extent);
+        int right = x + extent.cx + 2 * BarItemPadding;
+        rects.push_back({x, bar.top, right, bar.bottom - 1});
+        x = right;
+    }
+    SelectObject(measure, old);
+    ReleaseDC(nullptr, measure);
+    return rects;
+}
+
+BOOL TrackPopupFor(HMENU menu, POINT at, HWND owner, bool fromKeyboard);
+
+bool TrackBarItem(Window* w, Menu* bar, const RECT& itemRect, std::size_t index, bool fromKeyboard)
+{
+    const MenuItem& item = bar->items[index];
+    if (!(item.flags & MF_POPUP) || !Selectable(item))
+        return false;
+    HMENU popup{static_cast<WORD>(item.id)};
+    RECT onScreen;
+    GetWindowRect(w->self, &onScreen);
+    return TrackPopupFor(popup, {onScreen.left + itemRect.left, onScreen.top + itemRect.bottom + 1}, w->self,
+               fromKeyboard)
+        != FALSE;
+}
+
+// The letter after the item's '&', in upper case.
+UINT Mnemonic(const std::string& text)
+{
+    std::size_t at = text.find('&');
+    if (at == std::string::npos || at + 1 >= text.size())
+        return 0;
+    char c = text[at + 1];
+    return static_cast<UINT>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+}
+
+} // namespace
+
+RECT MenuBarRect(const Window* w)
+{
+    if (!w->menuBar || w->IsChild() || (w->style & WS_CAPTION) != WS_CAPTION || !Lookup<Menu>(w->menuBar))
+        return {};
+    RECT in = NonClientInsets(w);
+    int width = w->rect.right - w->rect.left;
+    int top = in.top - GetSystemMetrics(SM_CYMENU);
+    return {in.left, top, width - in.left, in.top};
+}
+
+void PaintMenuBar(Window* w, HDC dc)
+{
+    RECT bar = MenuBarRect(w);
+    Menu* m = Lookup<Menu>(w->menuBar);
+    if (IsRectEmpty(&bar) || !m)
+        return;
+    FillRect(dc, &bar, SystemColourBrush(COLOR_MENU));
+    RECT line{bar.left, bar.bottom - 1, bar.right, bar.bottom};
+    FillRect(dc, &line, HBRUSH{GetStockObject(BLACK_BRUSH)});
+    HFONT old = SelectObject(dc, HFONT{GetStockObject(SYSTEM_FONT)});
+    SetBkMode(dc, TRANSPARENT);
+    std::vector<RECT> rects = BarItemRects(w, m);
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        const MenuItem& item = m->items[i];
+        SetTextColor(dc, GetSysColor(Selectable(item) ? COLOR_MENUTEXT : COLOR_GRAYTEXT));
+        RECT text = rects[i];
+        DrawText(dc, item.text.c_str(), -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    }
+    SelectObject(dc, old);
+}
+
+bool TrackMenuBarAt(Window* w, POINT local)
+{
+    Menu* m = Lookup<Menu>(w->menuBar);
+    if (!m)
+        return false;
+    std::vector<RECT> rects = BarItemRects(w, m);
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        if (PtInRect(&rects[i], local))
+            return TrackBarItem(w, m, rects[i], i, false);
+    }
+    return false;
+}
+
+bool TrackMenuBarByLetter(Window* w, UINT letter)
+{
+    Menu* m = Lookup<Menu>(w->menuBar);
+    if (!m)
+        return false;
+    std::vector<RECT> rects = BarItemRects(w, m);
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        if (Mnemonic(m->items[i].text) == letter)
+            return TrackBarItem(w, m, rects[i], i, true);
+    }
+    return false;
+}
+
+namespace {
+
+BOOL TrackPopupFor(HMENU menu, POINT at, HWND owner, bool fromKeyboard)
+{
+    if (!Lookup<Menu>(menu) || !IsWindow(owner) || Current)
+        return FALSE;
+    SendMessage(owner, WM_INITMENUPOPUP, menu.value, 0);
+    if (!IsWindow(owner) || !Lookup<Menu>(menu))
+        return FALSE;
+    UINT chosen = TrackMenu(owner, menu, at, std::nullopt, fromKeyboard);
+    if (chosen && IsWindow(owner))
+        SendMessage(owner, WM_COMMAND, static_cast<WPARAM>(chosen), 0);
+    return TRUE;
+}
+
+} // namespace
+
+BOOL TrackPopupMenu(HMENU menu, UINT, int x, int y, int, HWND owner, const RECT*)
+{
+    return TrackPopupFor(menu, {x, y}, owner, false);
 }
 
 UINT TrackSystemMenu(Window* w, POINT screen, std::optional<DWORD> boxPressTime)

@@ -150,7 +150,6 @@ void PaintNonClient(Window* w)
     HBRUSH black = HBRUSH{GetStockObject(BLACK_BRUSH)};
     if (in.left > 0)
         FrameRect(dc, &whole, black);
-    PaintWindowScrollBars(w, dc);
     if (in.left > 1) {
         // Dialog frames wear the caption's colour; sizing frames the border colour.
         bool dialogFrame = !(w->style & WS_THICKFRAME);
@@ -163,6 +162,9 @@ void PaintNonClient(Window* w)
         RECT inner{in.left - 1, in.left - 1, width - in.right + 1, height - in.bottom + 1};
         FrameRect(dc, &inner, black);
     }
+    // Over the frame's bands, which span the whole insets they sit in.
+    PaintWindowScrollBars(w, dc);
+    PaintMenuBar(w, dc);
     CaptionLayout l = LayoutCaption(w);
     if (l.caption) {
         Fill(dc, l.bar, GetSysColor(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
@@ -213,6 +215,9 @@ int HitTestNonClient(Window* w, POINT screen)
     POINT local{screen.x - bounds.left, screen.y - bounds.top};
     RECT vertical = ScrollBarRectOnWindow(w, SB_VERT);
     RECT horizontal = ScrollBarRectOnWindow(w, SB_HORZ);
+    RECT menuBar = MenuBarRect(w);
+    if (PtInRect(&menuBar, local))
+        return HTMENU;
     if (PtInRect(&vertical, local))
         return HTVSCROLL;
     if (PtInRect(&horizontal, local))

@@ -226,7 +226,10 @@ RECT NonClientInsets(DWORD style, bool dialogFrame)
 
 RECT NonClientInsets(const Window* w)
 {
-    return NonClientInsets(w->style, w->isDialog && (w->style & DS_MODALFRAME));
+    RECT in = NonClientInsets(w->style, w->isDialog && (w->style & DS_MODALFRAME));
+    if (w->menuBar && !w->IsChild() && (w->style & WS_CAPTION) == WS_CAPTION)
+        in.top += GetSystemMetrics(SM_CYMENU);
+    return in;
 }
 
 RECT ClientRectOf(const Window* w)
@@ -449,6 +452,8 @@ BOOL DestroyWindow(HWND hwnd)
         DeleteObject(font);
     // The system menu is the window's own copy, made when the program first asked for it.
     if (HMENU menu = std::exchange(w->systemMenu, HMENU{}))
+        DestroyMenu(menu);
+    if (HMENU menu = std::exchange(w->menuBar, HMENU{}))
         DestroyMenu(menu);
     FreeHandle(hwnd.value);
     return TRUE;

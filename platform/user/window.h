@@ -57,6 +57,7 @@ public:
     std::shared_ptr<Surface> surface;
     POINT surfaceOrigin{0, 0};
     HMENU systemMenu;
+    HMENU menuBar; // a top-level window's menu bar, under its caption
     HICON icon;
     HWND lastFocus; // a top-level window's focused descendant, restored on activation
 

@@ -1,18 +1,24 @@
 // progman's window and DDE server.
 //
-// Sections: state; layout and painting; starting items; the DDE server;
-// the window's place between runs; the window procedure; start-up.
+// Sections: state; layout and painting; scrolling and the selection; starting
+// items; deleting; the DDE server; the window's place between runs; the window
+// procedure; start-up.
 #include "progman/ui/progman_window.h"
 
 #include "dde/dde.h"
 #include "gdi/gdi.h"
 #include "kernel/atom.h"
+#include "kernel/codepage.h"
 #include "kernel/exec.h"
 #include "kernel/icon.h"
+#include "kernel/keys.h"
 #include "kernel/memory.h"
 #include "progman/core/executor.h"
 #include "progman/core/menu_store.h"
 #include "progman/core/window_place.h"
+#include "user/controls.h"
+#include "user/dialog_template.h"
+#include "user/menu.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -50,10 +56,17 @@ static std::map<std::string, std::map<std::string, ItemIcon>> ItemIcons;
 // The clients that have opened a conversation with us (only they may execute),
 // each with the group its commands go to.
 static std::map<WORD, progman::StoreCursor> Clients;
-// The item a click picked: group and item index, or -1.
+// What a click or a key picked: a group (item -1) or one of its items; -1 for none.
 static int SelectedGroup = -1;
 static int SelectedItem = -1;
 static HFONT TitleFont;
+// How far the groups are scrolled up, in pixels.
+static int ScrollTop = 0;
+
+// The File menu's commands.
+static const UINT IdmOpen = 101;
+static const UINT IdmDelete = 102;
+static const UINT IdmExit = 103;
 
 // --- Layout and painting -------------------------------------------------------------
 
@@ -68,26 +81,58 @@ struct ItemCell {
     RECT rect;
 };
 
-// Each group is a band: its name in a caption, its items in rows beneath. The
-// bands that begin below `bottom` are left out: a long list costs what is seen.
-static std::vector<ItemCell> LayOut(int width, int bottom, std::vector<RECT>* headers)
+struct HeaderCell {
+    int group;
+    RECT rect;
+};
+
+static int Columns(int width)
+{
+    return std::max(1, (width - 2 * Margin) / CellWidth);
+}
+
+// A group's band: its caption, then its items in rows (one row's room when it has none).
+static int BandHeight(std::size_t items, int columns)
+{
+    int rows = static_cast<int>((items + static_cast<std::size_t>(columns) - 1) / static_cast<std::size_t>(columns));
+    return HeaderHeight + 2 + std::max(rows, 1) * CellHeight + Margin;
+}
+
+static int ContentHeight(int width)
+{
+    int columns = Columns(width);
+    int height = Margin;
+    for (const auto& group : Store->Groups())
+        height += BandHeight(group.items.size(), columns);
+    return height;
+}
+
+// Each group is a band: its name in a caption, its items in rows beneath, all
+// moved up by the scrolled distance. Only the bands between the top and `bottom`
+// are laid out: a long list costs what is seen.
+static std::vector<ItemCell> LayOut(int width, int bottom, std::vector<HeaderCell>* headers)
 {
     std::vector<ItemCell> cells;
-    int columns = std::max(1, (width - 2 * Margin) / CellWidth);
-    int y = Margin;
+    int columns = Columns(width);
+    int y = Margin - ScrollTop;
     const auto& groups = Store->Groups();
     for (int g = 0; g < static_cast<int>(groups.size()) && y < bottom; ++g) {
-        if (headers)
-            headers->push_back({Margin, y, width - Margin, y + HeaderHeight});
-        y += HeaderHeight + 2;
         const auto& items = groups[static_cast<std::size_t>(g)].items;
+        int band = BandHeight(items.size(), columns);
+        if (y + band <= 0) {
+            y += band;
+            continue;
+        }
+        if (headers)
+            headers->push_back({g, {Margin, y, width - Margin, y + HeaderHeight}});
+        int top = y + HeaderHeight + 2;
         for (int i = 0; i < static_cast<int>(items.size()); ++i) {
             int x = Margin + (i % columns) * CellWidth;
-            int top = y + (i / columns) * CellHeight;
-            cells.push_back({g, i, {x, top, x + CellWidth, top + CellHeight}});
+            int cellTop = top + (i / columns) * CellHeight;
+            if (cellTop < bottom && cellTop + CellHeight > 0)
+                cells.push_back({g, i, {x, cellTop, x + CellWidth, cellTop + CellHeight}});
         }
-        int rows = (static_cast<int>(items.size()) + columns - 1) / columns;
-        y += std::max(rows, 1) * CellHeight + Margin;
+        y += band;
     }
     return cells;
 }
@@ -169,17 +214,21 @@ static void PaintContent(HDC dc, const RECT& client)
     FillRect(dc, &client, white);
     DeleteObject(white);
     HBRUSH caption = CreateSolidBrush(RGB(0, 0, 128));
+    // A chosen group's caption stands out from the others' in the same colour family.
+    HBRUSH chosenCaption = CreateSolidBrush(RGB(0, 128, 128));
     HBRUSH selection = CreateSolidBrush(RGB(0, 0, 128));
     HGDIOBJ oldFont = SelectObject(dc, TitleFont);
     SetBkMode(dc, TRANSPARENT);
-    std::vector<RECT> headers;
+    std::vector<HeaderCell> headers;
     std::vector<ItemCell> cells = LayOut(client.right, client.bottom, &headers);
     const auto& groups = Store->Groups();
-    for (std::size_t g = 0; g < headers.size(); ++g) {
-        FillRect(dc, &headers[g], caption);
+    for (const HeaderCell& header : headers) {
+        bool chosen = header.group == SelectedGroup && SelectedItem < 0;
+        FillRect(dc, &header.rect, chosen ? chosenCaption : caption);
         SetTextColor(dc, RGB(255, 255, 255));
-        RECT text = headers[g];
-        DrawText(dc, groups[g].name.c_str(), -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        RECT text = header.rect;
+        DrawText(dc, groups[static_cast<std::size_t>(header.group)].name.c_str(), -1, &text,
+            DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
     if (groups.empty()) {
         SetTextColor(dc, RGB(128, 128, 128));
@@ -208,19 +257,217 @@ static void PaintContent(HDC dc, const RECT& client)
     }
     SelectObject(dc, oldFont);
     DeleteObject(caption);
+    DeleteObject(chosenCaption);
     DeleteObject(selection);
 }
 
-static const ItemCell* CellAt(HWND hwnd, POINT point, std::vector<ItemCell>& cells)
+// The item or group caption at a point: {group, item}, item -1 for a caption;
+// {-1, -1} for none.
+static std::pair<int, int> PickAt(HWND hwnd, POINT point)
 {
     RECT client;
     GetClientRect(hwnd, &client);
-    cells = LayOut(client.right, point.y + 1, nullptr);
+    std::vector<HeaderCell> headers;
+    std::vector<ItemCell> cells = LayOut(client.right, point.y + 1, &headers);
     for (const ItemCell& cell : cells) {
         if (PtInRect(&cell.rect, point))
-            return &cell;
+            return {cell.group, cell.item};
     }
-    return nullptr;
+    for (const HeaderCell& header : headers) {
+        if (PtInRect(&header.rect, point))
+            return {header.group, -1};
+    }
+    return {-1, -1};
+}
+
+// --- Scrolling and the selection ---------------------------------------------------
+
+// The scroll bar counts in steps of this many pixels, so that its 16-bit
+// position reaches the end of the longest list.
+static int ScrollUnit(int maxTop)
+{
+    return 1 + maxTop / 32768;
+}
+
+static int MaxScrollTop(HWND hwnd)
+{
+    RECT client;
+    GetClientRect(hwnd, &client);
+    return std::max(0, ContentHeight(client.right) - client.bottom);
+}
+
+// Sets the scrolled distance (kept within the list) and the bar to match.
+static void ScrollTo(HWND hwnd, int top)
+{
+    int maxTop = MaxScrollTop(hwnd);
+    int unit = ScrollUnit(maxTop);
+    int clamped = std::clamp(top, 0, maxTop);
+    SetScrollRange(hwnd, SB_VERT, 0, (maxTop + unit - 1) / unit, FALSE);
+    SetScrollPos(hwnd, SB_VERT, clamped == maxTop ? (maxTop + unit - 1) / unit : clamped / unit, TRUE);
+    if (clamped != ScrollTop) {
+        ScrollTop = clamped;
+        InvalidateRect(hwnd, nullptr, TRUE);
+    }
+}
+
+// Where the selection lies in the whole list (not scrolled); empty for none.
+static RECT SelectionPlace(int width)
+{
+    const auto& groups = Store->Groups();
+    if (SelectedGroup < 0 || SelectedGroup >= static_cast<int>(groups.size()))
+        return {};
+    int columns = Columns(width);
+    int y = Margin;
+    for (int g = 0; g < SelectedGroup; ++g)
+        y += BandHeight(groups[static_cast<std::size_t>(g)].items.size(), columns);
+    // A group is seen with what lies under its caption: its first row.
+    if (SelectedItem < 0)
+        return {Margin, y, width - Margin, y + HeaderHeight + 2 + CellHeight};
+    int top = y + HeaderHeight + 2 + (SelectedItem / columns) * CellHeight;
+    int x = Margin + (SelectedItem % columns) * CellWidth;
+    return {x, top, x + CellWidth, top + CellHeight};
+}
+
+// Scrolls as little as brings the selection wholly into view.
+static void KeepSelectionInView(HWND hwnd)
+{
+    RECT client;
+    GetClientRect(hwnd, &client);
+    RECT place = SelectionPlace(client.right);
+    int top = ScrollTop;
+    if (!IsRectEmpty(&place)) {
+        if (place.bottom + Margin > top + client.bottom)
+            top = place.bottom + Margin - client.bottom;
+        if (place.top - Margin < top)
+            top = place.top - Margin;
+    }
+    ScrollTo(hwnd, top);
+}
+
+static void Select(HWND hwnd, int group, int item)
+{
+    if (group != SelectedGroup || item != SelectedItem)
+        InvalidateRect(hwnd, nullptr, TRUE);
+    SelectedGroup = group;
+    SelectedItem = item;
+    KeepSelectionInView(hwnd);
+}
+
+// The selection still valid after the groups changed: the same group and item
+// by name where they are still there, else the nearest place.
+static void SelectAgain(HWND hwnd, const std::string& groupName, const std::string& itemTitle)
+{
+    const auto& groups = Store->Groups();
+    int group = -1;
+    int item = -1;
+    if (!groupName.empty()) {
+        const progman::ProgmanGroup* found = Store->FindGroup(groupName);
+        group = found ? static_cast<int>(found - groups.data())
+                      : std::min(SelectedGroup, static_cast<int>(groups.size()) - 1);
+        if (found && !itemTitle.empty()) {
+            for (std::size_t i = 0; i < found->items.size(); ++i) {
+                if (SameTextIgnoringCase(found->items[i].title, itemTitle))
+                    item = static_cast<int>(i);
+            }
+            if (item < 0 && !found->items.empty())
+                item = std::min(SelectedItem, static_cast<int>(found->items.size()) - 1);
+        }
+    }
+    Select(hwnd, group, item);
+}
+
+// The next place for a key: captions and items in the order they are shown,
+// Up and Down by rows, Page Up and Page Down by a window's height.
+static std::pair<int, int> PlaceForKey(HWND hwnd, UINT key)
+{
+    const auto& groups = Store->Groups();
+    const int count = static_cast<int>(groups.size());
+    auto itemsOf = [&](int g) { return static_cast<int>(groups[static_cast<std::size_t>(g)].items.size()); };
+    if (count == 0)
+        return {-1, -1};
+    auto last = [&] { return std::pair{count - 1, itemsOf(count - 1) - 1}; };
+    if (SelectedGroup < 0 || SelectedGroup >= count)
+        return key == VK_END ? last() : std::pair{0, -1};
+    RECT client;
+    GetClientRect(hwnd, &client);
+    const int columns = Columns(client.right);
+    int g = SelectedGroup;
+    int i = std::min(SelectedItem, itemsOf(g) - 1);
+    auto next = [&](int group, int item) -> std::pair<int, int> {
+        if (item + 1 < itemsOf(group))
+            return {group, item + 1};
+        return group + 1 < count ? std::pair{group + 1, -1} : std::pair{group, item};
+    };
+    auto previous = [&](int group, int item) -> std::pair<int, int> {
+        if (item >= 0)
+            return {group, item - 1};
+        return group > 0 ? std::pair{group - 1, itemsOf(group - 1) - 1} : std::pair{group, item};
+    };
+    switch (key) {
+    case VK_HOME: return {0, -1};
+    case VK_END: return last();
+    case VK_RIGHT: return next(g, i);
+    case VK_LEFT: return previous(g, i);
+    case VK_DOWN:
+        if (i < 0)
+            return next(g, i);
+        if (i + columns < itemsOf(g))
+            return {g, i + columns};
+        // From the last row to the next group's caption, or to its own last item.
+        if ((i / columns) < (itemsOf(g) - 1) / columns)
+            return {g, itemsOf(g) - 1};
+        return g + 1 < count ? std::pair{g + 1, -1} : std::pair{g, i};
+    case VK_UP:
+        if (i >= columns)
+            return {g, i - columns};
+        if (i >= 0)
+            return {g, -1};
+        return previous(g, i);
+    case VK_PRIOR:
+    case VK_NEXT: {
+        // The place a window's height away, found by walking the places in order.
+        int height = std::max(CellHeight, client.bottom - CellHeight);
+        int target = SelectionPlace(client.right).top + (key == VK_NEXT ? height : -height);
+        std::pair<int, int> at{g, i};
+        while (true) {
+            std::pair<int, int> step = key == VK_NEXT ? next(at.first, at.second) : previous(at.first, at.second);
+            if (step == at)
+                return at;
+            std::swap(SelectedGroup, step.first);
+            std::swap(SelectedItem, step.second);
+            int top = SelectionPlace(client.right).top;
+            std::swap(SelectedGroup, step.first);
+            std::swap(SelectedItem, step.second);
+            if (key == VK_NEXT ? top > target : top < target)
+                return at;
+            at = step;
+        }
+    }
+    default: return {g, i};
+    }
+}
+
+static const int WheelStep = 16;
+
+static void OnVScroll(HWND hwnd, WPARAM code, LPARAM lParam)
+{
+    RECT client;
+    GetClientRect(hwnd, &client);
+    int page = std::max(WheelStep, client.bottom - WheelStep);
+    int maxTop = MaxScrollTop(hwnd);
+    switch (code) {
+    case SB_LINEUP: ScrollTo(hwnd, ScrollTop - WheelStep); break;
+    case SB_LINEDOWN: ScrollTo(hwnd, ScrollTop + WheelStep); break;
+    case SB_PAGEUP: ScrollTo(hwnd, ScrollTop - page); break;
+    case SB_PAGEDOWN: ScrollTo(hwnd, ScrollTop + page); break;
+    case SB_TOP: ScrollTo(hwnd, 0); break;
+    case SB_BOTTOM: ScrollTo(hwnd, maxTop); break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION:
+        ScrollTo(hwnd, static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam))) * ScrollUnit(maxTop));
+        break;
+    default: break;
+    }
 }
 
 // --- Starting items -------------------------------------------------------------------
@@ -245,6 +492,96 @@ static void StartItem(int group, int item)
     }
     if (WinExec(line.c_str(), chosen.minimize ? SW_SHOWMINNOACTIVE : SW_SHOWNORMAL) <= 31)
         MessageBeep(0);
+}
+
+// --- Deleting -----------------------------------------------------------------------------
+
+static const int IdQuestion = 100;
+
+static BOOL ConfirmProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_INITDIALOG: {
+        SetDlgItemText(box, IdQuestion, static_cast<const char*>(PointerFromLParam(lParam)));
+        // Over the middle of Program Manager's window.
+        RECT owner;
+        RECT self;
+        GetWindowRect(GetParent(box), &owner);
+        GetWindowRect(box, &self);
+        int width = self.right - self.left;
+        int height = self.bottom - self.top;
+        SetWindowPos(box, HWND{}, (owner.left + owner.right - width) / 2, (owner.top + owner.bottom - height) / 2, 0, 0,
+            SWP_NOSIZE | SWP_NOZORDER);
+        return TRUE;
+    }
+    case WM_COMMAND:
+        if (wParam == IDYES || wParam == IDNO || wParam == IDCANCEL) {
+            EndDialog(box, wParam == IDYES ? IDYES : IDNO);
+            return TRUE;
+        }
+        return FALSE;
+    default: return FALSE;
+    }
+}
+
+// Yes or No to the question, in a box of our own: Program Manager's resources
+// are not at hand where the window is made without them (its tests).
+static bool Confirm(HWND hwnd, const std::string& question)
+{
+    DialogTemplate box;
+    box.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
+    box.cx = 200;
+    box.cy = 80;
+    box.caption = "Delete";
+    box.items.push_back(
+        {8, 8, 184, 40, static_cast<WORD>(IdQuestion), SS_CENTER | SS_NOPREFIX, "STATIC", question, {}});
+    box.items.push_back({56, 56, 36, 16, IDYES, BS_DEFPUSHBUTTON | WS_TABSTOP, "BUTTON", "&Yes", {}});
+    box.items.push_back({108, 56, 36, 16, IDNO, BS_PUSHBUTTON | WS_TABSTOP, "BUTTON", "&No", {}});
+    return DialogBoxIndirectParam(ProgmanInstance, box, hwnd, ConfirmProc, LParamFromPointer(question.c_str()))
+        == IDYES;
+}
+
+// Deletes the chosen group or item once the user has said Yes, with exactly
+// the files that DeleteGroup and DeleteItem remove.
+static void DeleteSelection(HWND hwnd)
+{
+    const auto& groups = Store->Groups();
+    if (SelectedGroup < 0 || SelectedGroup >= static_cast<int>(groups.size())) {
+        MessageBeep(0);
+        return;
+    }
+    const progman::ProgmanGroup& group = groups[static_cast<std::size_t>(SelectedGroup)];
+    bool isItem = SelectedItem >= 0 && SelectedItem < static_cast<int>(group.items.size());
+    std::string groupName = group.name;
+    std::string title = isItem ? group.items[static_cast<std::size_t>(SelectedItem)].title : std::string();
+    std::string question = isItem ? "Are you sure you want to delete the item '" + title + "'?"
+                                  : "Are you sure you want to delete the group '" + groupName + "'?";
+    if (!Confirm(hwnd, question))
+        return;
+    progman::StoreResult done;
+    if (isItem) {
+        // The window's own place in the store, as a conversation has its own.
+        progman::StoreCursor cursor{groupName, {}};
+        Store->ExchangeCursor(cursor);
+        done = Store->DeleteItem(title);
+        Store->ExchangeCursor(cursor);
+    } else {
+        done = Store->DeleteGroup(groupName);
+    }
+    if (!done.ok)
+        MessageBeep(0);
+    UpdateIcons({groupName});
+    // The place it had is taken by the next one, so that Delete may be pressed again.
+    const int count = static_cast<int>(Store->Groups().size());
+    int at = std::min(SelectedGroup, count - 1);
+    int item = -1;
+    if (isItem && at >= 0) {
+        int items = static_cast<int>(Store->Groups()[static_cast<std::size_t>(at)].items.size());
+        item = std::min(SelectedItem, items - 1);
+    }
+    Select(hwnd, at, item);
+    ScrollTo(hwnd, ScrollTop);
+    InvalidateRect(hwnd, nullptr, TRUE);
 }
 
 // --- The DDE server ---------------------------------------------------------------------
@@ -279,6 +616,14 @@ static void OnExecute(HWND hwnd, HWND client, LPARAM lParam)
 {
     HGLOBAL block{HIWORD(static_cast<DWORD>(lParam))};
     progman::ExecuteResult result;
+    std::string selectedName;
+    std::string selectedTitle;
+    if (SelectedGroup >= 0 && SelectedGroup < static_cast<int>(Store->Groups().size())) {
+        const progman::ProgmanGroup& group = Store->Groups()[static_cast<std::size_t>(SelectedGroup)];
+        selectedName = group.name;
+        if (SelectedItem >= 0 && SelectedItem < static_cast<int>(group.items.size()))
+            selectedTitle = group.items[static_cast<std::size_t>(SelectedItem)].title;
+    }
     if (auto conversation = Clients.find(client.value); conversation != Clients.end()) {
         const char* text = static_cast<const char*>(GlobalLock(block));
         if (text) {
@@ -289,12 +634,13 @@ static void OnExecute(HWND hwnd, HWND client, LPARAM lParam)
         }
     }
     PostMessage(client, WM_DDE_ACK, hwnd.value, MAKELPARAM(result.ok ? 0x8000 : 0, block.value));
-    if (result.showGroup) {
-        for (std::size_t g = 0; g < Store->Groups().size(); ++g) {
-            if (Store->FindGroup(*result.showGroup) == &Store->Groups()[g])
-                SelectedGroup = static_cast<int>(g), SelectedItem = -1;
-        }
-    }
+    // The groups may have moved under the selection: it follows them by name,
+    // and ShowGroup's group is chosen and brought into view.
+    std::string shown = result.showGroup.value_or(selectedName);
+    SelectAgain(hwnd, shown, result.showGroup ? std::string() : selectedTitle);
+    if (result.showGroup)
+        Select(hwnd, SelectedGroup, -1);
+    ScrollTo(hwnd, ScrollTop);
     UpdateIcons(result.changedGroups);
     InvalidateRect(hwnd, nullptr, TRUE);
     if (result.exitRequested) {
@@ -348,21 +694,60 @@ LRESULT ProgmanProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_ERASEBKGND: return 1;
-    case WM_SIZE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
+    case WM_SIZE:
+        // Another width has other rows: the selection stays in view.
+        KeepSelectionInView(hwnd);
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
-        std::vector<ItemCell> cells;
-        const ItemCell* cell = CellAt(hwnd, PointFromLParam(lParam), cells);
-        SelectedGroup = cell ? cell->group : -1;
-        SelectedItem = cell ? cell->item : -1;
+        auto [group, item] = PickAt(hwnd, PointFromLParam(lParam));
+        Select(hwnd, group, item);
         InvalidateRect(hwnd, nullptr, TRUE);
-        if (cell && message == WM_LBUTTONDBLCLK)
-            StartItem(cell->group, cell->item);
+        if (item >= 0 && message == WM_LBUTTONDBLCLK)
+            StartItem(group, item);
         return 0;
     }
     case WM_KEYDOWN:
-        if (wParam == VK_RETURN)
+        switch (wParam) {
+        case VK_RETURN: StartItem(SelectedGroup, SelectedItem); break;
+        case VK_DELETE: DeleteSelection(hwnd); break;
+        case VK_UP:
+        case VK_DOWN:
+        case VK_LEFT:
+        case VK_RIGHT:
+        case VK_PRIOR:
+        case VK_NEXT:
+        case VK_HOME:
+        case VK_END: {
+            auto [group, item] = PlaceForKey(hwnd, static_cast<UINT>(wParam));
+            Select(hwnd, group, item);
+            break;
+        }
+        default: break;
+        }
+        return 0;
+    case WM_VSCROLL: OnVScroll(hwnd, wParam, lParam); return 0;
+    case WM_MOUSEWHEEL: {
+        // Three rows of text a notch, as desktops scroll a list.
+        int turn = static_cast<std::int16_t>(static_cast<WORD>(wParam));
+        ScrollTo(hwnd, ScrollTop - turn * 3 * WheelStep / WHEEL_DELTA);
+        return 0;
+    }
+    case WM_INITMENUPOPUP: {
+        HMENU menu{static_cast<WORD>(wParam)};
+        bool any = SelectedGroup >= 0;
+        EnableMenuItem(menu, IdmOpen, MF_BYCOMMAND | (any && SelectedItem >= 0 ? MF_ENABLED : MF_GRAYED));
+        EnableMenuItem(menu, IdmDelete, MF_BYCOMMAND | (any ? MF_ENABLED : MF_GRAYED));
+        return 0;
+    }
+    case WM_COMMAND:
+        if (wParam == IdmOpen)
             StartItem(SelectedGroup, SelectedItem);
+        else if (wParam == IdmDelete)
+            DeleteSelection(hwnd);
+        else if (wParam == IdmExit)
+            SendMessage(hwnd, WM_CLOSE, 0, 0);
         return 0;
     case WM_DDE_INITIATE: OnInitiate(hwnd, HWND{wParam}, lParam); return 0;
     case WM_DDE_EXECUTE: OnExecute(hwnd, HWND{wParam}, lParam); return 0;
@@ -532,10 +917,21 @@ HWND OpenProgmanWindow(HINSTANCE instance, int show)
         TitleFont = CreateFont(-12, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
     MakeAllIcons();
     RECT place = LoadWindowPlace();
-    HWND hwnd = CreateWindow(ProgmanClass, ProgmanTitle, WS_OVERLAPPEDWINDOW, place.left, place.top,
+    ScrollTop = 0;
+    SelectedGroup = SelectedItem = -1;
+    HWND hwnd = CreateWindow(ProgmanClass, ProgmanTitle, WS_OVERLAPPEDWINDOW | WS_VSCROLL, place.left, place.top,
         place.right - place.left, place.bottom - place.top, HWND{}, HMENU{}, instance, nullptr);
     if (!hwnd)
         return nullptr;
+    HMENU file = CreatePopupMenu();
+    AppendMenu(file, MF_STRING, IdmOpen, "&Open\tEnter");
+    AppendMenu(file, MF_STRING, IdmDelete, "&Delete\tDel");
+    AppendMenu(file, MF_SEPARATOR, 0, nullptr);
+    AppendMenu(file, MF_STRING, IdmExit, "E&xit");
+    HMENU bar = CreateMenu();
+    AppendMenu(bar, MF_POPUP, file.value, "&File");
+    SetMenu(hwnd, bar);
+    ScrollTo(hwnd, 0);
     ShowWindow(hwnd, static_cast<UINT>(show));
     UpdateWindow(hwnd);
     return hwnd;

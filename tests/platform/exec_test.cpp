@@ -3,6 +3,7 @@
 // (winexec_child.cpp) that writes down how it was started.
 #include "kernel/exec.h"
 
+#include "kernel/command_line.h"
 #include "kernel/files.h"
 #include "kernel/ready_mark.h"
 #include "kernel/started_program.h"
@@ -157,11 +158,11 @@ TEST_F(WinExecTest, ArgumentsAndShowState)
         std::string line;
     } cases[] = {
         {"one \"two words\" say\\\"hi\\\" c:\\dir\\file.mid", 7, {"one", "two words", "say\"hi\"", "c:\\dir\\file.mid"},
-            7, "one two words say\"hi\" c:\\dir\\file.mid"},
+            7, "one \"two words\" say\\\"hi\\\" c:\\dir\\file.mid"},
         {"", 0, {}, 0, ""},
-        {"  \"\"  x", 42, {"", "x"}, 1, " x"}, // not a show state: the program gets SW_SHOWNORMAL
+        {"  \"\"  x", 42, {"", "x"}, 1, "\"\" x"}, // not a show state: the program gets SW_SHOWNORMAL
         // The host's words are UTF-8, and the program's line Windows-1252 again.
-        {"\"chime \xe9t\xe9.wav\" \x80", 1, {"chime été.wav", "€"}, 1, "chime \xe9t\xe9.wav \x80"},
+        {"\"chime \xe9t\xe9.wav\" \x80", 1, {"chime été.wav", "€"}, 1, "\"chime \xe9t\xe9.wav\" \x80"},
     };
     for (const Case& c : cases) {
         std::string line = std::string(Child) + " " + c.arguments;
@@ -169,7 +170,9 @@ TEST_F(WinExecTest, ArgumentsAndShowState)
         std::optional<Record> record = ReadRecord();
         ASSERT_TRUE(record) << line;
         EXPECT_EQ(record->args, c.words) << line;
+        // The program's line splits back into the words it was started with.
         EXPECT_EQ(record->line, c.line) << line;
+        EXPECT_EQ(HostArguments(record->line), c.words) << line;
         EXPECT_EQ(record->show, c.seenShow) << line;
         EXPECT_EQ(record->startVariables, 0) << "the start variables stay in the started program's environment";
     }

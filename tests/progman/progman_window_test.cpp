@@ -1,11 +1,15 @@
 // progman's window on the headless screen in real time: its groups drawn, a
-// double-click that starts an item, and the DDE server answering in-process.
+// double-click that starts an item, the DDE server answering in-process,
+// scrolling to every group, and deleting after asking.
 #include "progman/ui/progman_window.h"
 
+#include "backend/headless/headless_backend.h"
 #include "gdi/gdi.h"
 #include "kernel/atom.h"
+#include "kernel/keys.h"
 #include "kernel/memory.h"
 #include "progman/core/menu_store.h"
+#include "user/controls.h"
 #include "user/user.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +55,38 @@ fs::path FreshHome(const char* name)
     setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
     return root;
+}
+
+// A client window of `className` in a conversation with the window.
+HWND ConnectedClient(HWND window, const char* className)
+{
+    WNDCLASS wc;
+    wc.lpfnWndProc = ClientProc;
+    wc.lpszClassName = className;
+    RegisterClass(&wc);
+    HWND client = CreateWindow(className, "", 0, 0, 0, 0, 0, HWND{}, HMENU{}, HINSTANCE{}, nullptr);
+    ATOM name = GlobalAddAtom("PROGMAN");
+    SendMessage(window, WM_DDE_INITIATE, client.value, MAKELPARAM(name, name));
+    GlobalDeleteAtom(name);
+    ClientInbox.clear();
+    return client;
+}
+
+// Posts the execute and runs the loop until it is answered; whether it was done.
+bool Execute(HWND window, HWND client, const std::string& command)
+{
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, static_cast<DWORD>(command.size() + 1));
+    std::memcpy(GlobalLock(block), command.c_str(), command.size() + 1);
+    GlobalUnlock(block);
+    PostMessage(window, WM_DDE_EXECUTE, client.value, MAKELPARAM(0, block.value));
+    MSG msg;
+    for (int i = 0; i < 1000 && ClientInbox.empty() && PeekMessage(&msg, HWND{}, 0, 0, PM_REMOVE); ++i)
+        DispatchMessage(&msg);
+    bool acknowledged = !ClientInbox.empty() && (LOWORD(static_cast<DWORD>(ClientInbox.back().second)) & 0x8000);
+    ClientInbox.clear();
+    UpdateWindow(window);
+    GlobalFree(block);
+    return acknowledged;
 }
 
 } // namespace
@@ -134,29 +170,8 @@ TEST(ProgmanWindow, IconsFollowTheExecutes)
     fs::path root = FreshHome("icons");
     HWND window = OpenProgmanWindow(HINSTANCE{}, SW_SHOWNORMAL);
     ASSERT_TRUE(window);
-    WNDCLASS wc;
-    wc.lpfnWndProc = ClientProc;
-    wc.lpszClassName = "ProgmanIconsClient";
-    RegisterClass(&wc);
-    HWND client = CreateWindow("ProgmanIconsClient", "", 0, 0, 0, 0, 0, HWND{}, HMENU{}, HINSTANCE{}, nullptr);
-    ATOM name = GlobalAddAtom("PROGMAN");
-    SendMessage(window, WM_DDE_INITIATE, client.value, MAKELPARAM(name, name));
-    GlobalDeleteAtom(name);
-    ClientInbox.clear();
-    auto execute = [&](const std::string& command) {
-        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, static_cast<DWORD>(command.size() + 1));
-        std::memcpy(GlobalLock(block), command.c_str(), command.size() + 1);
-        GlobalUnlock(block);
-        PostMessage(window, WM_DDE_EXECUTE, client.value, MAKELPARAM(0, block.value));
-        MSG msg;
-        for (int i = 0; i < 1000 && ClientInbox.empty() && PeekMessage(&msg, HWND{}, 0, 0, PM_REMOVE); ++i)
-            DispatchMessage(&msg);
-        bool acknowledged = !ClientInbox.empty() && (LOWORD(static_cast<DWORD>(ClientInbox.back().second)) & 0x8000);
-        ClientInbox.clear();
-        UpdateWindow(window);
-        GlobalFree(block);
-        return acknowledged;
-    };
+    HWND client = ConnectedClient(window, "ProgmanIconsClient");
+    auto execute = [&](const std::string& command) { return Execute(window, client, command); };
     // The first cell of the band at `band` (0, 1, ...) of groups of one row each:
     // a point on the frame of the plain window picture that stands for a program without an icon.
     auto iconAt = [&](int band) {
@@ -185,6 +200,238 @@ TEST(ProgmanWindow, IconsFollowTheExecutes)
     EXPECT_TRUE(iconAt(1)) << "the other's group came with its icon";
 
     DestroyWindow(client);
+    DestroyWindow(window);
+    CloseProgmanResources();
+    fs::remove_all(root);
+}
+
+namespace {
+
+// The chosen group's caption colour, and whether a client row of the window
+// shows it at x = 20 (the captions' left part).
+const COLORREF ChosenCaption = RGB(0, 128, 128);
+
+int ChosenCaptionRow(HWND window)
+{
+    UpdateWindow(window);
+    RECT client;
+    GetClientRect(window, &client);
+    HDC dc = GetDC(window);
+    int row = -1;
+    for (int y = 0; y < client.bottom && row < 0; ++y) {
+        if (GetPixel(dc, 20, y) == ChosenCaption)
+            row = y;
+    }
+    ReleaseDC(window, dc);
+    return row;
+}
+
+void Pump()
+{
+    MSG msg;
+    for (int i = 0; i < 10000 && PeekMessage(&msg, HWND{}, 0, 0, PM_REMOVE); ++i) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+}
+
+HeadlessBackend& Screen()
+{
+    return dynamic_cast<HeadlessBackend&>(ActiveBackend());
+}
+
+void Key(UINT key, bool alt = false)
+{
+    InputEvent down;
+    down.type = InputEvent::Type::KeyDown;
+    down.key = key;
+    down.alt = alt;
+    Screen().Inject(down);
+    InputEvent up = down;
+    up.type = InputEvent::Type::KeyUp;
+    Screen().Inject(up);
+}
+
+// What the confirmation asked, and the key that answers it, pressed from within
+// the box's own loop once the box is there.
+std::string Asked;
+UINT Answer = 0;
+
+void AnswerTheBox(HWND, UINT, UINT id, DWORD)
+{
+    HWND box = GetActiveWindow();
+    char text[256] = "";
+    GetDlgItemText(box, 100, text, sizeof text);
+    if (!*text)
+        return; // not open yet
+    Asked = text;
+    char caption[64] = "";
+    GetWindowText(box, caption, sizeof caption);
+    Asked = std::string(caption) + ": " + Asked;
+    KillTimer(HWND{}, id);
+    Key(Answer);
+}
+
+void AnswerNextBox(UINT key)
+{
+    Asked.clear();
+    Answer = key;
+    SetTimer(HWND{}, 0, 10, AnswerTheBox);
+}
+
+} // namespace
+
+// Two hundred groups run far past the window's bottom: the scroll bar reaches
+// them, and the keys, the wheel and ShowGroup bring the chosen one into view.
+TEST(ProgmanWindow, ScrollsToEveryGroup)
+{
+    fs::path root = FreshHome("scroll");
+    {
+        progman::MenuStore store({progman::DefaultMenuRoots(), "w16-progman", nullptr});
+        store.BeginBatch();
+        for (int g = 0; g < 200; ++g)
+            ASSERT_TRUE(store.CreateGroup("Group " + std::to_string(g)).ok);
+        ASSERT_TRUE(store.CommitBatch().ok);
+    }
+    HWND window = OpenProgmanWindow(HINSTANCE{}, SW_SHOWNORMAL);
+    ASSERT_TRUE(window);
+    int low = 0;
+    int high = 0;
+    GetScrollRange(window, SB_VERT, &low, &high);
+    EXPECT_EQ(low, 0);
+    ASSERT_GT(high, 100) << "a scroll bar over the whole list";
+    EXPECT_EQ(GetScrollPos(window, SB_VERT), 0);
+    EXPECT_EQ(ChosenCaptionRow(window), -1) << "nothing chosen yet";
+
+    struct Step {
+        const char* what;
+        UINT key;
+        bool atTop;
+        bool atBottom;
+    } steps[] = {
+        {"End", VK_END, false, true},
+        {"Home", VK_HOME, true, false},
+        {"Page Down", VK_NEXT, false, false},
+        {"Down", VK_DOWN, false, false},
+        {"Up", VK_UP, false, false},
+        {"Page Up", VK_PRIOR, true, false},
+    };
+    for (const Step& step : steps) {
+        SendMessage(window, WM_KEYDOWN, step.key, 1);
+        int row = ChosenCaptionRow(window);
+        EXPECT_GE(row, 0) << step.what << ": the chosen group is in view";
+        if (step.atTop) {
+            EXPECT_EQ(GetScrollPos(window, SB_VERT), 0) << step.what;
+        }
+        if (step.atBottom) {
+            EXPECT_EQ(GetScrollPos(window, SB_VERT), high) << step.what;
+        }
+    }
+    // Page Down moves the choice on by about a window's height.
+    int homeRow = ChosenCaptionRow(window);
+    SendMessage(window, WM_KEYDOWN, VK_NEXT, 1);
+    EXPECT_GT(ChosenCaptionRow(window), homeRow + 98);
+    for (int i = 0; i < 3; ++i)
+        SendMessage(window, WM_KEYDOWN, VK_NEXT, 1);
+    EXPECT_GT(GetScrollPos(window, SB_VERT), 3 * 98);
+    EXPECT_GE(ChosenCaptionRow(window), 0);
+
+    // The wheel scrolls the list, not the choice; a notch away from the user goes up.
+    SendMessage(window, WM_KEYDOWN, VK_HOME, 1);
+    SendMessage(window, WM_MOUSEWHEEL, static_cast<WORD>(-2 * WHEEL_DELTA), 0);
+    int wheeled = GetScrollPos(window, SB_VERT);
+    EXPECT_GT(wheeled, 0);
+    EXPECT_EQ(ChosenCaptionRow(window), -1) << "the chosen group scrolled out of view";
+    SendMessage(window, WM_MOUSEWHEEL, static_cast<WORD>(WHEEL_DELTA), 0);
+    EXPECT_LT(GetScrollPos(window, SB_VERT), wheeled);
+    EXPECT_GT(GetScrollPos(window, SB_VERT), 0);
+    SendMessage(window, WM_VSCROLL, SB_BOTTOM, 0);
+    EXPECT_EQ(GetScrollPos(window, SB_VERT), high);
+    SendMessage(window, WM_VSCROLL, SB_TOP, 0);
+    EXPECT_EQ(GetScrollPos(window, SB_VERT), 0);
+
+    // ShowGroup from an installer brings its group into view.
+    HWND client = ConnectedClient(window, "ProgmanScrollClient");
+    ASSERT_TRUE(Execute(window, client, "[ShowGroup(Group 150,1)]"));
+    int shown = GetScrollPos(window, SB_VERT);
+    EXPECT_GT(shown, 0);
+    EXPECT_LT(shown, high);
+    EXPECT_GE(ChosenCaptionRow(window), 0) << "the shown group is in view";
+
+    DestroyWindow(client);
+    DestroyWindow(window);
+    CloseProgmanResources();
+    fs::remove_all(root);
+}
+
+// The Delete key and File, Delete remove the chosen item or group once the user
+// has said Yes, with its files; No keeps it.
+TEST(ProgmanWindow, DeletesTheChosenGroupOrItemAfterAskingFirst)
+{
+    fs::path root = FreshHome("delete");
+    progman::MenuStoreOptions options{progman::DefaultMenuRoots(), "w16-progman", nullptr};
+    fs::path oneEntry;
+    {
+        progman::MenuStore store(options);
+        ASSERT_TRUE(store.CreateGroup("Keep").ok);
+        ASSERT_TRUE(store.AddItem({"/bin/true", std::string("Stay"), "", 0, "", 0, false}).ok);
+        ASSERT_TRUE(store.CreateGroup("Doomed").ok);
+        ASSERT_TRUE(store.AddItem({"/bin/true", std::string("One"), "", 0, "", 0, false}).ok);
+        ASSERT_TRUE(store.AddItem({"/bin/true", std::string("Two"), "", 0, "", 0, false}).ok);
+        oneEntry = store.DesktopFilePath(store.FindGroup("Doomed")->items[0]);
+    }
+    ASSERT_TRUE(fs::exists(oneEntry));
+    HWND window = OpenProgmanWindow(HINSTANCE{}, SW_SHOWNORMAL);
+    ASSERT_TRUE(window);
+    SetActiveWindow(window);
+    auto stored = [&] {
+        progman::MenuStore store(options);
+        store.Load();
+        std::string listing;
+        for (const auto& group : store.Groups()) {
+            listing += group.name + ":";
+            for (const auto& item : group.items)
+                listing += " " + item.title;
+            listing += ";";
+        }
+        return listing;
+    };
+    // The second band: its caption at 6 + 98, its first item's cell below it.
+    const int doomedCaption = 6 + 98 + 10;
+    const int doomedFirstItem = 6 + 98 + 22 + 30;
+
+    Key(VK_DELETE);
+    Pump();
+    EXPECT_EQ(stored(), "Keep: Stay;Doomed: One Two;") << "nothing chosen, nothing deleted";
+
+    SendMessage(window, WM_LBUTTONDOWN, 0, MAKELPARAM(40, doomedFirstItem));
+    AnswerNextBox(VK_ESCAPE);
+    Key(VK_DELETE);
+    Pump();
+    EXPECT_EQ(Asked, "Delete: Are you sure you want to delete the item 'One'?");
+    EXPECT_EQ(stored(), "Keep: Stay;Doomed: One Two;") << "No keeps it";
+
+    AnswerNextBox(VK_RETURN);
+    Key(VK_DELETE);
+    Pump();
+    EXPECT_EQ(Asked, "Delete: Are you sure you want to delete the item 'One'?");
+    EXPECT_EQ(stored(), "Keep: Stay;Doomed: Two;");
+    EXPECT_FALSE(fs::exists(oneEntry));
+
+    // The group through the File menu: Alt+F, then D for Delete.
+    SendMessage(window, WM_LBUTTONDOWN, 0, MAKELPARAM(40, doomedCaption));
+    AnswerNextBox(VK_RETURN);
+    Key('F', true);
+    InputEvent d;
+    d.type = InputEvent::Type::Char;
+    d.ch = 'd';
+    Screen().Inject(d);
+    Pump();
+    EXPECT_EQ(Asked, "Delete: Are you sure you want to delete the group 'Doomed'?");
+    EXPECT_EQ(stored(), "Keep: Stay;");
+    EXPECT_EQ(fs::exists(root / "data" / "desktop-directories" / "w16-progman-doomed.directory"), false);
+    EXPECT_TRUE(fs::exists(root / "data" / "desktop-directories" / "w16-progman-keep.directory"));
+
     DestroyWindow(window);
     CloseProgmanResources();
     fs::remove_all(root);

@@ -61,15 +61,11 @@ int VolmirexMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int)
 {
     ViewerInstance = instance;
     LoadPictureInformation();
-    // A name holding a blank comes quoted, as the layer passes such a word on;
-    // an unquoted line is the name as it stands.
-    std::string mediaName = commandLine ? commandLine : "";
-    if (!mediaName.empty() && mediaName.front() == '"') {
-        std::vector<std::string> words = SplitArguments(mediaName);
-        mediaName.clear();
-        for (const std::string& word : words)
-            mediaName += (mediaName.empty() ? "" : " ") + word;
-    }
+    // The words of the line are one name joined with single blanks; a word
+    // that holds a blank of its own comes quoted and keeps it.
+    std::string mediaName;
+    for (const std::string& word : SplitArguments(commandLine ? commandLine : ""))
+        mediaName += (mediaName.empty() ? "" : " ") + word;
     std::strncpy(MediaFileName, mediaName.c_str(), sizeof MediaFileName - 1);
     MediaFileName[sizeof MediaFileName - 1] = '\0';
     const char* templateName = (PictureRecord.Flags() & NoBorder) ? "MainBoxNoBorder" : "MainBox";

@@ -815,6 +815,22 @@ void SdlBackend::Translate(const SDL_Event& e, std::vector<InputEvent>& out)
             out.push_back(in);
         break;
     }
+    case SDL_MOUSEWHEEL: {
+        Native* n = FindNative(e.wheel.windowID);
+        if (!n || e.wheel.y == 0)
+            break;
+        InputEvent in;
+        in.type = InputEvent::Type::Wheel;
+        in.window = n->window;
+        // A desktop set to "natural" scrolling reports the turn the other way round.
+        in.wheel = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+        int x = 0;
+        int y = 0;
+        SDL_GetMouseState(&x, &y);
+        in.screen = ToScreen(*n, x, y);
+        out.push_back(in);
+        break;
+    }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
         Native* n = FindNative(e.button.windowID);

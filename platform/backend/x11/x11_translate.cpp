@@ -287,6 +287,19 @@ void X11Translator::OnButton(const void* event, bool down, std::vector<InputEven
     X11WindowState* n = m_host.FindWindow(b->event);
     if (n && down)
         m_host.UserActed(b->event, b->time);
+    // X reports each notch of the wheel as a press and a release of button 4 (away
+    // from the user) or 5 (towards); the press alone is the notch.
+    if (n && (b->detail == 4 || b->detail == 5)) {
+        if (down) {
+            InputEvent wheel;
+            wheel.type = InputEvent::Type::Wheel;
+            wheel.window = n->window;
+            wheel.wheel = b->detail == 4 ? 1 : -1;
+            wheel.screen = {ToLayer(b->root_x), ToLayer(b->root_y)};
+            out.push_back(wheel);
+        }
+        return;
+    }
     if (!n || (b->detail != 1 && b->detail != 3))
         return;
     m_host.Clicked(*n);

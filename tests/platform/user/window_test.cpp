@@ -646,5 +646,106 @@ TEST(SystemMenuBox, ADoubleClickThatReachesTheWindowClosesItUnlessCloseIsGreyed)
     }
 }
 
+// Logs each turn of the wheel with the window it reached in place of lParam.
+LRESULT LogWheelTurns(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_MOUSEWHEEL)
+        WindowLog.push_back({message, wParam, static_cast<LPARAM>(hwnd.value)});
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+// A turn of the wheel goes to the window under the pointer, a notch as
+// WHEEL_DELTA, away from the user positive; a child hands it to its parent.
+TEST_F(Windows, TheWheelReachesTheWindowUnderThePointer)
+{
+    HWND top = MakeWindow();
+    HWND child =
+        CreateWindow("TestWindow", "", WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, top, HMENU{1}, HINSTANCE{}, nullptr);
+    driver.RunUntilIdle();
+    struct Case {
+        POINT at;
+        int notches;
+        std::vector<HWND> reached;
+    } cases[] = {
+        {CentreOnScreen(top), -2, {top}}, {CentreOnScreen(child), 1, {child, top}},
+        {{1000, 760}, 1, {}}, // over no window of ours
+    };
+    for (const Case& c : cases) {
+        WindowLog.clear();
+        std::vector<HWND> reached;
+        for (HWND window : {top, child})
+            SubclassWindow(window, LogWheelTurns);
+        InputEvent wheel;
+        wheel.type = InputEvent::Type::Wheel;
+        wheel.wheel = c.notches;
+        wheel.screen = c.at;
+        driver.Screen().Inject(wheel);
+        driver.RunUntilIdle();
+        for (const Logged& l : WindowLog) {
+            reached.push_back(HWND{static_cast<WORD>(l.lParam)});
+            EXPECT_EQ(static_cast<std::int16_t>(l.wParam), c.notches * WHEEL_DELTA);
+        }
+        EXPECT_EQ(reached, c.reached) << c.at.x << "," << c.at.y;
+    }
+    DestroyWindow(top);
+}
+
+// A menu bar lies under the caption and takes its height from the client area;
+// a press on one of its items opens that popup, Alt and the item's letter too,
+// and the choice comes as WM_COMMAND.
+TEST_F(Windows, AMenuBarOpensItsPopupsAndSendsTheChoice)
+{
+    HWND hwnd = MakeWindow();
+    RECT before;
+    GetClientRect(hwnd, &before);
+    HMENU file = CreatePopupMenu();
+    AppendMenu(file, MF_STRING, 41, "&Open");
+    AppendMenu(file, MF_STRING, 42, "&Delete");
+    HMENU bar = CreateMenu();
+    AppendMenu(bar, MF_POPUP, file.value, "&File");
+    ASSERT_TRUE(SetMenu(hwnd, bar));
+    EXPECT_EQ(GetMenu(hwnd), bar);
+    EXPECT_EQ(GetSubMenu(bar, 0), file);
+    driver.RunUntilIdle();
+    RECT after;
+    GetClientRect(hwnd, &after);
+    EXPECT_EQ(after.bottom, before.bottom - GetSystemMetrics(SM_CYMENU));
+    POINT origin{0, 0};
+    ClientToScreen(hwnd, &origin);
+    const POINT onFile{origin.x + 12, origin.y - GetSystemMetrics(SM_CYMENU) / 2};
+    EXPECT_EQ(SendMessage(hwnd, WM_NCHITTEST, 0, MAKELPARAM(static_cast<WORD>(onFile.x), static_cast<WORD>(onFile.y))),
+        HTMENU);
+
+    auto commands = [] {
+        std::vector<WPARAM> chosen;
+        for (const Logged& l : WindowLog)
+            if (l.message == WM_COMMAND)
+                chosen.push_back(l.wParam);
+        return chosen;
+    };
+    WindowLog.clear();
+    driver.Then([&] { driver.Type("d"); });
+    driver.ClickAt(onFile);
+    driver.RunUntilIdle();
+    EXPECT_EQ(commands(), std::vector<WPARAM>{42});
+    EXPECT_EQ(WindowMessages({WM_INITMENUPOPUP}).size(), 1u);
+
+    WindowLog.clear();
+    driver.Then([&] { driver.Key(VK_RETURN); });
+    driver.Key('F', true);
+    driver.RunUntilIdle();
+    EXPECT_EQ(commands(), std::vector<WPARAM>{41}) << "Alt+F opened it, Enter chose its first item";
+
+    WindowLog.clear();
+    driver.Then([&] { driver.Key(VK_ESCAPE); });
+    driver.Key('F', true);
+    driver.RunUntilIdle();
+    EXPECT_TRUE(commands().empty()) << "Escape closed it without a choice";
+
+    DestroyWindow(hwnd); // and the bar with its popup
+    EXPECT_EQ(GetMenuItemCount(bar), -1);
+    EXPECT_EQ(GetMenuItemCount(file), -1);
+}
+
 } // namespace
 } // namespace w16

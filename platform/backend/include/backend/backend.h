@@ -29,6 +29,7 @@ struct InputEvent {
         MouseDown,
         MouseUp,
         MouseMove,
+        Wheel, // the mouse's wheel turned by `wheel` notches, away from the user when positive
         KeyDown,
         KeyUp,
         Char,         // one typed Windows-1252 character
@@ -45,6 +46,7 @@ struct InputEvent {
     POINT screen;     // mouse events
     int button = 1;   // 1 left, 2 right
     int clicks = 1;   // 2 for the second press of a double-click, as the desktop counts them
+    int wheel = 0;    // Wheel
     UINT key = 0;     // virtual key for key events
     bool alt = false; // Alt held with a key
     bool shift = false;

@@ -71,6 +71,11 @@ inline constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
 inline constexpr UINT WM_RBUTTONDOWN = 0x0204;
 inline constexpr UINT WM_RBUTTONUP = 0x0205;
 inline constexpr UINT WM_RBUTTONDBLCLK = 0x0206;
+// The mouse's wheel turned: wParam is the turn as a signed WORD, WHEEL_DELTA a
+// notch away from the user, lParam the pointer's place on the screen. It goes to
+// the window under the pointer; DefWindowProc hands it to the parent.
+inline constexpr UINT WM_MOUSEWHEEL = 0x020A;
+inline constexpr int WHEEL_DELTA = 120;
 inline constexpr UINT WM_DDE_FIRST = 0x03E0;
 inline constexpr UINT WM_DDE_INITIATE = WM_DDE_FIRST + 0;
 inline constexpr UINT WM_DDE_TERMINATE = WM_DDE_FIRST + 1;
@@ -129,6 +134,7 @@ inline constexpr int HTNOWHERE = 0;
 inline constexpr int HTCLIENT = 1;
 inline constexpr int HTCAPTION = 2;
 inline constexpr int HTSYSMENU = 3;
+inline constexpr int HTMENU = 5;
 inline constexpr int HTMINBUTTON = 8;
 inline constexpr int HTMAXBUTTON = 9;
 inline constexpr int HTBORDER = 18;
