@@ -146,13 +146,16 @@ void Reframe(Window* d, HWND focus)
     }
 }
 
+// The control that last had the focus gets it back as it was, its caret where
+// the user left it; without one the dialog manager picks the first tab stop
+// itself, and that is one of its own moves.
 void RestoreDialogFocus(Window* d)
 {
     HWND target = d->lastFocus;
-    if (!WindowOf(target) || !IsDescendant(d->self, target) || !IsWindowEnabled(target))
-        target = FirstTabStop(d->self);
-    if (target)
+    if (WindowOf(target) && IsDescendant(d->self, target) && IsWindowEnabled(target))
         SetFocus(target);
+    else if (HWND first = FirstTabStop(d->self))
+        MoveDialogFocus(first);
 }
 
 } // namespace
@@ -325,10 +328,10 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const DialogTemplate* t, HWND 
         }
     }
     HWND first = FirstTabStop(dialog);
+    // A procedure that sets no focus leaves the first one to the dialog's
+    // activation, which selects an edit field's text as any first focus does.
     if (SendMessage(dialog, WM_INITDIALOG, first.value, param) && WindowOf(first))
         MoveDialogFocus(first);
-    if ((d = WindowOf(dialog)) && !WindowOf(d->lastFocus))
-        d->lastFocus = first;
     return dialog;
 }
 

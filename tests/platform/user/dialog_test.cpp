@@ -238,12 +238,15 @@ TEST_F(Dialogs, FocusGoesToTheFirstTabStopOnlyWhenInitialisationSaysSo)
 
 // When the dialog manager moves the focus into an edit field, the field's text is
 // selected and what is typed replaces it; a click only places the caret.
+// A procedure that sets no focus and answers FALSE leaves the first focus to
+// the dialog's activation, which is as much the dialog manager's move.
 TEST_F(Dialogs, TheDialogManagersFocusSelectsAnEditFieldsText)
 {
+    static BOOL initialisationAnswer;
     auto proc = [](HWND dialog, UINT message, WPARAM, LPARAM) -> BOOL {
         if (message == WM_INITDIALOG) {
             SetDlgItemText(dialog, IdNameField, "30");
-            return TRUE;
+            return initialisationAnswer;
         }
         return FALSE;
     };
@@ -251,10 +254,12 @@ TEST_F(Dialogs, TheDialogManagersFocusSelectsAnEditFieldsText)
         const char* name;
         std::function<void(TestDriver&, HWND dialog, HWND edit)> move; // leaves the caret inside the text first
         const char* typed;
+        BOOL answer = TRUE; // what the procedure answers WM_INITDIALOG
     };
     auto caretInside = [](HWND edit) { SendMessage(edit, EM_SETSEL, 0, MAKELPARAM(1, 1)); };
     const Case cases[] = {
         {"the first focus", [](TestDriver&, HWND, HWND) {}, "7"},
+        {"the first focus, left to the activation", [](TestDriver&, HWND, HWND) {}, "7", FALSE},
         {"Tab from the last stop",
             [&](TestDriver& d, HWND dialog, HWND edit) {
                 caretInside(edit);
@@ -287,6 +292,7 @@ TEST_F(Dialogs, TheDialogManagersFocusSelectsAnEditFieldsText)
     };
     for (const Case& c : cases) {
         std::string text;
+        initialisationAnswer = c.answer;
         driver.Then([&] {
             HWND dialog = ActiveDialog();
             HWND edit = GetDlgItem(dialog, IdNameField);
