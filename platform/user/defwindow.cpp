@@ -188,7 +188,10 @@ LRESULT OpenSystemMenu(Window* w, WPARAM wParam)
     std::optional<DWORD> boxPress;
     if ((wParam & 0xFFF0) == SC_MOUSEMENU)
         boxPress = GetMessageTime();
-    UINT choice = TrackSystemMenu(top, {r.left + in.left, r.top + in.top}, boxPress);
+    // Under the caption, over the menu bar where there is one.
+    RECT bar = MenuBarRect(top);
+    int below = IsRectEmpty(&bar) ? in.top : bar.top;
+    UINT choice = TrackSystemMenu(top, {r.left + in.left, r.top + below}, boxPress);
     if (choice && IsWindow(top->self))
         SendMessage(top->self, WM_SYSCOMMAND, choice, 0);
     return 0;
