@@ -8,6 +8,7 @@
 #include "dde/dde.h"
 #include "gdi/gdi.h"
 #include "kernel/atom.h"
+#include "kernel/clock.h"
 #include "kernel/codepage.h"
 #include "kernel/exec.h"
 #include "kernel/icon.h"
@@ -20,12 +21,14 @@
 #include "user/dialog_template.h"
 #include "user/menu.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -611,6 +614,22 @@ static void OnInitiate(HWND hwnd, HWND client, LPARAM lParam)
 
 static void SaveWindowPlace(HWND hwnd);
 static void ReleaseInstanceLock();
+static void ExitWhenOthersAreDone(HWND hwnd);
+
+// An ExitProgman that waits for other installers' conversations to end.
+struct PendingExitState {
+    bool asked = false;
+    bool saves = false;
+    HWND asker;
+    DWORD since = 0;
+};
+static PendingExitState PendingExit;
+constexpr UINT ExitCheckTimer = 1;
+// A conversation whose program has gone is seen at the next look.
+constexpr UINT ExitCheckPeriod = 1000;
+// A conversation that is neither ended nor gone is not waited for without end:
+// an installer sends its commands in one go, in seconds.
+constexpr DWORD ExitWaitLimit = 5 * 60 * 1000;
 
 static void OnExecute(HWND hwnd, HWND client, LPARAM lParam)
 {
@@ -644,16 +663,42 @@ static void OnExecute(HWND hwnd, HWND client, LPARAM lParam)
     UpdateIcons(result.changedGroups);
     InvalidateRect(hwnd, nullptr, TRUE);
     if (result.exitRequested) {
-        if (result.saveRequested)
-            SaveWindowPlace(hwnd);
-        DestroyWindow(hwnd);
+        PendingExit.saves = PendingExit.saves || result.saveRequested;
+        PendingExit.asker = client;
+        if (!PendingExit.asked) {
+            PendingExit.asked = true;
+            PendingExit.since = GetTickCount();
+            SetTimer(hwnd, ExitCheckTimer, ExitCheckPeriod, nullptr);
+        }
+        ExitWhenOthersAreDone(hwnd);
     }
+}
+
+// An installer that is done asks Program Manager to end, while others may be in
+// the middle of their own conversations: the end waits until every other one is
+// over, by its terminate or its program's going, and at most ExitWaitLimit.
+static void ExitWhenOthersAreDone(HWND hwnd)
+{
+    if (!PendingExit.asked)
+        return;
+    for (auto it = Clients.begin(); it != Clients.end();)
+        it = IsWindow(HWND{it->first}) ? std::next(it) : Clients.erase(it);
+    bool othersTalking = std::any_of(Clients.begin(), Clients.end(),
+        [](const auto& conversation) { return conversation.first != PendingExit.asker.value; });
+    if (othersTalking && GetTickCount() - PendingExit.since < ExitWaitLimit)
+        return;
+    KillTimer(hwnd, ExitCheckTimer);
+    if (PendingExit.saves)
+        SaveWindowPlace(hwnd);
+    PendingExit = {};
+    DestroyWindow(hwnd);
 }
 
 static void OnTerminate(HWND hwnd, HWND client)
 {
     if (Clients.erase(client.value))
         PostMessage(client, WM_DDE_TERMINATE, hwnd.value, 0);
+    ExitWhenOthersAreDone(hwnd);
 }
 
 // --- The window's place between runs ------------------------------------------------------
@@ -752,6 +797,10 @@ LRESULT ProgmanProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DDE_INITIATE: OnInitiate(hwnd, HWND{wParam}, lParam); return 0;
     case WM_DDE_EXECUTE: OnExecute(hwnd, HWND{wParam}, lParam); return 0;
     case WM_DDE_TERMINATE: OnTerminate(hwnd, HWND{wParam}); return 0;
+    case WM_TIMER:
+        if (wParam == ExitCheckTimer)
+            ExitWhenOthersAreDone(hwnd);
+        return 0;
     case WM_CLOSE:
         SaveWindowPlace(hwnd);
         DestroyWindow(hwnd);

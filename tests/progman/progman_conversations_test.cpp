@@ -155,3 +155,44 @@ TEST(ProgmanConversations, ASecondProgramManagerGivesWayToTheFirst)
         first.Finish();
     }
 }
+
+// An installer that is done asks Program Manager to end; others still talking
+// keep it until they are done, whether they end their conversation or vanish.
+TEST(ProgmanConversations, AnExitWaitsForTheOtherInstallersToFinish)
+{
+    for (bool vanishes : {false, true}) {
+        SCOPED_TRACE(vanishes ? "the other installer vanishes" : "the other installer ends its conversation");
+        Desk desk(vanishes ? "exit-vanish" : "exit-wait");
+        PeerProcess progman = StartProgram(PROGMAN_PATH, {}, desk.environment);
+        PeerProcess first = StartPeer({"client", "PROGMAN", "PROGMAN"}, desk.environment);
+        PeerProcess second = StartPeer({"client", "PROGMAN", "PROGMAN"}, desk.environment);
+        for (PeerProcess* client : {&first, &second}) {
+            client->Say("connect");
+            ASSERT_EQ(client->ReadLine(), "connected");
+        }
+        first.Say("[CreateGroup(First)][AddItem(c:\\first\\first.exe,First)][ExitProgman(1)]");
+        EXPECT_EQ(first.ReadLine(), "ack 1");
+        first.Finish();
+        EXPECT_EQ(ExitWithin(progman, std::chrono::milliseconds(1500)), std::nullopt)
+            << "Program Manager ended while another installer was still talking to it";
+        second.Say("[CreateGroup(Second)][AddItem(c:\\second\\second.exe,Second)]");
+        EXPECT_EQ(second.ReadLine(), "ack 1");
+        if (vanishes) {
+            second.Finish(SIGKILL);
+        } else {
+            std::fclose(second.in);
+            second.in = nullptr;
+            second.Finish();
+        }
+        EXPECT_EQ(ExitWithin(progman, std::chrono::seconds(10)), 0) << "Program Manager did not end after the last";
+        progman.Finish(SIGKILL);
+
+        progman::MenuStore store = desk.Store();
+        for (const char* name : {"First", "Second"}) {
+            const progman::ProgmanGroup* group = store.FindGroup(name);
+            ASSERT_TRUE(group) << name;
+            ASSERT_EQ(group->items.size(), 1u) << name;
+            EXPECT_EQ(group->items[0].title, name);
+        }
+    }
+}
