@@ -113,6 +113,22 @@ private:
         diagnostics_.Error(where.file, where.line, message);
     }
 
+    // The file a line names; none, with the line's error, when it is missing or a
+    // folder. A folder is no input of the build: "." or ".." would name one
+    // outside the script's own.
+    std::optional<std::filesystem::path> NamedFile(const std::string& name, const Location& where)
+    {
+        std::optional<std::filesystem::path> file = Locate(script_, name, search_);
+        std::error_code error;
+        if (!file)
+            Fail(where, NotFound(name, search_));
+        else if (std::filesystem::is_directory(*file, error))
+            Fail(where, Quoted(name) + " is a folder, not a file");
+        else
+            return file;
+        return std::nullopt;
+    }
+
     // SYMBOLS FILE: a header of control numbers that every dialog of the script sees.
     void SymbolsLine(const std::vector<Token>& t, const Location& where)
     {
@@ -122,9 +138,9 @@ private:
         if (firstResourceLine_)
             return Fail(where,
                 "SYMBOLS must come before the first resource (line " + std::to_string(firstResourceLine_) + ")");
-        const std::optional<std::filesystem::path> file = Locate(script_, t[1].text, search_);
+        const std::optional<std::filesystem::path> file = NamedFile(t[1].text, where);
         if (!file)
-            return Fail(where, NotFound(t[1].text, search_));
+            return;
         // Read twice, every name of the header would be reported as defined twice.
         std::error_code error;
         const std::filesystem::path same = std::filesystem::weakly_canonical(*file, error);
@@ -168,9 +184,9 @@ private:
             return fail(
                 t[1].text + " " + Quoted(t[0].text) + " is already defined on line " + std::to_string(it->second));
 
-        const std::optional<std::filesystem::path> located = Locate(script_, t[2].text, search_);
+        const std::optional<std::filesystem::path> located = NamedFile(t[2].text, where);
         if (!located)
-            return fail(NotFound(t[2].text, search_));
+            return std::nullopt;
         const std::filesystem::path& file = *located;
         inputs_.push_back(file);
         std::optional<std::string> bytes = ReadWholeFile(file);
