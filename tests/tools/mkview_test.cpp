@@ -11,15 +11,18 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <thread>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace mkview;
@@ -976,6 +979,66 @@ TEST(MkviewTool, ASequenceFromAFolderOrAGlobInNameOrder)
     }
 }
 
+// A private X server (Xvfb) of the given screen, ended with the test however
+// the test ends: it is started directly, not through a shell, so that it holds
+// none of the test's output streams (which ctest reads until they close), and it
+// is told to end should this process die first.
+class PrivateScreen {
+public:
+    explicit PrivateScreen(const char* screen)
+    {
+        int ready[2];
+        if (pipe2(ready, O_CLOEXEC) != 0)
+            return;
+        pid = fork();
+        if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            const int devnull = open("/dev/null", O_RDWR);
+            dup2(devnull, 0);
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+            dup2(ready[1], 3); // dup2 clears the close-on-exec flag of the copy
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp",
+                static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(ready[1]);
+        // Xvfb writes its display's number once it accepts clients; an end of
+        // the pipe before that is a server that failed to start.
+        char buffer[16];
+        std::size_t got = 0;
+        while (pid > 0 && got < sizeof buffer) {
+            const ssize_t n = read(ready[0], buffer + got, sizeof buffer - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += static_cast<std::size_t>(n);
+            if (std::memchr(buffer, '\n', got) != nullptr)
+                break;
+        }
+        close(ready[0]);
+        const std::string text(buffer, got);
+        if (!text.empty() && text.back() == '\n')
+            display = ":" + text.substr(0, text.size() - 1);
+    }
+    ~PrivateScreen()
+    {
+        if (pid <= 0)
+            return;
+        kill(pid, SIGTERM);
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    PrivateScreen(const PrivateScreen&) = delete;
+    PrivateScreen& operator=(const PrivateScreen&) = delete;
+
+    std::string display; // empty when the server did not start
+private:
+    pid_t pid = -1;
+};
+
 // With a display, --fit-screen takes its screen's size: a private Xvfb of 800 × 600.
 TEST(MkviewTool, FitScreenTakesTheDisplaysScreen)
 {
@@ -984,23 +1047,14 @@ TEST(MkviewTool, FitScreenTakesTheDisplaysScreen)
     const fs::path work = fs::path(testing::TempDir()) / "mkview-screen";
     fs::remove_all(work);
     Made(work, "photo.png", "ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=1920x1080 -frames:v 1 photo.png");
-    const std::string start = "cd '" + work.string()
-        + "' && { Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>display 2>/dev/null & echo $! >pid; }";
-    ASSERT_EQ(0, std::system(start.c_str()));
-    std::string display;
-    for (int i = 0; i < 500 && display.empty(); ++i) {
-        std::ifstream(work / "display") >> display;
-        if (display.empty())
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    int status = -1;
+    {
+        const PrivateScreen screen("800x600x24");
+        ASSERT_FALSE(screen.display.empty()) << "Xvfb gave no display";
+        setenv("DISPLAY", screen.display.c_str(), 1);
+        status = RunTool(work, "--out copy --fit-screen photo.png");
+        unsetenv("DISPLAY");
     }
-    ASSERT_FALSE(display.empty()) << "Xvfb gave no display";
-    setenv("DISPLAY", (":" + display).c_str(), 1);
-    const int status = RunTool(work, "--out copy --fit-screen photo.png");
-    unsetenv("DISPLAY");
-    pid_t xvfb = 0;
-    std::ifstream(work / "pid") >> xvfb;
-    if (xvfb > 0)
-        kill(xvfb, SIGTERM);
     ASSERT_EQ(0, status);
     const RgbaImage back = PictureOf(work / "copy");
     EXPECT_EQ(800, back.width); // 1920 x 1080 into 800 x 580, the screen less the caption

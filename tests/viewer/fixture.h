@@ -161,8 +161,9 @@ protected:
         // ends at once: as the subreaper, this process becomes its parent, so it
         // is a child here from WinExec's return until it has been reaped.
         ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
         root = fs::path(::testing::TempDir())
-            / (std::string("w16-volmirex-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+            / (std::string("w16-volmirex-") + test->test_suite_name() + "-" + test->name());
         fs::remove_all(root);
         fs::create_directories(root);
         saved = fs::current_path();
