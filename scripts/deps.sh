@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   libfreetype-dev libfontconfig-dev zlib1g-dev fontconfig
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-opensymbol fonts-urw-base35
-  librsvg2-bin clang libclang-rt-14-dev
+  librsvg2-bin clang libclang-rt-14-dev llvm-14
   libsdl2-dev
   libxcb1-dev libxcb-shm0-dev libxkbcommon-dev libxkbcommon-x11-dev libxcb-xkb-dev libxcb-xtest0-dev
   libfluidsynth-dev timgm6mb-soundfont
