@@ -425,8 +425,8 @@ void SdlBackend::Update(Native& n, const TopLevelView& view, SDL_Window* owner)
             n.wholePending = true;
         }
     }
-    if (n.wholePending && !m_pendingSince)
-        m_pendingSince = std::chrono::steady_clock::now();
+    if (n.wholePending)
+        m_present.Mark();
 }
 
 void SdlBackend::TopLevelsChanged(const std::vector<TopLevelView>& windows)
@@ -459,8 +459,7 @@ void SdlBackend::TopLevelsChanged(const std::vector<TopLevelView>& windows)
             next.push_back(std::move(n));
         } else if (auto made = Make(*view, owner)) {
             next.push_back(std::move(*made));
-            if (!m_pendingSince)
-                m_pendingSince = std::chrono::steady_clock::now();
+            m_present.Mark();
         }
     }
     std::reverse(next.begin(), next.end());
@@ -562,8 +561,7 @@ void SdlBackend::CopyToWindow(Native& n, RECT area)
     if (SDL_MUSTLOCK(target))
         SDL_UnlockSurface(target);
     n.pending.push_back({area.left * s, area.top * s, width, Height(area) * s});
-    if (!m_pendingSince)
-        m_pendingSince = std::chrono::steady_clock::now();
+    m_present.Mark();
 }
 
 // A window the desktop made larger than the layer's picture (a tiling window
@@ -583,8 +581,7 @@ void SdlBackend::FillBeyondPicture(Native& n)
         {0, h, std::min(w, target->w), std::max(0, target->h - h)}};
     SDL_FillRects(target, parts, 2, colour);
     n.pending.push_back({0, 0, target->w, target->h});
-    if (!m_pendingSince)
-        m_pendingSince = std::chrono::steady_clock::now();
+    m_present.Mark();
 }
 
 void SdlBackend::Present(WORD window, const RECT& dirty)
@@ -605,26 +602,20 @@ void SdlBackend::Flush()
 {
     if (Lost())
         return;
-    for (Native& n : m_windows) {
-        if (n.wholePending) {
-            n.wholePending = false;
-            n.pending.clear();
-            FillBeyondPicture(n);
-            if (n.surface)
-                CopyToWindow(n, n.surface->Bounds());
-        }
-        if (n.pending.empty())
-            continue;
+    auto drawWhole = [this](Native& n) {
+        FillBeyondPicture(n);
+        if (n.surface)
+            CopyToWindow(n, n.surface->Bounds());
+    };
+    auto send = [](Native& n) {
         // Many small parts (a dialog's controls) go out as the one rectangle around
         // them: one image request is cheaper than many, and their gaps are few.
         SDL_Rect all = n.pending.front();
         for (const SDL_Rect& r : n.pending)
             SDL_UnionRect(&all, &r, &all);
-        n.pending.clear();
         SDL_UpdateWindowSurfaceRects(n.sdl.get(), &all, 1);
-        m_flushed = true;
-    }
-    m_pendingSince.reset();
+    };
+    m_present.Flush(m_windows, drawWhole, send);
 }
 
 // --- Input -----------------------------------------------------------------------
@@ -725,8 +716,7 @@ void SdlBackend::TranslateWindowEvent(const SDL_WindowEvent& e, std::vector<Inpu
     case SDL_WINDOWEVENT_SIZE_CHANGED: {
         // A new window surface: nothing of the picture is in it yet.
         n->wholePending = true;
-        if (!m_pendingSince)
-            m_pendingSince = std::chrono::steady_clock::now();
+        m_present.Mark();
         SIZE size{e.data1, e.data2};
         auto own = std::find(n->ownSizes.begin(), n->ownSizes.end(), size);
         if (own != n->ownSizes.end()) {
@@ -749,8 +739,7 @@ void SdlBackend::TranslateWindowEvent(const SDL_WindowEvent& e, std::vector<Inpu
         SDL_Surface* surface = SDL_GetWindowSurface(n->sdl.get());
         if (surface)
             n->pending.push_back({0, 0, surface->w, surface->h});
-        if (!m_pendingSince)
-            m_pendingSince = std::chrono::steady_clock::now();
+        m_present.Mark();
         break;
     }
     default: break;
@@ -913,13 +902,13 @@ void SdlBackend::WaitForEvents(std::optional<std::chrono::milliseconds> timeout,
         ReleaseHeldKeys(out);
     if (out.size() > before || (timeout && timeout->count() <= 0)) {
         // A busy loop still shows what it paints, a few times a frame.
-        if (m_pendingSince && std::chrono::steady_clock::now() - *m_pendingSince >= std::chrono::milliseconds{10})
+        if (m_present.Due())
             Flush();
         return;
     }
     // Nothing to do: the moment to show everything painted since the last wait.
     Flush();
-    if (m_exitAfterFirstFrame && m_flushed)
+    if (m_exitAfterFirstFrame && m_present.Flushed())
         std::_Exit(0);
     std::optional<std::chrono::milliseconds> wait = timeout;
     if (!m_heldUps.empty() && (!wait || HandOverTime < *wait))

@@ -807,7 +807,7 @@ void X11Backend::Update(Native& n, const TopLevelView& view, std::uint32_t owner
         }
     }
     if (n.wholePending)
-        MarkPending();
+        m_present.Mark();
 }
 
 void X11Backend::Close(Native& n)
@@ -894,7 +894,7 @@ void X11Backend::TopLevelsChanged(const std::vector<TopLevelView>& windows)
             if (!fresh->minimized)
                 made = fresh->id;
             next.push_back(std::move(*fresh));
-            MarkPending();
+            m_present.Mark();
         }
     }
     std::reverse(next.begin(), next.end());
@@ -992,12 +992,6 @@ void X11Backend::Restack()
 }
 
 // --- Presenting ------------------------------------------------------------------
-
-void X11Backend::MarkPending()
-{
-    if (!m_pendingSince)
-        m_pendingSince = std::chrono::steady_clock::now();
-}
 
 void X11Backend::FreeImage(Image& image)
 {
@@ -1141,7 +1135,7 @@ void X11Backend::CopyToImage(Native& n, RECT area)
     }
     const RECT at = Offset(area, n.origin.x, n.origin.y);
     n.pending.push_back({at.left * s, at.top * s, at.right * s, at.bottom * s});
-    MarkPending();
+    m_present.Mark();
 }
 
 // A window the desktop made larger than the layer's picture (a tiling window
@@ -1246,7 +1240,7 @@ void X11Backend::Present(WORD window, const RECT& dirty)
     if (Direct(*n)) {
         // The server reads the surface itself: only the place is noted.
         n->pending.push_back(Offset(area, n->origin.x, n->origin.y));
-        MarkPending();
+        m_present.Mark();
         return;
     }
     CopyToImage(*n, area);
@@ -1256,19 +1250,15 @@ void X11Backend::Flush()
 {
     if (Lost())
         return;
-    for (Native& n : m_windows) {
-        if (n.wholePending) {
-            n.wholePending = false;
-            n.pending.clear();
-            if (n.surface && Direct(n))
-                n.pending.push_back(Picture(n));
-            else if (n.surface)
-                CopyToImage(n, n.surface->Bounds());
-            // The whole native window, whatever size the desktop gave it.
-            n.pending.push_back({0, 0, n.size.cx, n.size.cy});
-        }
-        if (n.pending.empty())
-            continue;
+    auto drawWhole = [this](Native& n) {
+        if (n.surface && Direct(n))
+            n.pending.push_back(Picture(n));
+        else if (n.surface)
+            CopyToImage(n, n.surface->Bounds());
+        // The whole native window, whatever size the desktop gave it.
+        n.pending.push_back({0, 0, n.size.cx, n.size.cy});
+    };
+    auto send = [this](Native& n) {
         // A rectangle inside another goes out with it; many small parts (a
         // dialog's controls) go as the one rectangle around them.
         std::vector<RECT> parts;
@@ -1285,12 +1275,10 @@ void X11Backend::Flush()
                     std::max(all.bottom, r.bottom)};
             parts.assign(1, all);
         }
-        n.pending.clear();
         for (const RECT& r : parts)
             Send(n, r);
-        m_flushed = true;
-    }
-    m_pendingSince.reset();
+    };
+    m_present.Flush(m_windows, drawWhole, send);
     xcb_flush(m_conn);
 }
 
@@ -1431,7 +1419,7 @@ void X11Backend::Exposed(X11WindowState& window, const RECT& area)
         n.pending.push_back(area);
     else
         n.wholePending = true;
-    MarkPending();
+    m_present.Mark();
 }
 
 void X11Backend::Refused(std::uint8_t error, std::uint8_t major, std::uint16_t minor)
@@ -1474,13 +1462,13 @@ void X11Backend::WaitForEvents(std::optional<std::chrono::milliseconds> timeout,
     }
     if (arrived || (timeout && timeout->count() <= 0)) {
         // A busy loop still shows what it paints, a few times a frame.
-        if (m_pendingSince && std::chrono::steady_clock::now() - *m_pendingSince >= std::chrono::milliseconds{10})
+        if (m_present.Due())
             Flush();
         return;
     }
     // Nothing to do: the moment to show everything painted since the last wait.
     Flush();
-    if (m_exitAfterFirstFrame && m_flushed) {
+    if (m_exitAfterFirstFrame && m_present.Flushed()) {
         // The last image must have reached the server before the process goes.
         std::free(xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr));
         std::_Exit(0);

@@ -5,6 +5,7 @@
 
 #include "backend/backend.h"
 #include "backend/beeper.h"
+#include "backend/present.h"
 #include "backend/x11/x11_properties.h"
 
 #include <SDL.h>
@@ -140,8 +141,7 @@ private:
     std::vector<InputEvent> m_heldUps;
     std::chrono::steady_clock::time_point m_heldSince;
     bool m_matching = false; // the focus has arrived: presses of held keys are SDL's
-    std::optional<std::chrono::steady_clock::time_point> m_pendingSince;
-    bool m_flushed = false;
+    PendingPresent m_present;
     std::array<std::unique_ptr<SDL_Cursor, CursorDeleter>, 3> m_cursors;
     std::unique_ptr<Beeper> m_beeper;
     // Made at the first wait with descriptors to watch: SDL sleeps only on its display.

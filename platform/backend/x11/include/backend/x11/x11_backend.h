@@ -3,6 +3,7 @@
 #pragma once
 
 #include "backend/backend.h"
+#include "backend/present.h"
 #include "backend/x11/x11_pixels.h"
 #include "backend/x11/x11_properties.h"
 #include "backend/x11/x11_translate.h"
@@ -135,7 +136,6 @@ private:
     void Send(Native& n, RECT r);
     void FillBeyondPicture(const Native& n, const RECT& r);
     void Flush();
-    void MarkPending();
 
     // What the translation of events asks of the connection and the window list.
     X11WindowState* FindWindow(std::uint32_t id) override;
@@ -180,8 +180,7 @@ private:
     std::uint32_t m_focused = 0;
     std::uint32_t m_leader = 0;   // the group's leader, made with the first window
     std::uint32_t m_userTime = 0; // of the user's last press in one of ours; 0 before any
-    std::optional<std::chrono::steady_clock::time_point> m_pendingSince;
-    bool m_flushed = false;
+    PendingPresent m_present;
 
     // Keys, buttons and the desktop's doings into the layer's input.
     std::unique_ptr<X11Translator> m_translator;
