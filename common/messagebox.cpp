@@ -1,4 +1,4 @@
-// RunMessageBox and its dialog procedure.
+// The message and yes/no boxes and their dialog procedure.
 #include "common/messagebox.h"
 
 #include "common/centre.h"
@@ -10,7 +10,7 @@ using namespace w16;
 static const MessageBoxStyle* OpenStyle = nullptr;
 static const char* BoxText = "";
 
-int RunMessageBox(const MessageBoxStyle& style, HWND owner, const char* templateName, const char* text)
+static int RunMessageBox(const MessageBoxStyle& style, HWND owner, const char* templateName, const char* text)
 {
     const MessageBoxStyle* outer = OpenStyle;
     OpenStyle = &style;
@@ -18,6 +18,16 @@ int RunMessageBox(const MessageBoxStyle& style, HWND owner, const char* template
     int result = RunDialog(style.instance, templateName, owner, MessageBoxProc, style.withoutBox, style.run);
     OpenStyle = outer;
     return result;
+}
+
+void ShowMessage(const MessageBoxStyle& style, HWND owner, const char* text)
+{
+    RunMessageBox(style, owner, "MessageBox", text);
+}
+
+int AskYesNo(const MessageBoxStyle& style, HWND owner, const char* text)
+{
+    return RunMessageBox(style, owner, style.yesNoTemplate, text);
 }
 
 static BOOL OnCtlColor(HWND box, WPARAM wParam, LPARAM lParam)

@@ -12,9 +12,12 @@ struct MessageBoxStyle {
     int textId = 0;                 // the static that takes the text
     bool paintsItsGrey = false;     // a plain dialog answers its colours itself; BWCC's does its own
     int withoutBox = w16::IDCANCEL; // the answer when no box can be shown
+    const char* yesNoTemplate = "YesNoBox";
 };
 
-// Runs the template with `text` in it and returns the button that closed it
-// (IDOK, IDYES, IDNO, or IDCANCEL for the Escape key).
-int RunMessageBox(const MessageBoxStyle& style, w16::HWND owner, const char* templateName, const char* text);
+// The template "MessageBox" with `text` in it, and OK.
+void ShowMessage(const MessageBoxStyle& style, w16::HWND owner, const char* text);
+// The style's yes/no template with `text` in it: IDYES, IDNO, or IDCANCEL for the
+// Escape key; without a box, the style's `withoutBox`.
+int AskYesNo(const MessageBoxStyle& style, w16::HWND owner, const char* text);
 w16::BOOL MessageBoxProc(w16::HWND box, w16::UINT message, w16::WPARAM wParam, w16::LPARAM lParam);

@@ -133,7 +133,7 @@ static void CloseOrAsk(HWND box)
         return;
     }
     std::snprintf(text, sizeof text, QuitFormat, name);
-    if (InstallerAskYesNo(box, text) == IDYES)
+    if (AskYesNo(InstallerBoxes(), box, text) == IDYES)
         EndInstaller();
 }
 

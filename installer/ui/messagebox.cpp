@@ -2,24 +2,17 @@
 #include "installer/ui/messagebox.h"
 
 #include "bwcc/bwcc.h"
-#include "common/messagebox.h"
 #include "installer/ui/installer.h"
 #include "installer/ui/quillix_ids.h"
 
 using namespace w16;
 
-static int RunBox(HWND owner, const char* templateName, const char* text)
+MessageBoxStyle InstallerBoxes()
 {
-    const MessageBoxStyle style{InstallerInstance, BWCCDialogBox, IdBoxText, false, IDCANCEL};
-    return RunMessageBox(style, owner, templateName, text);
+    return {InstallerInstance, BWCCDialogBox, IdBoxText, false, IDCANCEL, "YesnoBox"};
 }
 
 void InstallerShowMessage(HWND owner, const char* text)
 {
-    RunBox(owner, "MessageBox", text);
-}
-
-int InstallerAskYesNo(HWND owner, const char* text)
-{
-    return RunBox(owner, "YesnoBox", text);
+    ShowMessage(InstallerBoxes(), owner, text);
 }

@@ -218,14 +218,14 @@ TEST_F(Installer, TheBoxesAnswerByNumber)
             driver->Key(c.key, c.alt);
         });
         if (c.question) {
-            EXPECT_EQ(InstallerAskYesNo(HWND{}, "Text"), c.expected);
+            EXPECT_EQ(AskYesNo(InstallerBoxes(), HWND{}, "Text"), c.expected);
         } else {
             InstallerShowMessage(HWND{}, "Text");
         }
     }
     // Without a box to show, the question counts as escaped, which every caller takes as No.
     FailNextProcInstances(1);
-    EXPECT_EQ(InstallerAskYesNo(HWND{}, "Text"), IDCANCEL);
+    EXPECT_EQ(AskYesNo(InstallerBoxes(), HWND{}, "Text"), IDCANCEL);
 }
 
 TEST_F(Installer, AProductNameOf107CharactersFitsTheFinalMessage)

@@ -290,7 +290,7 @@ TEST_F(Viewer, TheQuestionAnswersYesOnlyThroughYesAndTheMessageClosesOnEnter)
             EXPECT_EQ(driver->Text(GetDlgItem(box, IDNO)), "No");
             c.answer(box);
         });
-        EXPECT_EQ(ViewerAskYesNo(HWND{}, "Go on?"), c.yes);
+        EXPECT_EQ(AskYesNo(ViewerBoxes(), HWND{}, "Go on?") == IDYES, c.yes);
     }
     for (UINT key : {UINT{VK_RETURN}, UINT{VK_ESCAPE}}) {
         bool shown = false;
@@ -301,12 +301,12 @@ TEST_F(Viewer, TheQuestionAnswersYesOnlyThroughYesAndTheMessageClosesOnEnter)
             shown = true;
             driver->Key(key);
         });
-        ViewerShowMessage(HWND{}, "Something happened.");
+        ShowMessage(ViewerBoxes(), HWND{}, "Something happened.");
         EXPECT_TRUE(shown);
     }
     // Without a box to show, the question counts as answered Yes.
     FailNextProcInstances(1);
-    EXPECT_TRUE(ViewerAskYesNo(HWND{}, "Go on?"));
+    EXPECT_EQ(AskYesNo(ViewerBoxes(), HWND{}, "Go on?"), IDYES);
 }
 
 TEST_F(Viewer, TheAboutBoxShowsTheTextAndNamesTheMediaButton)

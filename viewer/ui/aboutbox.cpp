@@ -6,7 +6,7 @@
 #include "gdi/gdi.h"
 #include "mmsystem/mmsystem.h"
 #include "viewer/ui/media.h"
-#include "viewer/ui/viewer.h"
+#include "viewer/ui/viewer_state.h"
 #include "viewer/ui/volmirex_ids.h"
 
 using namespace w16;

@@ -14,7 +14,7 @@
 #include "viewer/ui/aboutbox.h"
 #include "viewer/ui/media.h"
 #include "viewer/ui/messagebox.h"
-#include "viewer/ui/viewer.h"
+#include "viewer/ui/viewer_state.h"
 #include "viewer/ui/volmirex_ids.h"
 
 #include <algorithm>
@@ -286,7 +286,7 @@ static void OnTimer(HWND window)
 static void OnLeftButtonDown(HWND window, WPARAM keys)
 {
     if ((keys & MK_RBUTTON) && !PictureRecord.NextProgram().empty()) {
-        if (ViewerAskYesNo(window, AbortQuestion)) {
+        if (AskYesNo(ViewerBoxes(), window, AbortQuestion) == IDYES) {
             PictureRecord.ClearNextProgram();
             SendMessage(window, WM_COMMAND, CmdClose, 0);
         }

@@ -5,7 +5,7 @@
 #include "gdi/gdi.h"
 #include "mmsystem/mmsystem.h"
 #include "viewer/ui/messagebox.h"
-#include "viewer/ui/viewer.h"
+#include "viewer/ui/viewer_state.h"
 #include "viewer/ui/volmirex_ids.h"
 
 #include <cstdio>
@@ -22,7 +22,7 @@ static void ShowMciError(HWND owner, MCIERROR error)
     if (!mciGetErrorString(error, text, sizeof text))
         std::snprintf(text, sizeof text, "The media file cannot be played (MCI error %lu).",
             static_cast<unsigned long>(error));
-    ViewerShowMessage(owner, text);
+    ShowMessage(ViewerBoxes(), owner, text);
 }
 
 static MCIERROR OpenDevice(const char* deviceType, const char* fileName, MCIDEVICEID* device)

@@ -1,8 +1,8 @@
-// The viewer's message box and yes/no question.
+// The viewer's message box and yes/no question, on plain dialogs it paints grey.
 #pragma once
 
-#include "user/user.h"
+#include "common/messagebox.h"
 
-void ViewerShowMessage(w16::HWND owner, const char* text);
-// True for Yes; No and Escape answer false. Without a box to show, the answer is Yes.
-bool ViewerAskYesNo(w16::HWND owner, const char* text);
+// For ShowMessage and AskYesNo. Without a box to show, the run goes on as if Yes
+// had been chosen.
+MessageBoxStyle ViewerBoxes();

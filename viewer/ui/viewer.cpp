@@ -3,12 +3,9 @@
 #include "viewer/ui/viewer.h"
 
 #include "common/dialog_run.h"
-#include "gdi/gdi.h"
 #include "kernel/command_line.h"
 #include "kernel/exec.h"
 #include "kernel/files.h"
-#include "kernel/memory.h"
-#include "kernel/resource.h"
 #include "viewer/ui/mainbox.h"
 
 #include <cstring>
@@ -17,24 +14,6 @@
 #include <vector>
 
 using namespace w16;
-
-HINSTANCE ViewerInstance;
-PictureInformation PictureRecord;
-char MediaFileName[MediaFileNameSize];
-
-void LoadPictureInformation()
-{
-    PictureRecord.Clear();
-    HRSRC info = FindResource(ViewerInstance, "PictureInformation", RT_RCDATA);
-    HGLOBAL record = info ? LoadResource(ViewerInstance, info) : HGLOBAL{};
-    if (!record)
-        return;
-    if (const auto* bytes = static_cast<const BYTE*>(LockResource(record))) {
-        PictureRecord.Fill({bytes, SizeofResource(ViewerInstance, info)});
-        GlobalUnlock(record);
-    }
-    FreeResource(record);
-}
 
 void StartNextProgram()
 {
@@ -72,11 +51,4 @@ int VolmirexMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int)
     int result = RunDialog(instance, templateName, HWND{}, PictureWindowProc, 0);
     StartNextProgram();
     return result;
-}
-
-BOOL AnswerControlColour(HWND box, HDC dc, COLORREF background, HBRUSH brush)
-{
-    SetBkColor(dc, background);
-    SetTextColor(dc, RGB(0, 0, 0));
-    return AnswerWithAlignedBrush(box, dc, brush);
 }

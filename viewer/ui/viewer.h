@@ -1,25 +1,10 @@
-// The viewer's process-wide state that its windows share, and its start.
+// The viewer's start: the record, the picture window, then the next program.
 #pragma once
 
 #include "user/user.h"
-#include "viewer/core/picture_info.h"
+#include "viewer/ui/viewer_state.h"
 
-inline constexpr std::size_t MediaFileNameSize = 144;
-
-extern w16::HINSTANCE ViewerInstance;
-// The record copy; only NextProgram changes during a run.
-extern PictureInformation PictureRecord;
-// The media file to play: the command line, replaced by the record's MediaFile
-// when the picture window opens, if that is not empty.
-extern char MediaFileName[MediaFileNameSize];
-
-// Fills PictureRecord from the resource "PictureInformation"; all zero without one.
-void LoadPictureInformation();
 // The program's entry: the record, the picture window, then the next program.
 int VolmirexMain(w16::HINSTANCE instance, w16::HINSTANCE previous, const char* commandLine, int show);
 // Starts the record's NextProgram when a file of exactly that path exists.
 void StartNextProgram();
-
-// Every box's answer to a control-colour request: the text's background and
-// black text, and `brush` reset and aligned with the box's client area.
-w16::BOOL AnswerControlColour(w16::HWND box, w16::HDC dc, w16::COLORREF background, w16::HBRUSH brush);
