@@ -17,7 +17,7 @@ std::unique_ptr<Backend> MakeRealScreenBackend(RealScreen which)
 {
     std::string error;
     if (which == RealScreen::X11) {
-        X11Settings settings = X11SettingsFromEnvironment();
+        NativeSettings settings = NativeSettingsFromEnvironment();
         settings.windowClass = ProgramWindowClass();
         if (auto backend = X11Backend::Create(settings, error))
             return backend;

@@ -11,7 +11,6 @@
 #include "backend/display_lost.h"
 #include "backend/sdl/sdl_audio.h"
 #include "backend/sdl/sdl_keys.h"
-#include "backend/settings.h"
 #include "descriptor_watcher.h"
 #include "gdi/surface.h"
 #include "kernel/codepage.h"
@@ -41,22 +40,13 @@ int ScaleForDpi(float dpi)
     return dpi > 170.0f ? 2 : 1;
 }
 
-SdlSettings SdlSettingsFromEnvironment()
-{
-    const DisplaySettings display = DisplaySettingsFromEnvironment();
-    SdlSettings settings;
-    settings.scale = display.scale;
-    settings.exitAfterFirstFrame = display.exitAfterFirstPresent;
-    return settings;
-}
-
 // --- Start and end ---------------------------------------------------------------
 
-SdlBackend::SdlBackend(const SdlSettings& settings)
+SdlBackend::SdlBackend(const NativeSettings& settings)
     : m_scale(settings.scale), m_exitAfterFirstFrame(settings.exitAfterFirstFrame), m_windowClass(settings.windowClass)
 {}
 
-std::unique_ptr<SdlBackend> SdlBackend::Create(const SdlSettings& settings, std::string& error)
+std::unique_ptr<SdlBackend> SdlBackend::Create(const NativeSettings& settings, std::string& error)
 {
     std::unique_ptr<SdlBackend> backend{new SdlBackend(settings)};
     if (!backend->Init(error))

@@ -8,7 +8,7 @@ extern "C" {
 
 w16::Backend* w16_sdl_make_backend(const w16::WindowClass* windowClass, std::string* error)
 {
-    w16::SdlSettings settings = w16::SdlSettingsFromEnvironment();
+    w16::NativeSettings settings = w16::NativeSettingsFromEnvironment();
     settings.windowClass = *windowClass;
     return w16::SdlBackend::Create(settings, *error).release();
 }

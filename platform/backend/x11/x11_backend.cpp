@@ -12,7 +12,6 @@
 #include "backend/audio_output.h"
 #include "backend/beeper.h"
 #include "backend/display_lost.h"
-#include "backend/settings.h"
 #include "backend/x11/x11_stacking.h"
 #include "gdi/surface.h"
 #include "kernel/icon.h"
@@ -47,17 +46,6 @@
 #include <xkbcommon/xkbcommon.h>
 
 namespace w16 {
-
-// --- Settings --------------------------------------------------------------------
-
-X11Settings X11SettingsFromEnvironment()
-{
-    const DisplaySettings display = DisplaySettingsFromEnvironment();
-    X11Settings settings;
-    settings.scale = display.scale;
-    settings.exitAfterFirstFrame = display.exitAfterFirstPresent;
-    return settings;
-}
 
 namespace {
 
@@ -227,13 +215,13 @@ struct X11Backend::SegmentLink {
 
 // --- Start and end ---------------------------------------------------------------
 
-X11Backend::X11Backend(const X11Settings& settings)
+X11Backend::X11Backend(const NativeSettings& settings)
     : m_scale(settings.scale), m_exitAfterFirstFrame(settings.exitAfterFirstFrame),
       m_program(MakeX11ProgramProperties(settings.windowClass, static_cast<std::uint32_t>(getpid()), X11HostName())),
       m_link(std::make_shared<SegmentLink>())
 {}
 
-std::unique_ptr<X11Backend> X11Backend::Create(const X11Settings& settings, std::string& error)
+std::unique_ptr<X11Backend> X11Backend::Create(const NativeSettings& settings, std::string& error)
 {
     std::unique_ptr<X11Backend> backend{new X11Backend(settings)};
     if (!backend->Init(error))
@@ -648,19 +636,24 @@ void X11Backend::WriteState(const Native& n)
             static_cast<std::uint32_t>(state.size()), state.data());
 }
 
-void X11Backend::AskState(const Native& n, bool add, std::uint32_t first, std::uint32_t second)
+// A request to the window manager about one of our windows, sent to the root as
+// the window manager protocols ask.
+void X11Backend::AskWindowManager(const Native& n, std::uint32_t type, std::array<std::uint32_t, 4> data)
 {
     xcb_client_message_event_t e{};
     e.response_type = XCB_CLIENT_MESSAGE;
     e.format = 32;
     e.window = n.id;
-    e.type = m_atoms[NetWmStateAtom];
-    e.data.data32[0] = add ? 1 : 0; // _NET_WM_STATE_ADD, _NET_WM_STATE_REMOVE
-    e.data.data32[1] = first;
-    e.data.data32[2] = second;
-    e.data.data32[3] = 1; // a request of an ordinary program
+    e.type = type;
+    std::copy(data.begin(), data.end(), e.data.data32);
     xcb_send_event(m_conn, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
         reinterpret_cast<const char*>(&e));
+}
+
+void X11Backend::AskState(const Native& n, bool add, std::uint32_t first, std::uint32_t second)
+{
+    // _NET_WM_STATE_ADD or _NET_WM_STATE_REMOVE, and 1: a request of an ordinary program.
+    AskWindowManager(n, m_atoms[NetWmStateAtom], {add ? 1u : 0u, first, second, 1});
 }
 
 void X11Backend::UpdateRole(Native& n, const TopLevelView& view, std::uint32_t owner)
@@ -712,26 +705,12 @@ std::uint32_t X11Backend::TakeSpareWindow(bool popup, int& ownUnmaps)
 
 void X11Backend::Iconify(const Native& n)
 {
-    xcb_client_message_event_t e{};
-    e.response_type = XCB_CLIENT_MESSAGE;
-    e.format = 32;
-    e.window = n.id;
-    e.type = m_atoms[WmChangeState];
-    e.data.data32[0] = 3; // IconicState
-    xcb_send_event(m_conn, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-        reinterpret_cast<const char*>(&e));
+    AskWindowManager(n, m_atoms[WmChangeState], {3, 0, 0, 0}); // IconicState
 }
 
 void X11Backend::Activate(const Native& n)
 {
-    xcb_client_message_event_t e{};
-    e.response_type = XCB_CLIENT_MESSAGE;
-    e.format = 32;
-    e.window = n.id;
-    e.type = m_atoms[NetActiveWindow];
-    e.data.data32[0] = 1; // a request of an ordinary program
-    xcb_send_event(m_conn, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-        reinterpret_cast<const char*>(&e));
+    AskWindowManager(n, m_atoms[NetActiveWindow], {1, 0, 0, 0}); // a request of an ordinary program
 }
 
 void X11Backend::Update(Native& n, const TopLevelView& view, std::uint32_t owner)

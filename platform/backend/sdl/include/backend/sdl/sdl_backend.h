@@ -5,6 +5,7 @@
 
 #include "backend/backend.h"
 #include "backend/beeper.h"
+#include "backend/native_settings.h"
 #include "backend/present.h"
 #include "backend/x11/x11_properties.h"
 
@@ -23,22 +24,13 @@ namespace w16 {
 
 class DescriptorWatcher;
 
-struct SdlSettings {
-    int scale = 0;                    // 1 to 4; 0 chooses from the display's density
-    bool exitAfterFirstFrame = false; // for timing a program's start
-    WindowClass windowClass;          // every window's WM_CLASS on X; empty leaves SDL's own
-};
-
-// W16_SCALE and W16_EXIT_AFTER_FIRST_PRESENT; a malformed value is reported on
-// standard error and left at its default. The window class is the program's to give.
-SdlSettings SdlSettingsFromEnvironment();
 // The scale for a display of this density: 2 above about 170 dots per inch, else 1.
 int ScaleForDpi(float dpi);
 
 class SdlBackend final : public Backend {
 public:
     // Opens the display; nullptr, with SDL's reason in `error`, when there is none.
-    static std::unique_ptr<SdlBackend> Create(const SdlSettings& settings, std::string& error);
+    static std::unique_ptr<SdlBackend> Create(const NativeSettings& settings, std::string& error);
     ~SdlBackend() override;
     SdlBackend(const SdlBackend&) = delete;
     SdlBackend& operator=(const SdlBackend&) = delete;
@@ -98,7 +90,7 @@ private:
         Pixel desktopColour = 0; // where the native window is larger than the picture
     };
 
-    explicit SdlBackend(const SdlSettings& settings);
+    explicit SdlBackend(const NativeSettings& settings);
     bool Init(std::string& error);
     void WatchForLostDisplay();
     bool Lost() const;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "backend/backend.h"
+#include "backend/native_settings.h"
 #include "backend/present.h"
 #include "backend/x11/x11_pixels.h"
 #include "backend/x11/x11_properties.h"
@@ -26,20 +27,10 @@ namespace w16 {
 
 class Beeper;
 
-struct X11Settings {
-    int scale = 0; // 1 to 4; 0: from the display's density
-    bool exitAfterFirstFrame = false;
-    WindowClass windowClass; // every window's WM_CLASS
-};
-
-// W16_SCALE and W16_EXIT_AFTER_FIRST_PRESENT, read as the SDL back end reads
-// them; the window class is the program's to give.
-X11Settings X11SettingsFromEnvironment();
-
 class X11Backend final : public Backend, private X11TranslationHost {
 public:
     // nullptr and a reason when the display cannot be opened or shows no colours we can paint.
-    static std::unique_ptr<X11Backend> Create(const X11Settings& settings, std::string& error);
+    static std::unique_ptr<X11Backend> Create(const NativeSettings& settings, std::string& error);
     ~X11Backend() override;
     X11Backend(const X11Backend&) = delete;
     X11Backend& operator=(const X11Backend&) = delete;
@@ -95,7 +86,7 @@ private:
         int ownUnmaps = 0;
     };
 
-    explicit X11Backend(const X11Settings& settings);
+    explicit X11Backend(const NativeSettings& settings);
     bool Init(std::string& error);
     bool ChoosePixelFormat(const xcb_setup_t* setup, const xcb_screen_t* screen, std::string& error);
     bool Lost();
@@ -108,6 +99,7 @@ private:
     void SetSizeHints(const Native& n);
     void SetTransientFor(const Native& n);
     void WriteState(const Native& n);
+    void AskWindowManager(const Native& n, std::uint32_t type, std::array<std::uint32_t, 4> data);
     void AskState(const Native& n, bool add, std::uint32_t first, std::uint32_t second);
     void UpdateRole(Native& n, const TopLevelView& view, std::uint32_t owner);
     void Close(Native& n);
