@@ -622,6 +622,46 @@ TEST(MkviewTool, RecordTextsAreWindows1252)
     }
 }
 
+// The viewer takes --media and --next from the folder it runs in, its drive's
+// root, which ".." cannot climb above: such a path is refused when the copy is
+// made, or stored absolute with --absolute-paths; one that stays below is kept.
+TEST(MkviewTool, APathClimbingAboveTheViewersFolderIsRefused)
+{
+    const fs::path work = fs::canonical(testing::TempDir()) / "mkview-climb";
+    fs::remove_all(work);
+    fs::create_directories(work / "in");
+    WriteFile(work / "in/p.bmp", Bmp(2, 1, 24, 0, {}, {0, 0, 255, 0, 255, 0, 0, 0}));
+    const std::string above = (work / "plain.wav").string();
+    const struct {
+        const char* options;
+        std::size_t at;     // the field's offset in the record
+        const char* stored; // or nullptr when refused
+    } cases[] = {
+        {"--media ../plain.wav", 201, nullptr},
+        {"--next ../next", 57, nullptr},
+        {"--media 'sub/../../plain.wav'", 201, nullptr},
+        {"--media '..\\plain.wav'", 201, nullptr},
+        {"--media 'a:../plain.wav'", 201, nullptr},
+        {"--media 'sub/../plain.wav'", 201, "sub/../plain.wav"},
+        {"--media './sub/plain.wav'", 201, "./sub/plain.wav"},
+        {"--media /srv/../plain.wav", 201, "/srv/../plain.wav"},
+        {"--media ../plain.wav --absolute-paths", 201, above.c_str()},
+        {"--next 'sub/../../plain.wav' --absolute-paths", 57, above.c_str()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        fs::remove(work / "in/copy");
+        const int status = RunTool(work / "in", std::string(c.options) + " --out copy p.bmp 2>/dev/null");
+        if (!c.stored) {
+            EXPECT_NE(0, status);
+            EXPECT_FALSE(fs::exists(work / "in/copy"));
+            continue;
+        }
+        ASSERT_EQ(0, status);
+        EXPECT_EQ(c.stored, Text(RecordOf(work / "in/copy"), c.at));
+    }
+}
+
 // With --absolute-paths the records name DIR by its canonical path, however it
 // was spelled: no "." or "..", no doubled or trailing slash, no link on the way.
 TEST(MkviewTool, AbsolutePathsAreCanonical)
@@ -998,7 +1038,8 @@ public:
             dup2(devnull, 1);
             dup2(devnull, 2);
             dup2(ready[1], 3); // dup2 clears the close-on-exec flag of the copy
-            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp",
+            // -noreset: a property a test sets on the root outlives the client that set it.
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset",
                 static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -1039,24 +1080,45 @@ private:
     pid_t pid = -1;
 };
 
-// With a display, --fit-screen takes its screen's size: a private Xvfb of 800 × 600.
-TEST(MkviewTool, FitScreenTakesTheDisplaysScreen)
+// With a display, --fit-screen takes its screen's size, less the task bar's
+// strip where the window manager publishes its work area: a private Xvfb of 800 × 600.
+TEST(MkviewTool, FitScreenTakesTheDisplaysWorkArea)
 {
     if (std::system("command -v Xvfb >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "Xvfb is not installed";
+    if (std::system("command -v xprop >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xprop is not installed";
     const fs::path work = fs::path(testing::TempDir()) / "mkview-screen";
     fs::remove_all(work);
     Made(work, "photo.png", "ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=1920x1080 -frames:v 1 photo.png");
-    int status = -1;
-    {
-        const PrivateScreen screen("800x600x24");
-        ASSERT_FALSE(screen.display.empty()) << "Xvfb gave no display";
-        setenv("DISPLAY", screen.display.c_str(), 1);
-        status = RunTool(work, "--out copy --fit-screen photo.png");
-        unsetenv("DISPLAY");
+    const struct {
+        const char* workArea; // the root's _NET_WORKAREA, or none
+        int width, height;
+    } cases[] = {
+        {nullptr, 800, 450},                          // 1920 x 1080 into 800 x 580, the screen less the caption
+        {"0, 0, 800, 420", 711, 400},                 // into the work area less the caption: 800 x 400
+        {"0, 0, 800, 600, 0, 0, 640, 300", 800, 450}, // the first desktop's, the current one unknown
+        {"0, 200, 900, 900", 676, 380},               // an area past the screen's edge is cut to it: 800 x 400
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.workArea ? c.workArea : "no work area");
+        fs::remove(work / "copy");
+        int status = -1;
+        {
+            const PrivateScreen screen("800x600x24");
+            ASSERT_FALSE(screen.display.empty()) << "Xvfb gave no display";
+            setenv("DISPLAY", screen.display.c_str(), 1);
+            const std::string setArea = std::string("xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA '")
+                + (c.workArea ? c.workArea : "") + "'";
+            if (c.workArea) {
+                ASSERT_EQ(0, std::system(setArea.c_str()));
+            }
+            status = RunTool(work, "--out copy --fit-screen photo.png");
+            unsetenv("DISPLAY");
+        }
+        ASSERT_EQ(0, status);
+        const RgbaImage back = PictureOf(work / "copy");
+        EXPECT_EQ(c.width, back.width);
+        EXPECT_EQ(c.height, back.height);
     }
-    ASSERT_EQ(0, status);
-    const RgbaImage back = PictureOf(work / "copy");
-    EXPECT_EQ(800, back.width); // 1920 x 1080 into 800 x 580, the screen less the caption
-    EXPECT_EQ(450, back.height);
 }

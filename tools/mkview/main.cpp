@@ -32,6 +32,7 @@
 #include <optional>
 #include <sched.h>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -58,7 +59,8 @@ constexpr const char* Usage =
     "                           or 24-bit colour as it is (the default)\n"
     "  --fit WIDTHxHEIGHT       scale a larger picture down to fit, keeping its shape\n"
     "  --fit-screen             fit the window, caption and all, to this machine's\n"
-    "                           screen (1024x768 when there is no display)\n"
+    "                           screen less its task bars (1024x768 when there is\n"
+    "                           no display)\n"
     "  --title TEXT             the window's caption (at most 64 characters)\n"
     "  --about TEXT             the About box's text (at most 299 characters)\n"
     "  --delay SECONDS          how long the window stays (with --close-after-delay)\n"
@@ -71,7 +73,9 @@ constexpr const char* Usage =
     "  --maximised  --close-after-delay  --close-on-click  --play-at-start\n"
     "  --palette-background  --no-border  --centre-when-maximised\n"
     "                           the record's flags\n"
-    "  --absolute-paths         with --sequence: the records name DIR's canonical path\n"
+    "  --absolute-paths         with --sequence: the records name DIR's canonical path;\n"
+    "                           a --media or --next that climbs with .. above the\n"
+    "                           viewer's folder is stored as an absolute path from here\n"
     "  --help                   show this help and exit\n"
     "  --version                show the version and exit\n"
     "\n"
@@ -106,6 +110,7 @@ struct CopyOptions {
     std::optional<mkview::Rgb> background;  // a colour to keep in the palette
     std::optional<std::pair<int, int>> fit; // the box the picture is scaled down into
     bool fitScreen = false;
+    std::string givenMedia, givenNext; // --media and --next as typed, in UTF-8
 };
 
 struct Options {
@@ -270,6 +275,10 @@ std::string TakeSetting(const std::vector<std::string>& args, std::size_t& i, Co
             : name == "--media"                ? copy.settings.mediaFile
                                                : copy.settings.nextProgram;
         field = *text;
+        if (name == "--media")
+            copy.givenMedia = value;
+        else if (name == "--next")
+            copy.givenNext = value;
     }
     return {};
 }
@@ -347,6 +356,63 @@ std::string WriteAtomically(const fs::path& target, std::initializer_list<std::s
         const std::string why = std::strerror(errno);
         unlink(pattern.c_str());
         return "cannot put the copy in place at " + target.string() + ": " + why;
+    }
+    return {};
+}
+
+// Whether a relative path's ".." steps lead above the folder it starts from.
+// Either slash separates, as the viewer's file names take both.
+bool ClimbsAbove(std::string_view path)
+{
+    if (path.size() >= 2 && path[1] == ':') // a drive's own folder is its root
+        path.remove_prefix(2);
+    if (!path.empty() && (path[0] == '/' || path[0] == '\\'))
+        return false;
+    int depth = 0;
+    while (!path.empty()) {
+        const std::size_t end = std::min(path.find_first_of("/\\"), path.size());
+        const std::string_view part = path.substr(0, end);
+        if (part == "..") {
+            if (--depth < 0)
+                return true;
+        } else if (!part.empty() && part != ".") {
+            ++depth;
+        }
+        path.remove_prefix(std::min(end + 1, path.size()));
+    }
+    return false;
+}
+
+// The viewer opens its media file and its next program from the folder it
+// runs in, which it sees as the root of drive a:, and ".." climbs no higher
+// than a root: such a path could only fail when the copy runs. It is refused
+// now, or with --absolute-paths taken from this folder and stored whole.
+std::string KeepInStartFolder(CopyOptions& copy, bool absolutePaths)
+{
+    const struct {
+        const char* option;
+        const std::string& given;
+        std::string& field;
+    } paths[] = {{"--media", copy.givenMedia, copy.settings.mediaFile},
+        {"--next", copy.givenNext, copy.settings.nextProgram}};
+    for (const auto& path : paths) {
+        if (!ClimbsAbove(path.given))
+            continue;
+        if (!absolutePaths)
+            return std::string(path.option) + " \"" + path.given
+                + "\" climbs with \"..\" above the folder the viewer runs in, which it cannot leave that way; "
+                  "give an absolute path, or --absolute-paths to store it so";
+        std::string slashed = path.given;
+        std::replace(slashed.begin(), slashed.end(), '\\', '/');
+        std::error_code code;
+        const fs::path whole = (fs::current_path(code) / slashed).lexically_normal();
+        if (code)
+            return "cannot tell the current folder for " + std::string(path.option) + ": " + code.message();
+        const std::optional<std::string> text = mkview::ToWindowsText(whole.string());
+        if (!text)
+            return std::string(path.option) + " would name " + whole.string()
+                + ", which has a character that Windows-1252 lacks";
+        path.field = *text;
     }
     return {};
 }
@@ -807,6 +873,8 @@ int Run(int argc, char** argv)
                                      : "--media goes with one copy or a list's line, not with --sequence-from");
     if (!sequence && (!options.out || !options.picture || options.outDir))
         return Fail("--out and a picture are needed (or --sequence and --out-dir); see --help");
+    if (std::string refused = KeepInStartFolder(options.copy, options.absolutePaths); !refused.empty())
+        return Fail(refused);
 
     std::string error;
     const std::optional<std::vector<std::uint8_t>> viewer = ReadWhole(*options.viewer, error);

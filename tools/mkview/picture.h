@@ -50,8 +50,9 @@ std::pair<int, int> FitSize(int width, int height, int boxWidth, int boxHeight);
 // The picture scaled to `width` × `height` with a Lanczos filter of three lobes,
 // widened as the picture shrinks so that fine detail averages out, not aliases.
 RgbaImage Scaled(const RgbaImage& image, int width, int height);
-// The size of the screen that DISPLAY names, or 1024 × 768 when there is none
-// to ask; asked once a run.
+// The size of the screen that DISPLAY names, less its panels (the window
+// manager's work area) where one is published, or 1024 × 768 when there is
+// no display to ask; asked once a run.
 std::pair<int, int> ScreenSize();
 
 using Rgb = std::array<std::uint8_t, 3>;
