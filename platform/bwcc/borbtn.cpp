@@ -169,12 +169,10 @@ LRESULT OnCreate(HWND hwnd)
 
 LRESULT OnPaint(HWND hwnd, const BorButton* s)
 {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(hwnd, &ps);
-    if (s)
-        PaintButton(hwnd, dc, *s);
-    EndPaint(hwnd, &ps);
-    return 0;
+    return AnswerPaint(hwnd, [&](HDC dc) {
+        if (s)
+            PaintButton(hwnd, dc, *s);
+    });
 }
 
 LRESULT OnFocus(HWND hwnd, BorButton* s, bool focused)

@@ -8,6 +8,7 @@
 #include "internal.h"
 #include "kernel/codepage.h"
 #include "kernel/handles.h"
+#include "user/controlkit.h"
 #include "user/desktop.h"
 #include "user/user.h"
 
@@ -334,13 +335,7 @@ void ChooseByLetter(BYTE ch)
 LRESULT MenuProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        PaintMenu(hwnd, dc);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_PAINT: return AnswerPaint(hwnd, [hwnd](HDC dc) { PaintMenu(hwnd, dc); });
     case WM_ERASEBKGND: return 1;
     case WM_NCHITTEST: return HTCLIENT;
     default: return DefWindowProc(hwnd, message, wParam, lParam);

@@ -138,17 +138,15 @@ void Clicked(HWND hwnd, ButtonState& s)
 
 LRESULT OnPaint(HWND hwnd, const ButtonState* s)
 {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(hwnd, &ps);
-    if (s) {
+    return AnswerPaint(hwnd, [&](HDC dc) {
+        if (!s)
+            return;
         DWORD kind = Kind(hwnd);
         if (IsPush(kind))
             PaintPush(hwnd, dc, *s, kind == BS_DEFPUSHBUTTON);
         else
             PaintCheck(hwnd, dc, *s, kind);
-    }
-    EndPaint(hwnd, &ps);
-    return 0;
+    });
 }
 
 LRESULT OnFocus(HWND hwnd, ButtonState* s, bool focused)

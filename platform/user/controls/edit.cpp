@@ -203,11 +203,7 @@ LRESULT OnCreate(HWND hwnd)
 
 LRESULT OnPaint(HWND hwnd, EditState& s)
 {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(hwnd, &ps);
-    Paint(hwnd, dc, s);
-    EndPaint(hwnd, &ps);
-    return 0;
+    return AnswerPaint(hwnd, [&](HDC dc) { Paint(hwnd, dc, s); });
 }
 
 LRESULT OnSetText(HWND hwnd, EditState& s, LPARAM lParam)

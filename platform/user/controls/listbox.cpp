@@ -192,11 +192,7 @@ LRESULT OnCreate(HWND hwnd)
 
 LRESULT OnPaint(HWND hwnd, const ListState& s)
 {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(hwnd, &ps);
-    Paint(hwnd, dc, s);
-    EndPaint(hwnd, &ps);
-    return 0;
+    return AnswerPaint(hwnd, [&](HDC dc) { Paint(hwnd, dc, s); });
 }
 
 LRESULT OnFocus(HWND hwnd, ListState& s, bool focused)

@@ -299,14 +299,11 @@ LRESULT ScrollBarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_CREATE: SetState(hwnd, std::make_unique<ScrollBarState>()); return 0;
     case WM_NCDESTROY: DropState(hwnd); return 0;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        HBRUSH shaft = ControlColours(hwnd, dc, CTLCOLOR_SCROLLBAR);
-        PaintBar(dc, ControlLayout(hwnd), shaft, IsWindowEnabled(hwnd) != 0);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_PAINT:
+        return AnswerPaint(hwnd, [hwnd](HDC dc) {
+            HBRUSH shaft = ControlColours(hwnd, dc, CTLCOLOR_SCROLLBAR);
+            PaintBar(dc, ControlLayout(hwnd), shaft, IsWindowEnabled(hwnd) != 0);
+        });
     case WM_ERASEBKGND: return 1;
     case WM_ENABLE: InvalidateRect(hwnd, nullptr, FALSE); return 0;
     case WM_LBUTTONDOWN:

@@ -60,13 +60,7 @@ LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_CREATE: SetState(hwnd, std::make_unique<ControlState>()); return 0;
     case WM_NCDESTROY: DropState(hwnd); return 0;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        PaintStatic(hwnd, dc);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_PAINT: return AnswerPaint(hwnd, [hwnd](HDC dc) { PaintStatic(hwnd, dc); });
     case WM_ERASEBKGND: return 1; // the paint fills the background itself
     case WM_SETTEXT:
         DefWindowProc(hwnd, message, wParam, lParam);

@@ -58,4 +58,15 @@ bool AskDialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam,
 // marks of the layer's own drawing.
 void DrawLine(HDC dc, int x1, int y1, int x2, int y2, COLORREF colour);
 
+// The answer to WM_PAINT: `paint(dc)` between BeginPaint and EndPaint.
+template <class Paint>
+LRESULT AnswerPaint(HWND hwnd, Paint paint)
+{
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    paint(dc);
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
 } // namespace w16
