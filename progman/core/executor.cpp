@@ -80,11 +80,17 @@ ExecuteResult ExecuteProgmanCommands(MenuStore& store, std::string_view commandS
     }
     if (cursor)
         store.ExchangeCursor(*cursor);
+    const unsigned loads = store.Loads();
     store.BeginBatch();
     result.ok = true;
     auto noteChange = [&](std::string name) {
-        if (!name.empty()
-            && std::find(result.changedGroups.begin(), result.changedGroups.end(), name) == result.changedGroups.end())
+        if (name.empty())
+            return;
+        const std::vector<ProgmanGroup>& groups = store.Groups();
+        const ProgmanGroup* group = store.FindGroup(name);
+        result.firstChanged =
+            std::min(result.firstChanged, group ? static_cast<std::size_t>(group - groups.data()) : groups.size());
+        if (std::find(result.changedGroups.begin(), result.changedGroups.end(), name) == result.changedGroups.end())
             result.changedGroups.push_back(std::move(name));
     };
     for (const ProgmanCommand& command : parsed.commands) {
@@ -99,6 +105,8 @@ ExecuteResult ExecuteProgmanCommands(MenuStore& store, std::string_view commandS
         }
     }
     StoreResult committed = store.CommitBatch();
+    if (!committed.ok || store.Loads() != loads)
+        result.firstChanged = 0;
     if (result.ok && !committed.ok) {
         result.ok = false;
         result.reason = committed.reason;

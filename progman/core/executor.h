@@ -3,6 +3,7 @@
 
 #include "progman/core/menu_store.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,10 @@ struct ExecuteResult {
     // names as the store has them (a removed one's as it had it), so that a
     // caller redoes only what they show.
     std::vector<std::string> changedGroups;
+    // Where the first of them stood in the list when it was changed: the groups
+    // before it are as they were, in the same places. The list's end when none
+    // changed; 0 when the store was read anew or put back as it was.
+    std::size_t firstChanged = static_cast<std::size_t>(-1);
 };
 
 // Parses the whole string first; then runs the commands in order, stopping at

@@ -239,6 +239,73 @@ bool FlushToDisk(const std::vector<fs::path>& files)
     return ok;
 }
 
+// Writes all of `bytes` at the start of an open file and cuts it there.
+bool WriteWhole(int fd, std::string_view bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
+}
+
+// The state file is written whole at every change, and grows with the groups.
+// A new file each time would have the file system find room for all of it and
+// free the old file's room again; so the file it replaced is kept beside it as
+// a spare, written over in place next time and swapped with the state in one
+// rename: a reader still sees the old state or the new one, never a part, and
+// only the state file's own bytes are copied. A state of a few groups is
+// cheap to place anew and has no spare, so that a store emptied again leaves
+// only its state behind. The spare is ours only while no other name links to
+// it; one that is linked elsewhere is left alone and a new one made. Only a
+// regular file is swapped: anything else in the state's place (or a file
+// system that cannot swap two names) gets the written spare renamed over it,
+// as a new file would be, and what that refuses is refused.
+bool WriteStateFile(const fs::path& path, std::string_view bytes)
+{
+    constexpr std::size_t SmallState = 16384;
+    std::error_code error;
+    fs::create_directories(path.parent_path(), error);
+    const fs::path spare = path.parent_path() / ("." + path.filename().string() + ".spare");
+    if (bytes.size() <= SmallState) {
+        if (!WriteFileAtomically(path, bytes))
+            return false;
+        unlink(spare.c_str());
+        return true;
+    }
+    int fd = open(spare.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    struct stat info {};
+    if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1)) {
+        close(fd);
+        fd = -1;
+        if (unlink(spare.c_str()) == 0)
+            fd = open(spare.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    }
+    if (fd < 0)
+        return WriteFileAtomically(path, bytes);
+    bool ok = fchmod(fd, 0644) == 0 && WriteWhole(fd, bytes) && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    struct stat standing {};
+    const bool swappable = lstat(path.c_str(), &standing) == 0 && S_ISREG(standing.st_mode);
+    if (ok && (!swappable || renameat2(AT_FDCWD, spare.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0))
+        ok = std::rename(spare.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        unlink(spare.c_str());
+        return false;
+    }
+    int dir = open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+    return true;
+}
+
 // Removes one file the store wrote; never a folder.
 void RemoveWritten(const fs::path& path)
 {
@@ -743,6 +810,25 @@ std::optional<MenuStore::FileStamp> MenuStore::StateStamp() const
 
 void MenuStore::Load()
 {
+    // The file a save replaces is written over at the save after it, under the
+    // batch's lock: a read outside a batch holds the lock shared, so that it
+    // reads one state whole.
+    int shared = -1;
+    if (batchDepth_ == 0) {
+        shared = open(StatePath().parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (shared >= 0) {
+            while (flock(shared, LOCK_SH) != 0 && errno == EINTR) {
+            }
+        }
+    }
+    struct SharedLock {
+        int fd;
+        ~SharedLock()
+        {
+            if (fd >= 0)
+                close(fd);
+        }
+    } unlockAtEnd{shared};
     ++loads_;
     groups_.clear();
     made_.clear();
@@ -782,7 +868,7 @@ StoreResult MenuStore::Save() const
             section = sections_.emplace(group.slug, FormatGroupSection(group)).first;
         text += section->second;
     }
-    if (!WriteFileAtomically(StatePath(), text))
+    if (!WriteStateFile(StatePath(), text))
         return {false, "cannot write the state file"};
     stamp_ = StateStamp();
     savedText_ = std::move(text);

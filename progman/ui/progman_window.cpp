@@ -264,6 +264,24 @@ static void PaintContent(HDC dc, const RECT& client)
     DeleteObject(selection);
 }
 
+// Repaints the bands from the group at `first` down: the ones above it stand
+// where they stood, and an install into a long list changes only its end,
+// which is mostly out of sight.
+static void InvalidateFrom(HWND hwnd, std::size_t first)
+{
+    RECT client;
+    GetClientRect(hwnd, &client);
+    const auto& groups = Store->Groups();
+    int columns = Columns(client.right);
+    int y = Margin - ScrollTop;
+    for (std::size_t g = 0; g < first && g < groups.size() && y < client.bottom; ++g)
+        y += BandHeight(groups[g].items.size(), columns);
+    if (y >= client.bottom)
+        return;
+    RECT below{0, first == 0 ? 0 : std::max(0, y), client.right, client.bottom};
+    InvalidateRect(hwnd, &below, TRUE);
+}
+
 // The item or group caption at a point: {group, item}, item -1 for a caption;
 // {-1, -1} for none.
 static std::pair<int, int> PickAt(HWND hwnd, POINT point)
@@ -660,8 +678,9 @@ static void OnExecute(HWND hwnd, HWND client, LPARAM lParam)
     if (result.showGroup)
         Select(hwnd, SelectedGroup, -1);
     ScrollTo(hwnd, ScrollTop);
+    const bool readAnew = Store->Loads() != IconsMadeAtLoad;
     UpdateIcons(result.changedGroups);
-    InvalidateRect(hwnd, nullptr, TRUE);
+    InvalidateFrom(hwnd, readAnew ? 0 : result.firstChanged);
     if (result.exitRequested) {
         PendingExit.saves = PendingExit.saves || result.saveRequested;
         PendingExit.asker = client;

@@ -970,3 +970,67 @@ TEST(StoreState, MadeFoldersAreOnlyTheStoresOwn)
     EXPECT_EQ(state.madeFolders, (std::vector<std::string>{"menus", "autostart"}));
     EXPECT_EQ(ParseStoreState(FormatStoreState(state), "p").madeFolders, state.madeFolders);
 }
+
+// A long list's state is swapped with the file it replaces, which is written
+// over at the next save: each save leaves a whole state that another store
+// reads back, a copy linked to an earlier state keeps what it held, and a list
+// emptied again leaves nothing beside its state.
+TEST_F(MenuStoreTest, ALongListsStateIsWholeAfterEverySaveAndALinkedCopyKeepsItsOwn)
+{
+    MenuStore store(options);
+    std::string many;
+    for (int g = 0; g < 60; ++g)
+        many += "[CreateGroup(Group " + std::to_string(g) + ")][AddItem(c:\\keldowan\\keldowan.exe,Almanac)]";
+    ASSERT_TRUE(ExecuteProgmanCommands(store, many).ok);
+    ASSERT_GT(fs::file_size(store.StatePath()), 16384u) << "long enough to be swapped";
+    const std::string linked = ReadFile(store.StatePath());
+    fs::create_hard_link(store.StatePath(), root / "linked-copy");
+    for (int g = 60; g < 64; ++g) {
+        ExecuteResult added = ExecuteProgmanCommands(store,
+            "[CreateGroup(Group " + std::to_string(g) + ")][AddItem(c:\\keldowan\\keldowan.exe,Almanac)]");
+        ASSERT_TRUE(added.ok) << added.reason;
+        MenuStore reader(options);
+        reader.Load();
+        ASSERT_EQ(reader.Groups().size(), static_cast<std::size_t>(g + 1));
+        EXPECT_EQ(reader.Groups().back().name, "Group " + std::to_string(g));
+        EXPECT_EQ(ReadFile(store.StatePath()),
+            FormatStoreState({store.Groups(), "Group " + std::to_string(g), store.MadeFolders()}));
+    }
+    EXPECT_EQ(ReadFile(root / "linked-copy"), linked);
+    fs::remove(root / "linked-copy");
+
+    std::string none;
+    for (int g = 0; g < 64; ++g)
+        none += "[DeleteGroup(Group " + std::to_string(g) + ")]";
+    ASSERT_TRUE(ExecuteProgmanCommands(store, none).ok);
+    std::set<std::string> left = Listing(root);
+    left.erase(fs::relative(store.StatePath(), root).string());
+    EXPECT_EQ(left, (std::set<std::string>{"drive-c/keldowan/keldowan"}));
+}
+
+// Where an execute's changes begin in the list: the groups before it are
+// untouched and need no painting again.
+TEST_F(MenuStoreTest, AnExecuteSaysWhereItsChangesBegin)
+{
+    const std::size_t none = static_cast<std::size_t>(-1);
+    const struct {
+        const char* commands;
+        std::size_t first;
+    } cases[] = {
+        {"[CreateGroup(D)]", 3},
+        {"[CreateGroup(C)][AddItem(c:\\keldowan\\keldowan.exe,Almanac)]", 2},
+        {"[CreateGroup(c)][CreateGroup(B)]", 1},
+        {"[DeleteGroup(A)]", 0},
+        {"[ShowGroup(B,1)]", none},
+        {"[CreateGroup(D)][DeleteGroup(B)]", 1},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        MenuStore store(options);
+        ASSERT_TRUE(ExecuteProgmanCommands(store, "[CreateGroup(A)][CreateGroup(B)][CreateGroup(C)]").ok);
+        ExecuteResult result = ExecuteProgmanCommands(store, c.commands);
+        ASSERT_TRUE(result.ok) << c.commands << ": " << result.reason;
+        EXPECT_EQ(result.firstChanged, c.first) << c.commands;
+    }
+}
