@@ -175,6 +175,16 @@ std::optional<std::string> HostProgramPath(const std::string& program)
 
 // ---- Writing files ----------------------------------------------------------
 
+// Puts a rename in the folder of `path` on the disk.
+void FlushFolderOf(const fs::path& path)
+{
+    int dir = open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+}
+
 // Writes the whole file beside its final name, flushes it to the disk and
 // renames it over: a reader sees the old file or the new one, never a part.
 // With `flush` false the caller flushes the file and its folder later, before
@@ -207,11 +217,7 @@ bool WriteFileAtomically(const fs::path& path, std::string_view bytes, bool flus
     }
     if (!flush)
         return true;
-    int dir = open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
+    FlushFolderOf(path);
     return true;
 }
 
@@ -298,11 +304,7 @@ bool WriteStateFile(const fs::path& path, std::string_view bytes)
         unlink(spare.c_str());
         return false;
     }
-    int dir = open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
+    FlushFolderOf(path);
     return true;
 }
 
