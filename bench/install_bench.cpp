@@ -134,6 +134,7 @@ void Timed(benchmark::State& state, const char* what, F&& body)
     const Disks& disks = DisksOf(count);
     const fs::path destination = Root() / "home" / "bench";
     double total = 0;
+    const w16::FolderLookupCounts before = w16::FolderLookups();
     for (auto _ : state) {
         fs::remove_all(destination);
         const auto start = std::chrono::steady_clock::now();
@@ -156,6 +157,14 @@ void Timed(benchmark::State& state, const char* what, F&& body)
     if (!first)
         entry->second = std::min(entry->second, perRun);
     state.counters["us/file"] = 1e6 * perRun / count;
+    // Where the case-blind lookups of new names were answered: a read of the
+    // folder for each would make the copies quadratic again.
+    const w16::FolderLookupCounts after = w16::FolderLookups();
+    const auto rounds = static_cast<double>(state.iterations());
+    state.counters["indexed"] = static_cast<double>(after.indexed - before.indexed) / rounds;
+    state.counters["read"] = static_cast<double>(after.read - before.read) / rounds;
+    state.counters["built"] = static_cast<double>(after.built - before.built) / rounds;
+    state.counters["overflows"] = static_cast<double>(after.overflows - before.overflows);
 }
 
 // The installer's main pass over a disk, as it runs in the program: the

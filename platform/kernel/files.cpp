@@ -330,12 +330,25 @@ public:
         if (!folder)
             return std::nullopt;
         folder->lastUse = ++uses;
+        ++counts.indexed;
         auto found = folder->byFolded.find(Folded(component));
         if (found == folder->byFolded.end())
             return std::string();
         if (found->second.size() != 1)
             return std::nullopt; // which of them a read finds first is the folder's to say
         return *found->second.begin();
+    }
+
+    void CountRead()
+    {
+        std::lock_guard guard(lock);
+        ++counts.read;
+    }
+
+    FolderLookupCounts Counts()
+    {
+        std::lock_guard guard(lock);
+        return counts;
     }
 
     void Forget()
@@ -393,6 +406,7 @@ private:
                 at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
                 if (event->mask & IN_Q_OVERFLOW) {
                     // News was lost: every index is read again when next needed.
+                    ++counts.overflows;
                     Forget();
                     queue = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
                     return queue >= 0;
@@ -463,6 +477,7 @@ private:
                 [](const auto& a, const auto& b) { return a.second.lastUse < b.second.lastUse; });
             ::inotify_rm_watch(queue, oldest->first);
             folders.erase(oldest);
+            ++counts.dropped;
         }
         int watch = ::inotify_add_watch(queue, place.c_str(), Changes | IN_DELETE_SELF | IN_ONLYDIR);
         if (watch < 0)
@@ -474,6 +489,7 @@ private:
                 ::inotify_rm_watch(queue, watch);
             return nullptr;
         }
+        ++counts.built;
         Folder& folder = folders[watch];
         folder = Folder{};
         folder.device = status.st_dev;
@@ -494,6 +510,7 @@ private:
     int queue = -1;
     std::uint64_t uses = 0;
     std::map<int, Folder> folders; // by watch
+    FolderLookupCounts counts;
 };
 
 FolderIndex& Folders()
@@ -515,6 +532,8 @@ std::string HostName(const fs::path& base, const std::string& component, bool an
         if (std::optional<std::string> indexed = Folders().Find(base, component))
             return indexed->empty() ? hostName : *indexed;
     }
+    if (ansi)
+        Folders().CountRead();
     // Stepped with an error code: a directory that goes away while it is read must not throw.
     for (fs::directory_iterator it(base.empty() ? fs::path(".") : base, error), end; !error && it != end;
          it.increment(error)) {
@@ -570,6 +589,11 @@ std::string HostPathAsItStands(std::string_view path)
 void ResetDriveTable()
 {
     Drives() = DriveTable{};
+}
+
+FolderLookupCounts FolderLookups()
+{
+    return Folders().Counts();
 }
 
 std::optional<std::string> HostPath(const std::string& programPath, PathUse use)

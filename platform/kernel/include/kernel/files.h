@@ -23,6 +23,7 @@
 
 #include "kernel/types.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -94,5 +95,17 @@ bool ProgramMakeDirectory(const char* path);
 // For tests: drive letters, the start directory and the Windows directory's
 // drive are read again from the environment.
 void ResetDriveTable();
+
+// How this process's lookups of names that differ only in case were answered,
+// counted from its start: for a benchmark or a test to see whether the index of
+// folder names did the work or the folders were read.
+struct FolderLookupCounts {
+    std::uint64_t indexed = 0;   // answered from a folder's index
+    std::uint64_t read = 0;      // answered by reading the whole folder
+    std::uint64_t built = 0;     // indexes made by reading a folder
+    std::uint64_t overflows = 0; // times the news of changes was lost
+    std::uint64_t dropped = 0;   // indexes given up for a folder looked in longer ago
+};
+FolderLookupCounts FolderLookups();
 
 } // namespace w16
