@@ -7,6 +7,7 @@
 #include "backend/sdl/sdl_keys.h"
 #include "gdi/surface.h"
 #include "kernel/keys.h"
+#include "private_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -388,6 +389,69 @@ TEST_F(SdlOffscreen, ScreenInLayerPixels)
     SDL_Rect bounds{};
     ASSERT_EQ(SDL_GetDisplayBounds(0, &bounds), 0);
     EXPECT_EQ(backend->ScreenSize(), (SIZE{bounds.w / 2, bounds.h / 2}));
+}
+
+// On X, SDL reads a move report's place from the window's parent when it takes
+// the report: one made before a window manager framed a new window comes out
+// at twice its place. Such a report is no move of the desktop's: the window
+// stays where the layer put it, and where the server has it.
+TEST(SdlOnX, AMisreadMoveOfTheLayersOwnWindowIsNoMove)
+{
+    if (std::system("command -v Xvfb >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "Xvfb is not installed";
+    const PrivateScreen screen("640x480x24");
+    ASSERT_FALSE(screen.display.empty()) << "Xvfb gave no display";
+    setenv("DISPLAY", screen.display.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::string error;
+    std::unique_ptr<SdlBackend> backend = SdlBackend::Create({1, false, {}}, error);
+    ASSERT_TRUE(backend) << error;
+    auto surface = std::make_shared<Surface>(40, 30, 0x102030);
+    TopLevelView view;
+    view.window = 7;
+    view.rect = {120, 80, 160, 110};
+    view.visible = true;
+    view.surface = surface;
+    view.title = "Box";
+    backend->TopLevelsChanged({view});
+    std::vector<InputEvent> out;
+    backend->WaitForEvents(std::chrono::milliseconds{200}, out);
+    const Uint32 id = SDL_GetWindowID(backend->NativeWindowOf(7));
+    const struct {
+        const char* what;
+        POINT reported;
+    } cases[] = {
+        {"twice its place", {240, 160}},
+        {"its place again", {120, 80}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SDL_Event moved{};
+        moved.type = SDL_WINDOWEVENT;
+        moved.window.windowID = id;
+        moved.window.event = SDL_WINDOWEVENT_MOVED;
+        moved.window.data1 = c.reported.x;
+        moved.window.data2 = c.reported.y;
+        SDL_PushEvent(&moved);
+        out.clear();
+        backend->WaitForEvents(std::chrono::milliseconds{0}, out);
+        EXPECT_TRUE(std::none_of(out.begin(), out.end(),
+            [](const InputEvent& e) { return e.type == InputEvent::Type::Moved; }));
+    }
+    // A move the desktop truly made is still news.
+    ASSERT_EQ(0, std::system("xdotool search --name '^Box$' windowmove 300 200 >/dev/null"));
+    out.clear();
+    for (int i = 0; i < 20
+         && std::none_of(out.begin(), out.end(), [](const InputEvent& e) { return e.type == InputEvent::Type::Moved; });
+         ++i)
+        backend->WaitForEvents(std::chrono::milliseconds{50}, out);
+    auto moved =
+        std::find_if(out.begin(), out.end(), [](const InputEvent& e) { return e.type == InputEvent::Type::Moved; });
+    ASSERT_NE(moved, out.end());
+    EXPECT_EQ(moved->screen, (POINT{300, 200}));
+    backend.reset();
+    unsetenv("DISPLAY");
 }
 
 } // namespace

@@ -686,6 +686,16 @@ void SdlBackend::TranslateWindowEvent(const SDL_WindowEvent& e, std::vector<Inpu
     case SDL_WINDOWEVENT_MOVED: {
         POINT at{e.data1, e.data2};
         auto own = std::find(n->ownMoves.begin(), n->ownMoves.end(), at);
+        // SDL reads a move from the window manager's frame at the time it takes
+        // the report, not when the server made it: a report made before openbox
+        // framed a new window comes out at the frame's place plus the window's
+        // own, twice where it is. The server says where the window truly is.
+        if (own == n->ownMoves.end()) {
+            if (const std::optional<POINT> truly = PlaceOnScreen(n->sdl.get()); truly && *truly != at) {
+                at = *truly;
+                own = std::find(n->ownMoves.begin(), n->ownMoves.end(), at);
+            }
+        }
         if (own != n->ownMoves.end()) {
             n->ownMoves.erase(n->ownMoves.begin(), own + 1);
             break;

@@ -1,4 +1,5 @@
-// The window class and the caption of the SDL back end's X windows.
+// The window class and the caption of the SDL back end's X windows, and their
+// true place on the screen.
 #include "x11_names.h"
 
 #include "backend/x11/x11_properties.h"
@@ -143,6 +144,19 @@ void NameWindowTitle(SDL_Window* window, std::string_view ansi)
     Atom utf8 = XInternAtom(x->display, "UTF8_STRING", False);
     SetText(*x, XInternAtom(x->display, "_NET_WM_NAME", False), utf8, title.netWmName);
     SetText(*x, XA_WM_NAME, title.wmNameIsLatin1 ? XA_STRING : utf8, title.wmName);
+}
+
+std::optional<POINT> PlaceOnScreen(SDL_Window* window)
+{
+    std::optional<XWindow> x = NativeWindow(window);
+    if (!x)
+        return std::nullopt;
+    int left = 0;
+    int top = 0;
+    Window child = 0;
+    if (!XTranslateCoordinates(x->display, x->window, DefaultRootWindow(x->display), 0, 0, &left, &top, &child))
+        return std::nullopt;
+    return POINT{left, top};
 }
 
 } // namespace w16

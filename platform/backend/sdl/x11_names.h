@@ -8,6 +8,7 @@
 #include "backend/backend.h"
 #include "backend/x11/x11_properties.h"
 
+#include <optional>
 #include <string_view>
 
 struct SDL_Window;
@@ -26,6 +27,10 @@ void NameWindowTitle(SDL_Window* window, std::string_view ansi);
 // written; once it is, a window manager owns the state and is asked instead.
 void NameWindowRole(SDL_Window* window, const X11WindowRole& role, bool shown, const X11WindowRole* before);
 
-// All do nothing when SDL is not on X.
+// Where `window`'s X window lies on the screen now, asked of the server: SDL's
+// own report of a move can be wrong (see the back end's move reports).
+std::optional<POINT> PlaceOnScreen(SDL_Window* window);
+
+// All do nothing (or know nothing) when SDL is not on X.
 
 } // namespace w16
