@@ -50,7 +50,12 @@ PROGRAM_PID=
 e2e_start_program env SDL_AUDIODRIVER=dummy "$DEMO"
 e2e_find_window "Platform demo"
 grep -q libSDL2 "/proc/$PROGRAM_PID/maps" && e2e_fail "the demo mapped SDL2 before it sounded"
+# The loading is looked for once the click has been handled, as above: the
+# button shows the focus it gave; a click sent before the window took input
+# would otherwise be taken for a beep that loaded nothing.
+shot=$(e2e_shot before-sounding-beep)
 xdotool mousemove $((WIN_X + 67)) $((WIN_Y + 337)) click 1
+e2e_wait_picture changed "$shot" sounding-beep-focused $BEEP >/dev/null
 for _ in $(seq 50); do
   grep -q libSDL2 "/proc/$PROGRAM_PID/maps" && break
   sleep 0.1
