@@ -21,8 +21,10 @@
 #include <fstream>
 #include <map>
 #include <mspack.h>
+#include <optional>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -125,38 +127,88 @@ bool Whole(const fs::path& destination, int count)
         && std::distance(fs::directory_iterator(destination, error), fs::directory_iterator()) == count;
 }
 
+// The processor time this process and its waited-for children have used, in seconds.
+double ProcessorSeconds()
+{
+    double seconds = 0;
+    for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage usage{};
+        getrusage(who, &usage);
+        for (const timeval& t : {usage.ru_utime, usage.ru_stime})
+            seconds += static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec);
+    }
+    return seconds;
+}
+
 // Times `body` into a fresh destination folder each round; the folder's removal
 // and the check that every file arrived are not timed.
+// Runs and times one round of `body` into an empty destination; nullopt when it
+// failed or left files out.
 template <class F>
-void Timed(benchmark::State& state, const char* what, F&& body)
+std::optional<double> Round(F& body, const Disks& disks, const fs::path& destination, int count, double& processor)
+{
+    fs::remove_all(destination);
+    const auto start = std::chrono::steady_clock::now();
+    const double startProcessor = ProcessorSeconds();
+    if (!body(disks, destination))
+        return std::nullopt;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    processor += ProcessorSeconds() - startProcessor;
+    if (!Whole(destination, count))
+        return std::nullopt;
+    return seconds;
+}
+
+bool CopyWithCp(const Disks& d, const fs::path& to)
+{
+    return RunProgram({"cp", "-r", d.files.string(), to.string()});
+}
+
+// With a `peer`, each round of `body` follows one of the peer, timed apart: the
+// two then share every burst of the machine's other load, and their ratio is
+// printed beside the one of separate runs.
+template <class F>
+void Timed(benchmark::State& state, const char* what, F&& body, bool (*peer)(const Disks&, const fs::path&) = nullptr)
 {
     const int count = static_cast<int>(state.range(0));
     const Disks& disks = DisksOf(count);
     const fs::path destination = Root() / "home" / "bench";
     double total = 0;
+    double processor = 0;
+    double peerTotal = 0;
+    double peerProcessor = 0;
     const w16::FolderLookupCounts before = w16::FolderLookups();
     for (auto _ : state) {
-        fs::remove_all(destination);
-        const auto start = std::chrono::steady_clock::now();
-        if (!body(disks, destination)) {
-            state.SkipWithError((std::string(what) + " failed").c_str());
+        std::optional<double> peerSeconds = peer ? Round(peer, disks, destination, count, peerProcessor) : 0.0;
+        if (!peerSeconds) {
+            state.SkipWithError((std::string(what) + ": its peer failed").c_str());
             return;
         }
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (!Whole(destination, count)) {
-            state.SkipWithError((std::string(what) + " left files out").c_str());
+        peerTotal += *peerSeconds;
+        std::optional<double> seconds = Round(body, disks, destination, count, processor);
+        if (!seconds) {
+            state.SkipWithError((std::string(what) + " failed or left files out").c_str());
             return;
         }
-        state.SetIterationTime(seconds);
-        total += seconds;
+        state.SetIterationTime(*seconds);
+        total += *seconds;
     }
     fs::remove_all(destination);
+    if (peer) {
+        const double peerPerRun = peerTotal / static_cast<double>(state.iterations());
+        auto [entry, first] = SecondsPerRun.try_emplace(Key(what, count) + " peer", peerPerRun);
+        if (!first)
+            entry->second = std::min(entry->second, peerPerRun);
+    }
     // The best of the repetitions: a burst of the machine's other load only ever slows a run.
     const double perRun = total / static_cast<double>(state.iterations());
     auto [entry, first] = SecondsPerRun.try_emplace(Key(what, count), perRun);
     if (!first)
         entry->second = std::min(entry->second, perRun);
     state.counters["us/file"] = 1e6 * perRun / count;
+    // The share of the time spent working: far below 1, the run waited (for the
+    // disk, for a processor the other load held) rather than did more work.
+    state.counters["busy"] = total > 0 ? processor / total : 0;
     // Where the case-blind lookups of new names were answered: a read of the
     // folder for each would make the copies quadratic again.
     const w16::FolderLookupCounts after = w16::FolderLookups();
@@ -188,7 +240,8 @@ bool Install(const fs::path& disk)
 
 void BM_InstallPlain(benchmark::State& state)
 {
-    Timed(state, "install plain", [](const Disks& d, const fs::path&) { return Install(d.plain); });
+    Timed(
+        state, "install plain", [](const Disks& d, const fs::path&) { return Install(d.plain); }, CopyWithCp);
 }
 
 void BM_InstallSzdd(benchmark::State& state)
@@ -198,9 +251,7 @@ void BM_InstallSzdd(benchmark::State& state)
 
 void BM_CpR(benchmark::State& state)
 {
-    Timed(state, "cp -r", [](const Disks& d, const fs::path& to) {
-        return RunProgram({"cp", "-r", d.files.string(), to.string()});
-    });
+    Timed(state, "cp -r", CopyWithCp);
 }
 
 // libmspack's SZDD expander over every compressed file of the disk.
@@ -266,6 +317,8 @@ int main(int argc, char** argv)
     for (int count : Counts) {
         PrintRatio("install plain / cp -r, " + std::to_string(count) + " files", Key("install plain", count),
             Key("cp -r", count));
+        PrintRatio("install plain / cp -r in turn, " + std::to_string(count) + " files", Key("install plain", count),
+            Key("install plain", count) + " peer");
         PrintRatio("install SZDD / libmspack, " + std::to_string(count) + " files", Key("install SZDD", count),
             Key("libmspack", count));
     }

@@ -10,7 +10,9 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <linux/magic.h>
 #include <optional>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -449,6 +451,32 @@ TEST_F(ProgramPaths, ACaseBlindLookupFollowsEveryChangeToItsFolder)
         touch(box / name);
         ASSERT_EQ(HostPath("c:\\box\\FILE" + std::to_string(i) + ".BIN"), (box / name).string()) << i;
     }
+}
+
+// An installer's copies look up a new name for every file: each is answered
+// from the folder's index, read once, never by reading the folder again.
+TEST_F(ProgramPaths, NewNamesInOneFolderAreAnsweredFromItsIndexReadOnce)
+{
+    const fs::path box = root / "home" / "Box";
+    fs::create_directories(box);
+    struct statfs system {};
+    ASSERT_EQ(statfs(box.c_str(), &system), 0);
+    const auto type = static_cast<unsigned long>(system.f_type);
+    if (type != EXT4_SUPER_MAGIC && type != TMPFS_MAGIC && type != BTRFS_SUPER_MAGIC && type != XFS_SUPER_MAGIC
+        && type != OVERLAYFS_SUPER_MAGIC)
+        GTEST_SKIP() << "a folder of this file system is read at every lookup";
+    const FolderLookupCounts before = FolderLookups();
+    for (int i = 0; i < 200; ++i) {
+        const std::string name = "F" + std::to_string(i) + ".TXT";
+        std::optional<std::string> host = HostPath("c:\\Box\\" + name, PathUse::Write);
+        ASSERT_EQ(host, (box / name).string());
+        std::ofstream(*host) << "x";
+    }
+    const FolderLookupCounts after = FolderLookups();
+    EXPECT_EQ(after.read - before.read, 0u);
+    EXPECT_EQ(after.built - before.built, 1u);
+    EXPECT_EQ(after.indexed - before.indexed, 200u);
+    EXPECT_EQ(after.overflows - before.overflows, 0u);
 }
 
 // A forked child looks up names too, and the parent still learns of every
