@@ -24,6 +24,7 @@
 #include "common/program_info.h"
 #include "disk_script.h"
 #include "kernel/codepage.h"
+#include "kernel/guarded_file.h"
 #include "lzexpand/szdd_compress.h"
 
 #include <algorithm>
@@ -192,25 +193,12 @@ bool Runnable(const fs::path& path)
     return fs::is_regular_file(path, error) && access(path.c_str(), X_OK) == 0;
 }
 
-// As the programs' loader takes a module from a shared folder: only when it and
-// its folder are the user's own or root's and no one else may change them. The
-// disk's copy would lie beside the programs, where it is taken unasked.
-bool Guarded(const fs::path& file)
-{
-    for (const fs::path& path : {file, file.parent_path()}) {
-        struct stat status {};
-        if (stat(path.c_str(), &status) != 0)
-            return false;
-        if ((status.st_uid != geteuid() && status.st_uid != 0) || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-            return false;
-    }
-    return true;
-}
-
 // Where the programs look for the module, in their order: beside the program,
 // in the library folder the package puts it in (relative to the program's, then
 // as installed), then along the program's run path, which in the build tree
-// leads to the module the build made.
+// leads to the module the build made. One from a shared folder is taken only as
+// the programs' loader takes it: the disk's copy would lie beside the programs,
+// where it is taken unasked.
 std::optional<fs::path> FindSdlModule(const fs::path& programFolder, const std::optional<fs::path>& buildTop)
 {
     std::vector<std::pair<fs::path, bool>> candidates = {
@@ -222,7 +210,7 @@ std::optional<fs::path> FindSdlModule(const fs::path& programFolder, const std::
         candidates.emplace_back(*buildTop / W16MKDISK_BUILD_MODULE / SdlModuleName, true);
     for (const auto& [path, guarded] : candidates) {
         std::error_code error;
-        if (fs::is_regular_file(path, error) && (!guarded || Guarded(path)))
+        if (fs::is_regular_file(path, error) && (!guarded || w16::IsGuardedFile(path.string())))
             return path.lexically_normal();
     }
     return std::nullopt;

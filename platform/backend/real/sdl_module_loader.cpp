@@ -5,12 +5,12 @@
 #include "backend/audio_output.h"
 #include "backend/sdl_module.h"
 #include "backend/settings.h"
+#include "kernel/guarded_file.h"
 
 #include <climits>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -32,21 +32,6 @@ std::string ExecutableDirectory()
         return {};
     std::string file(path, static_cast<std::size_t>(length));
     return file.substr(0, file.rfind('/'));
-}
-
-// A file from a search directory is taken only when it is the user's own (or
-// root's) and no one else may change it or its directory: a build tree or a
-// library path may lie anywhere, and be anyone's.
-bool Guarded(const std::string& file)
-{
-    for (const std::string& path : {file, file.substr(0, file.rfind('/'))}) {
-        struct stat status {};
-        if (stat(path.c_str(), &status) != 0)
-            return false;
-        if ((status.st_uid != geteuid() && status.st_uid != 0) || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-            return false;
-    }
-    return true;
 }
 
 // The directories the dynamic linker would search for a library of the program's:
@@ -83,10 +68,10 @@ std::vector<std::string> Candidates()
         files.push_back(directory + "/" + SdlModuleFileName);
         files.push_back(directory + "/" W16_SDL_MODULE_FROM_BINDIR "/" + SdlModuleFileName);
     }
-    if (std::string file = W16_SDL_MODULE_INSTALLED_DIR "/" + std::string(SdlModuleFileName); Guarded(file))
+    if (std::string file = W16_SDL_MODULE_INSTALLED_DIR "/" + std::string(SdlModuleFileName); IsGuardedFile(file))
         files.push_back(file);
     for (const std::string& searched : LibrarySearchPath())
-        if (std::string file = searched + "/" + SdlModuleFileName; Guarded(file))
+        if (std::string file = searched + "/" + SdlModuleFileName; IsGuardedFile(file))
             files.push_back(file);
     return files;
 }
