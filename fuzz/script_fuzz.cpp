@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The longest values the main box and start-up can give, with a blank and a "$" inside.
     static const std::string destination = "c:\\my apps$" + std::string(DestinationPathSize - 1 - 11, 'd');
     static const std::string windows = "c:\\windows" + std::string(WindowsDirectorySize - 1 - 10, 'w');
-    SetupScriptEffects = {FuzzStatusLine, FuzzMessage, FuzzGroup, FuzzItem, FuzzClose, FuzzCopy};
+    SetupScriptEffects = {FuzzStatusLine, FuzzMessage, FuzzGroup, FuzzItem, FuzzClose, FuzzCopy, nullptr};
 
     std::FILE* script = fmemopen(const_cast<std::uint8_t*>(data), size, "r");
     if (!script)

@@ -215,7 +215,7 @@ void RunSetupScriptFrom(std::FILE* script, HWND mainBox, const char* destination
     ScriptReader reader = {script, false};
     char raw[RawLineSize];
     StepStatus = 0;
-    while (ReadScriptChunk(&reader, raw))
+    while (!(SetupScriptEffects.EndAsked && SetupScriptEffects.EndAsked()) && ReadScriptChunk(&reader, raw))
         RunScriptLine(raw, mainBox, destinationPath, windowsDirectory);
     // Program Manager's side ends only when a group opened it; the call knows.
     if (SetupScriptEffects.CloseProgman)

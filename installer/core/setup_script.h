@@ -47,13 +47,17 @@ struct ScriptEffects {
     void (*AddProgmanItem)(const char* commandLine, const char* title, const char* iconFile);
     void (*CloseProgman)();
     int (*CopyExpandedFile)(const char* source, const char* destination);
+    // Nonzero once the program is to end (a signal, the display gone): the
+    // run stops before its next line.
+    int (*EndAsked)();
 };
 extern ScriptEffects SetupScriptEffects;
 
 // 1 when the script was read, 0 when it could not be opened (the values are then left alone).
 int ReadScriptSettings(w16::HWND mainBox);
-// 1 when the script was read to its end, however many copies failed; 0, with
-// nothing done, when it could not be opened.
+// 1 when the script was read to its end (or to where the program was asked to
+// end), however many copies failed; 0, with nothing done, when it could not be
+// opened.
 int RunSetupScript(w16::HWND mainBox, const char* destinationPath, const char* windowsDirectory);
 
 // The passes over an open script, for the two above, tests and the fuzzer. The file is not closed.

@@ -39,6 +39,14 @@ static void SetStatusLine(HWND box, const char* text)
     SetDlgItemText(box, IdStatusLine, text);
 }
 
+// Looking is what lets the layer act on a signal that came during a copy,
+// which takes no messages: the end it starts leaves the quit message waiting.
+static int EndAsked()
+{
+    MSG msg;
+    return PeekMessage(&msg, HWND{}, WM_QUIT, WM_QUIT, PM_NOREMOVE) ? 1 : 0;
+}
+
 static void WireScriptEffects()
 {
     SetupScriptEffects.SetStatusLine = SetStatusLine;
@@ -47,6 +55,7 @@ static void WireScriptEffects()
     SetupScriptEffects.AddProgmanItem = AddProgmanItem;
     SetupScriptEffects.CloseProgman = CloseProgman;
     SetupScriptEffects.CopyExpandedFile = CopyExpandedFile;
+    SetupScriptEffects.EndAsked = EndAsked;
 }
 
 // --- Start-up -------------------------------------------------------------------------------
@@ -202,7 +211,9 @@ static void OnOk(HWND box)
     HCURSOR previous = SetCursor(LoadCursor(HINSTANCE{}, IDC_WAIT));
     ScriptRunResult = static_cast<WORD>(RunSetupScript(box, DestinationPath, WindowsDirectory));
     SetCursor(previous);
-    CloseOrAsk(box);
+    // A run cut short installed nothing whole: no final text, the quit ends the box.
+    if (!EndAsked())
+        CloseOrAsk(box);
 }
 
 static BOOL OnCtlColor(HWND box, WPARAM wParam, LPARAM lParam)

@@ -3,6 +3,7 @@
 // Sections: the table of open files; opening; programs; copying; expanded names.
 #include "lzexpand/lzexpand.h"
 
+#include "kernel/end_request.h"
 #include "kernel/files.h"
 #include "lzexpand/szdd.h"
 
@@ -224,6 +225,10 @@ mode_t WithExecuteBits(mode_t mode)
 
 constexpr std::size_t LargestResult = static_cast<std::size_t>(std::numeric_limits<LONG>::max());
 
+// The most one step of a copy moves before it looks whether the process was
+// asked to end: a few tenths of a second on a slow disk.
+constexpr std::size_t CopyStep = std::size_t{16} << 20;
+
 // The kernel copies between the files itself where it can; otherwise large
 // reads and writes. The source is read from its start whatever its position.
 LONG CopyPlain(int source, int destination)
@@ -233,7 +238,9 @@ LONG CopyPlain(int source, int destination)
     bool kernelCopy = true;
     std::vector<BYTE> buffer;
     for (;;) {
-        const std::size_t want = std::min<std::size_t>(LargestResult - total + 1, std::size_t{1} << 30);
+        if (EndRequested())
+            return LZERROR_WRITE;
+        const std::size_t want = std::min<std::size_t>(LargestResult - total + 1, CopyStep);
         if (kernelCopy) {
             const ssize_t n = ::copy_file_range(source, &offset, destination, nullptr, want, 0);
             if (n < 0 && errno == EINTR)
@@ -249,7 +256,7 @@ LONG CopyPlain(int source, int destination)
             total += static_cast<std::size_t>(n);
         } else {
             if (buffer.empty())
-                buffer.resize(std::size_t{1} << 20);
+                buffer.resize(std::min(std::size_t{1} << 20, CopyStep));
             const ssize_t n = ::pread(source, buffer.data(), std::min(buffer.size(), want), offset);
             if (n < 0 && errno == EINTR)
                 continue;
@@ -285,7 +292,7 @@ LONG Expand(int source, const SzddHeader& header, off_t sourceSize, int destinat
         return LZERROR_READ;
     const SzddResult result = ExpandSzddData(data, length, [destination, &head](std::span<const BYTE> block) {
         KeepHead(head, block);
-        return WriteAll(destination, block);
+        return !EndRequested() && WriteAll(destination, block);
     });
     switch (result.status) {
     case SzddStatus::Complete: return static_cast<LONG>(result.written);

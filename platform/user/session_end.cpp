@@ -1,6 +1,7 @@
 // The orderly end of the program when the session, the terminal or the display ends.
 #include "user/session_end.h"
 
+#include "kernel/end_request.h"
 #include "user/desktop.h"
 #include "user/event_sources.h"
 #include "user/user.h"
@@ -17,6 +18,10 @@ namespace w16 {
 namespace {
 
 bool ending = false;
+// The handler's view of `ending`: once the end has begun, for whatever cause,
+// the loop that would read the pipe may be gone (the display lost, the program
+// past its loop), so a signal then must not wait for it.
+volatile std::sig_atomic_t endBegun = 0;
 
 // The self-pipe: the handler may only write(), so the loop does the rest.
 int signalPipe[2] = {-1, -1};
@@ -25,13 +30,14 @@ volatile std::sig_atomic_t signalled = 0;
 
 void OnEndSignal(int signal)
 {
-    if (signalled) {
-        // Someone means it: the second request is not for an orderly end.
+    if (signalled || endBegun) {
+        // Someone means it: a request after the orderly end began is not for another one.
         std::signal(signal, SIG_DFL);
         std::raise(signal);
         return;
     }
     signalled = 1;
+    RequestEnd();
     int saved = errno;
     char byte = static_cast<char>(signal);
     [[maybe_unused]] ssize_t written = write(signalPipe[1], &byte, 1);
@@ -53,6 +59,8 @@ void EndSession()
     if (ending)
         return;
     ending = true;
+    endBegun = 1;
+    RequestEnd();
     // A copy: a window may close itself when it hears of the end.
     std::vector<HWND> windows = TopLevelWindows();
     for (HWND hwnd : windows) {

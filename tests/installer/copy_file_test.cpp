@@ -1,5 +1,6 @@
 // CopyExpandedFile over the expansion library, alone and as the script's copy.
 #include "installer/core/setup_script.h"
+#include "kernel/end_request.h"
 #include "kernel/files.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +76,25 @@ TEST_F(CopyFile, CopiedExpandedOrRefused)
     EXPECT_EQ(CopyExpandedFile("missing.txt", "missing.out"), 1);
     EXPECT_FALSE(fs::exists("missing.out")) << "the destination is not touched";
     EXPECT_EQ(CopyExpandedFile("plain.txt", "nodir\\plain.out"), 1) << "copy makes no directories";
+}
+
+// The copy is written under a name of its own and renamed when whole, so a
+// copy stopped short (the process asked to end, for the whole process: in a
+// child) leaves the destination as it was and nothing beside it.
+TEST_F(CopyFile, ACopyStoppedShortLeavesTheDestinationAsItWas)
+{
+    Write("hello.txt", "the file before");
+    EXPECT_EXIT(
+        {
+            RequestEnd();
+            int failed = CopyExpandedFile("plain.txt", "hello.txt") + CopyExpandedFile("hello.tx_", "new.txt");
+            std::size_t files = 0;
+            for ([[maybe_unused]] const auto& entry : fs::directory_iterator(root))
+                ++files;
+            // The sources, the home and the old destination; nothing more.
+            std::_Exit(failed == 2 && Read("hello.txt") == "the file before" && files == 5 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(CopyFile, AnEmptySourceFailsTheScriptsStep)

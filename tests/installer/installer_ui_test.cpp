@@ -13,10 +13,13 @@
 #include "quillix_resources.h"
 #include "testing/driver.h"
 #include "user/controls.h"
+#include "user/session_end.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -383,4 +386,43 @@ TEST_F(Installer, AnAcceptedDestinationTakesAwayTheReasonForARefusal)
         });
     });
     EXPECT_EQ(Run(), 0);
+}
+
+// The end signals, handled for the whole process, are tried in a child of its
+// own. The signal comes while the first copy runs, which takes no messages:
+// the copy stops short and leaves no part of its file, and the script, its
+// "onerror" and its next copy go no further.
+TEST_F(Installer, ASignalDuringACopyEndsTheRunWithNothingHalfCopied)
+{
+    Script(
+        "setname Tool\r\ncopy a:\\big.bin %1\\big.bin\r\nonerror - The$copy$failed.\r\n"
+        "copy a:\\readme.txt %1\\readme.txt\r\n");
+    std::ofstream(root / "disk" / "big.bin") << std::string(1 << 16, 'x');
+    std::ofstream(root / "disk" / "readme.txt") << "notes";
+    const fs::path destination = root / "home" / "tool";
+    fs::create_directories(destination);
+    EXPECT_EXIT(
+        {
+            EndSessionOnSignals();
+            static int shown = 0;
+            driver->Then([&] {
+                SetupScriptEffects.CopyExpandedFile = [](const char* source, const char* to) {
+                    std::raise(SIGTERM);
+                    return CopyExpandedFile(source, to);
+                };
+                SetupScriptEffects.ShowMessage = [](HWND, const char*) { ++shown; };
+                SetDlgItemText(Box(), IdDestinationField, "c:\\tool");
+                driver->Key(VK_RETURN);
+            });
+            int result = Run();
+            std::size_t left = 0;
+            for ([[maybe_unused]] const auto& entry : fs::directory_iterator(destination))
+                ++left;
+            if (result != 0 || left != 0 || shown != 0) {
+                std::fprintf(stderr, "status %d, %zu files left, %d messages\n", result, left, shown);
+                std::_Exit(1);
+            }
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

@@ -78,7 +78,8 @@ protected:
         DefaultPath[0] = '\0';
         StepStatus = 0;
         Effects.clear();
-        SetupScriptEffects = {RecordStatusLine, RecordMessage, RecordGroup, RecordItem, RecordClose, RecordCopy};
+        SetupScriptEffects = {RecordStatusLine, RecordMessage, RecordGroup, RecordItem, RecordClose, RecordCopy,
+            nullptr};
     }
     void TearDown() override
     {
@@ -168,6 +169,16 @@ TEST_F(SetupScript, StepStatusHoldsTheLastCopyOrGroup)
         RunSetupScript(MainBox, Destination, Windows);
         EXPECT_EQ(StepStatus, c.status) << c.script;
     }
+}
+
+// The program asked to end during a copy: no later line runs, and Program
+// Manager's side is still closed, as at the script's end.
+TEST_F(SetupScript, AnEndAskedDuringACopyStopsTheRunBeforeItsNextLine)
+{
+    SetupScriptEffects.EndAsked = [] { return Effects.empty() || Effects.back().rfind("copy:", 0) != 0 ? 0 : 1; };
+    WriteScript("groupcreate Tools\ncopy bad.txt x\nonerror - m\ncopy good.txt y\ngroupadd a b\n");
+    EXPECT_EQ(RunSetupScript(MainBox, Destination, Windows), 1);
+    EXPECT_EQ(Effects, (std::vector<std::string>{"group:Tools", "status:Copying bad.txt", "copy:bad.txt>x", "close"}));
 }
 
 TEST_F(SetupScript, PrePassReadsOnlyNameAndPath)

@@ -69,6 +69,25 @@ TEST(SessionEnd, ASecondSignalEndsTheProcessAtOnce)
         ::testing::KilledBySignal(SIGTERM), "");
 }
 
+TEST(SessionEnd, ASignalAfterTheDisplayWentEndsTheProcessAtOnce)
+{
+    // Past the lost display nothing may read the loop's sources again.
+    EXPECT_EXIT(
+        {
+            TestDriver driver;
+            EndSessionOnSignals();
+            InputEvent lost;
+            lost.type = InputEvent::Type::DisplayLost;
+            driver.Screen().Inject(lost);
+            MSG msg{};
+            while (GetMessage(&msg, nullptr, 0, 0)) {
+            }
+            std::raise(SIGTERM);
+            std::exit(SessionEnding() ? 0 : 2);
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
+}
+
 TEST(SessionEnd, ASignalTheStarterIgnoredStaysIgnored)
 {
     EXPECT_EXIT(

@@ -70,7 +70,8 @@ void LZDone();
 // not give exactly the length its header promises returns LZERROR_READ; the
 // destination then holds what was expanded before the fault (never more than
 // the promised length), so a caller treats any result <= 0 of a non-empty
-// file as a failed copy.
+// file as a failed copy. A copy stops short with LZERROR_WRITE once the process
+// is asked to end (a signal), which it looks at every few megabytes.
 LONG CopyLZFile(INT source, INT destination);
 LONG LZCopy(INT source, INT destination);
 

@@ -16,7 +16,8 @@ bool SessionEnding();
 
 // UI thread, once per process (RunWindowsProgram does it). SIGTERM, SIGHUP and
 // SIGINT start EndSession through one of the loop's event sources; a second
-// such signal ends the process at once, by the signal's default action.
+// such signal, or one after EndSession began for any cause (the display lost),
+// ends the process at once, by the signal's default action.
 void EndSessionOnSignals();
 
 } // namespace w16
