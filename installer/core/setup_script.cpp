@@ -153,7 +153,7 @@ void ReadScriptSettingsFrom(std::FILE* script)
 
 int ReadScriptSettings(HWND)
 {
-    std::FILE* script = ProgramFileOpen(SetupScriptName, "r");
+    std::FILE* script = ProgramFileOpenRegular(SetupScriptName);
     if (!script)
         return 0;
     ReadScriptSettingsFrom(script);
@@ -224,7 +224,7 @@ void RunSetupScriptFrom(std::FILE* script, HWND mainBox, const char* destination
 
 int RunSetupScript(HWND mainBox, const char* destinationPath, const char* windowsDirectory)
 {
-    std::FILE* script = ProgramFileOpen(SetupScriptName, "r");
+    std::FILE* script = ProgramFileOpenRegular(SetupScriptName);
     if (!script)
         return 0;
     RunSetupScriptFrom(script, mainBox, destinationPath, windowsDirectory);

@@ -53,7 +53,9 @@ struct ScriptEffects {
 };
 extern ScriptEffects SetupScriptEffects;
 
-// 1 when the script was read, 0 when it could not be opened (the values are then left alone).
+// 1 when the script was read, 0 when it could not be opened (the values are then
+// left alone). Only a regular file is read, and none is waited for: a FIFO in
+// the script's place counts as no script.
 int ReadScriptSettings(w16::HWND mainBox);
 // 1 when the script was read to its end (or to where the program was asked to
 // end), however many copies failed; 0, with nothing done, when it could not be

@@ -732,11 +732,16 @@ std::FILE* ProgramFileOpenRegular(const char* path)
     if (!path)
         return nullptr;
     std::optional<std::string> host = HostPath(path, PathUse::Read);
-    if (!host)
+    return host ? HostFileOpenRegular(host->c_str()) : nullptr;
+}
+
+std::FILE* HostFileOpenRegular(const char* hostPath)
+{
+    if (!hostPath)
         return nullptr;
     // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come,
     // and the program would stop there before it has a window to close.
-    int fd = ::open(host->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    int fd = ::open(hostPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return nullptr;
     struct stat status {};

@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
 #include <iterator>
 #include <set>
 #include <sys/file.h>
@@ -838,18 +837,21 @@ void MenuStore::Load()
     stamp_ = StateStamp();
     savedText_.clear();
     sections_.clear();
-    std::ifstream file(StatePath(), std::ios::binary);
+    // Only a regular file, opened without waiting: a FIFO in its place would hold
+    // Program Manager in its start, deaf to a signal.
+    std::FILE* file = w16::HostFileOpenRegular(StatePath().c_str());
     if (!file)
         return;
     // A state file is a few kilobytes; a huge one is not ours.
     constexpr std::size_t kMaxState = 16u << 20;
     std::string text;
     char buffer[65536];
-    while (file && text.size() <= kMaxState) {
-        file.read(buffer, sizeof buffer);
-        text.append(buffer, static_cast<std::size_t>(file.gcount()));
-    }
-    if (text.size() > kMaxState)
+    std::size_t got = 0;
+    while (text.size() <= kMaxState && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, got);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed || text.size() > kMaxState)
         return;
     StoreState state = ParseStoreState(text, options_.prefix);
     groups_ = std::move(state.groups);

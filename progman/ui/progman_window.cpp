@@ -11,6 +11,7 @@
 #include "kernel/clock.h"
 #include "kernel/codepage.h"
 #include "kernel/exec.h"
+#include "kernel/files.h"
 #include "kernel/icon.h"
 #include "kernel/keys.h"
 #include "kernel/memory.h"
@@ -27,7 +28,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -732,14 +732,31 @@ static void SaveWindowPlace(HWND hwnd)
     RECT r;
     if (!GetWindowRect(hwnd, &r) || IsIconic(hwnd))
         return;
-    std::ofstream(PlacePath()) << progman::FormatWindowPlace(r);
+    // Written only into a regular file or a new one: opening a FIFO to write
+    // would wait for a reader at the program's end. O_NONBLOCK makes that open
+    // fail instead, and the file is cut only once it is known to be one.
+    int fd = open(PlacePath().c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0)
+        return;
+    struct stat status {};
+    const std::string text = progman::FormatWindowPlace(r);
+    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && ftruncate(fd, 0) == 0) {
+        [[maybe_unused]] ssize_t written = write(fd, text.data(), text.size());
+    }
+    close(fd);
 }
 
 static RECT LoadWindowPlace()
 {
-    std::ifstream in(PlacePath());
+    // Read only from a regular file, opened without waiting: a FIFO in its
+    // place would hold Program Manager before its window, deaf to a signal.
     std::string line;
-    std::getline(in, line);
+    if (std::FILE* in = HostFileOpenRegular(PlacePath().c_str())) {
+        char text[128];
+        if (std::fgets(text, sizeof text, in))
+            line.assign(text, std::strcspn(text, "\n"));
+        std::fclose(in);
+    }
     return progman::ParseWindowPlace(line).value_or(RECT{40, 40, 40 + 460, 40 + 340});
 }
 

@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -204,6 +208,23 @@ TEST_F(SetupScript, PrePassReadsOnlyNameAndPath)
         EXPECT_STREQ(ProductName, c.productName) << c.script;
         EXPECT_STREQ(DefaultPath, c.defaultPath) << c.script;
     }
+    EXPECT_TRUE(Effects.empty());
+}
+
+// A FIFO in the script's place is not waited on: the installer answers as for
+// no script, on another thread so that a wait fails here and not at the
+// runner's time limit.
+TEST_F(SetupScript, AFifoInTheScriptsPlaceIsNoScript)
+{
+    ASSERT_EQ(mkfifo((root / "SETUP.SCR").c_str(), 0600), 0);
+    std::future<int> read = std::async(std::launch::async,
+        [] { return ReadScriptSettings(MainBox) * 10 + RunSetupScript(MainBox, Destination, Windows); });
+    if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        std::fprintf(stderr, "the script's open waits for a writer\n");
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    EXPECT_EQ(read.get(), 0);
     EXPECT_TRUE(Effects.empty());
 }
 

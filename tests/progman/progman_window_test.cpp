@@ -21,6 +21,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -435,4 +436,28 @@ TEST(ProgmanWindow, DeletesTheChosenGroupOrItemAfterAskingFirst)
     DestroyWindow(window);
     CloseProgmanResources();
     fs::remove_all(root);
+}
+
+// FIFOs in the places of the state and of the window's place are neither waited
+// on nor written through, at the start or at the close; a wait would stop the
+// child at its alarm.
+TEST(ProgmanWindow, StartsAndClosesWithFifosInPlaceOfItsFiles)
+{
+    EXPECT_EXIT(
+        {
+            fs::path folder = FreshHome("fifos") / "data" / "w16-progman";
+            fs::create_directories(folder);
+            for (const char* name : {"groups.ini", "window"}) {
+                if (mkfifo((folder / name).c_str(), 0600) != 0)
+                    std::_Exit(2);
+            }
+            alarm(10);
+            HWND window = OpenProgmanWindow(HINSTANCE{}, SW_SHOWNORMAL);
+            if (!window)
+                std::_Exit(3);
+            SendMessage(window, WM_CLOSE, 0, 0);
+            bool kept = fs::is_fifo(folder / "groups.ini") && fs::is_fifo(folder / "window");
+            std::_Exit(kept && !IsWindow(window) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

@@ -7,6 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace w16 {
 namespace {
 
@@ -91,6 +100,31 @@ TEST(WaveFile, DamagedAndForeignFilesAreRefused)
         Wave wave = Read(c.bytes, c.expected);
         EXPECT_TRUE(wave.samples.empty());
     }
+}
+
+// A sound file is read whole, so only a regular file is: a FIFO is not waited
+// on (on another thread, so that a wait fails here at once) and a device is
+// not read.
+TEST(WaveFile, OnlyARegularFileIsRead)
+{
+    const std::filesystem::path fifo =
+        std::filesystem::path(::testing::TempDir()) / ("w16-wave-fifo-" + std::to_string(getpid()));
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo.string(), std::string("/dev/zero")}) {
+        std::future<WaveError> read = std::async(std::launch::async, [path] {
+            WaveError error = WaveError::None;
+            ReadWaveFile(path, error);
+            return error;
+        });
+        if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            std::fprintf(stderr, "%s: the read waits\n", path.c_str());
+            std::fflush(stderr);
+            std::_Exit(1);
+        }
+        EXPECT_EQ(read.get(), WaveError::Unreadable) << path;
+    }
+    std::filesystem::remove(fifo);
 }
 
 TEST(WaveFile, ImaAdpcmTakesEachChannelsLowNibbleFirst)

@@ -65,6 +65,9 @@ std::FILE* ProgramFileOpen(const char* path, const char* mode);
 // (a link to one counts); nullptr for anything else. The open itself never
 // waits: a FIFO or a device in the file's place is refused, not read.
 std::FILE* ProgramFileOpenRegular(const char* path);
+// The same for a host path: the files a program keeps outside the drives (its
+// state under the user's configuration directory, a sound it was given).
+std::FILE* HostFileOpenRegular(const char* hostPath);
 // Flushes a file written for keeps to the disk and closes it; false when any
 // write, the flush or the close failed.
 bool ProgramFileCommit(std::FILE* file);
