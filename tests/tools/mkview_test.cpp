@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -599,6 +601,47 @@ TEST(MkviewTool, ASequenceChainsItsCopies)
     }
     EXPECT_EQ("MThd", std::string(std::istreambuf_iterator<char>(std::ifstream(work / "out/01-a.mid").rdbuf()), {}));
     EXPECT_TRUE(fs::exists(work / "out/04-été.wav"));
+}
+
+// A run killed with -9 leaves its staging folder; the next run into the same
+// folder removes it, and only what is surely such a leftover: our name, a real
+// folder, locked by no live run, unchanged for a while.
+TEST(MkviewTool, AStagingFolderLeftByAKilledRunGoesAtTheNext)
+{
+    const fs::path work = fs::path(testing::TempDir()) / "mkview-stale";
+    fs::remove_all(work);
+    fs::create_directories(work);
+    WriteFile(work / "a.bmp", Bmp(2, 1, 24, 0, {}, {0, 0, 255, 0, 255, 0, 0, 0}));
+    std::ofstream(work / "list") << "a.bmp\n";
+    const struct {
+        const char* name;
+        bool old;
+        bool stays;
+    } cases[] = {
+        {".out.Ab3xY9", true, false},
+        {".out.Fresh1", false, true}, // just made by a run that has yet to lock it
+        {".out.Locked", true, true},  // a run that is there
+        {".out.Ab3xY", true, true},   // not mkdtemp's name
+        {".out.Ab3_Y9", true, true},
+        {".outer.Ab3xY9", true, true},
+    };
+    for (const auto& c : cases) {
+        fs::create_directories(work / c.name);
+        std::ofstream(work / c.name / "01-a") << "half";
+        if (c.old)
+            fs::last_write_time(work / c.name, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+    fs::create_directories(work / "elsewhere");
+    fs::create_directory_symlink("elsewhere", work / ".out.Link12");
+    const int held = open((work / ".out.Locked").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(0, flock(held, LOCK_EX));
+    ASSERT_EQ(0, RunTool(work, "--sequence list --out-dir out"));
+    close(held);
+    EXPECT_TRUE(fs::exists(work / "out" / "01-a"));
+    for (const auto& c : cases)
+        EXPECT_EQ(c.stays, fs::exists(work / c.name)) << c.name;
+    EXPECT_TRUE(fs::is_symlink(work / ".out.Link12"));
+    EXPECT_TRUE(fs::is_directory(work / "elsewhere"));
 }
 
 // Names given on the command line are kept in the record as the viewer reads

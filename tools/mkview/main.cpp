@@ -23,6 +23,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <dlfcn.h>
 #include <exception>
 #include <fcntl.h>
@@ -33,6 +34,7 @@
 #include <sched.h>
 #include <string>
 #include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -525,8 +527,49 @@ std::optional<fs::path> SequenceFolder(const fs::path& given, bool& exists, std:
     return folder;
 }
 
+// Whether `name` is that of a staging folder for `folderName`: mkdtemp's six
+// letters or digits after ".DIR.".
+bool IsStagingName(const std::string& name, const std::string& folderName)
+{
+    const std::string prefix = "." + folderName + ".";
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+        [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
+}
+
+// How long a staging folder may stand unlocked before it counts as left behind:
+// it is made a moment before its run locks it, and a run that is there holds
+// the lock from then on.
+constexpr std::time_t StaleAfterSeconds = 60;
+
+// Removes what killed runs into the same folder left in `beside`: staging folders
+// of `folderName`'s name, real folders (not links), that no run holds locked and
+// that have not changed for a minute. A run ended by a signal it could not
+// handle (kill -9) had no chance to remove its own.
+void RemoveStaleStaging(const fs::path& beside, const std::string& folderName)
+{
+    std::error_code code;
+    for (const fs::directory_entry& entry : fs::directory_iterator(beside, code)) {
+        const fs::path path = entry.path();
+        if (!IsStagingName(path.filename().string(), folderName))
+            continue;
+        const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat status {};
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &status) == 0
+            && status.st_mtime + StaleAfterSeconds < std::time(nullptr) && status.st_uid == geteuid()) {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+        close(fd);
+    }
+}
+
 // The folder a sequence is made in, removed with what it still holds unless
-// everything in it has been put in place.
+// everything in it has been put in place. The run holds a lock on it for as
+// long as it lives, which tells a later run that it is not left behind.
 class Staging {
 public:
     Staging() = default;
@@ -537,6 +580,8 @@ public:
         std::error_code code;
         if (!m_path.empty())
             fs::remove_all(m_path, code);
+        if (m_lock >= 0)
+            close(m_lock);
     }
 
     // Beside DIR, so that one rename puts a new DIR in place; for a DIR that is
@@ -551,10 +596,14 @@ public:
         if (exists && stat(folder.c_str(), &inFolder) == 0 && stat(beside.c_str(), &inParent) == 0
             && inFolder.st_dev != inParent.st_dev)
             beside = folder;
+        RemoveStaleStaging(beside, folder.filename().string());
         std::string pattern = (beside / ("." + folder.filename().string() + ".XXXXXX")).string();
         if (!mkdtemp(pattern.data()))
             return "cannot make a folder in " + beside.string() + ": " + std::strerror(errno);
         m_path = pattern;
+        m_lock = open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (m_lock < 0 || flock(m_lock, LOCK_EX | LOCK_NB) != 0)
+            return "cannot lock the folder " + pattern + ": " + std::strerror(errno);
         const mode_t mask = umask(0);
         umask(mask);
         if (chmod(pattern.c_str(), 0777 & ~mask) != 0)
@@ -566,6 +615,7 @@ public:
 
 private:
     fs::path m_path;
+    int m_lock = -1;
 };
 
 // The pictures of --sequence-from: those of a folder by their extensions, or
