@@ -11,7 +11,11 @@
 // The input is frames as the transport reads them (dde_frame_fuzz holds the
 // syntax); each is sent as the kind its own kind picks, to our window or to a
 // number of its own, with the words the message carries in their own kinds, so
-// that the frames get past the checks and into the decoding.
+// that the frames get past the checks and into the decoding; or, for an odd
+// sequence number, with the words' kinds as the input has them, which a hostile
+// peer may send: an atom where a number belongs, a number in a block's place.
+// Those the transport must refuse, or take in a way that the receiver, taking
+// the words by the message alone, lets go of whole.
 #include "dde/dde.h"
 #include "dde/frame.h"
 #include "dde/session.h"
@@ -43,11 +47,13 @@ fuzzreach::Reach Atoms("an atom made from a peer's name");
 fuzzreach::Reach Blocks("a block made from a peer's bytes");
 fuzzreach::Reach Proxies("a peer's window named in a message");
 fuzzreach::Reach Broadcasts("a broadcast message delivered");
+fuzzreach::Reach IllKinded("a message sent with words of kinds it does not carry");
 
 struct Received {
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
+    bool sent;
 };
 std::vector<Received> Inbox;
 
@@ -63,7 +69,7 @@ LRESULT ServerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
                 std::abort();
             Proxies.Hit();
         }
-        Inbox.push_back({message, wParam, lParam});
+        Inbox.push_back({message, wParam, lParam, InSendMessage() != FALSE});
         return 0;
     }
     return DefWindowProc(hwnd, message, wParam, lParam);
@@ -155,6 +161,11 @@ void LetGo(const Received& r)
         GlobalDeleteAtom(high);
         break;
     case WM_DDE_ACK:
+        // The answer to an initiate gives both its atoms to the initiator.
+        if (r.sent)
+            GlobalDeleteAtom(low);
+        GlobalDeleteAtom(high);
+        break;
     case WM_DDE_REQUEST:
     case WM_DDE_UNADVISE: GlobalDeleteAtom(high); break;
     default: break;
@@ -223,9 +234,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         frame.message = static_cast<WORD>(WM_DDE_FIRST + frame.message % (WM_DDE_LAST - WM_DDE_FIRST + 1));
         if (frame.target & 1)
             frame.target = setup.server.value;
-        GiveWordsTheirKinds(frame);
         if (frame.kind == FrameKind::Broadcast && frame.message != WM_DDE_INITIATE)
-            frame.message = WM_DDE_INITIATE, GiveWordsTheirKinds(frame);
+            frame.message = WM_DDE_INITIATE;
+        Frame wellKinded = frame;
+        GiveWordsTheirKinds(wellKinded);
+        if (frame.sequence & 1) {
+            if (frame.low.kind != wellKinded.low.kind || frame.high.kind != wellKinded.high.kind)
+                IllKinded.Hit();
+        } else {
+            frame = wellKinded;
+        }
         for (const MessageWord* word : {&frame.low, &frame.high}) {
             if (word->kind == MessageWord::Kind::Atom)
                 Atoms.Hit();

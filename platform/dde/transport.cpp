@@ -369,6 +369,64 @@ struct DecodedMessage {
     LentAtoms lent;
 };
 
+// What a word of a message may carry, as a sender's EncodeWords writes it.
+enum WordFit : unsigned {
+    AnyValue = 1,       // a number the receiver takes as it is
+    NoAtom = 2,         // a number in an atom's place: 0 or an integer atom, never a string atom of ours
+    NoBlock = 4,        // a number in a block's place: 0 only
+    AtomName = 8,       // a string atom, as its name
+    BlockBytes = 16,    // a shared block, as its bytes
+    ReturnedBlock = 32, // one of our own blocks given back (an execute's answer)
+};
+
+struct MessageFit {
+    unsigned low;
+    unsigned high;
+};
+
+MessageFit FitOf(UINT message, bool sent)
+{
+    switch (message) {
+    case WM_DDE_INITIATE: return {NoAtom | AtomName, NoAtom | AtomName};
+    case WM_DDE_ACK:
+        if (sent)
+            return {NoAtom | AtomName, NoAtom | AtomName};
+        return {AnyValue, NoAtom | AtomName | ReturnedBlock};
+    case WM_DDE_EXECUTE: return {AnyValue, NoBlock | BlockBytes};
+    case WM_DDE_ADVISE:
+    case WM_DDE_DATA:
+    case WM_DDE_POKE: return {NoBlock | BlockBytes, NoAtom | AtomName};
+    case WM_DDE_REQUEST:
+    case WM_DDE_UNADVISE: return {AnyValue, NoAtom | AtomName};
+    default: return {AnyValue, AnyValue};
+    }
+}
+
+bool WordFits(const MessageWord& word, unsigned fit)
+{
+    switch (word.kind) {
+    case MessageWord::Kind::Raw:
+        return (fit & AnyValue) || ((fit & NoAtom) && word.value < MAXINTATOM) || ((fit & NoBlock) && word.value == 0);
+    case MessageWord::Kind::Atom: return (fit & AtomName) != 0;
+    case MessageWord::Kind::Block: return (fit & BlockBytes) != 0;
+    case MessageWord::Kind::ReceiversHandle: {
+        const HandleObject* named = LookupHandle(word.value);
+        return (fit & ReturnedBlock) && named && named->Kind() == HandleKind::GlobalMemory;
+    }
+    }
+    return false;
+}
+
+// Whether each word of the frame is of a kind its message carries there. The
+// receiving window takes the words by the message alone: an atom where it
+// expects a number would never be deleted, a block never freed, and a number
+// where it expects an atom or a block would have it delete or free one of ours.
+bool WordsFit(const Frame& frame, bool sent)
+{
+    const MessageFit fit = FitOf(frame.message, sent);
+    return WordFits(frame.low, fit.low) && WordFits(frame.high, fit.high);
+}
+
 DecodedMessage DecodeMessage(const PeerPtr& peer, const Frame& frame)
 {
     DecodedMessage m;
@@ -572,7 +630,7 @@ void NoteConversation(Peer& peer, WORD ours, WPARAM theirs)
 
 void ReceiveSend(const PeerPtr& peer, const Frame& frame)
 {
-    if (!IsDdeMessage(frame.message) || !IsOurWindow(frame.target)) {
+    if (!IsDdeMessage(frame.message) || !IsOurWindow(frame.target) || !WordsFit(frame, true)) {
         WriteReply(peer, frame.sequence, 0);
         return;
     }
@@ -592,7 +650,8 @@ void ReceivePost(const PeerPtr& peer, const Frame& frame)
 {
     // An initiate only lends its atoms for the length of a sent call; posted,
     // nobody would ever delete them, so a peer could fill the atom table.
-    if (!IsDdeMessage(frame.message) || !IsOurWindow(frame.target) || frame.message == WM_DDE_INITIATE)
+    if (!IsDdeMessage(frame.message) || !IsOurWindow(frame.target) || frame.message == WM_DDE_INITIATE
+        || !WordsFit(frame, false))
         return;
     DecodedMessage m = DecodeMessage(peer, frame);
     NoteConversation(*peer, frame.target, m.wParam);
@@ -602,7 +661,7 @@ void ReceivePost(const PeerPtr& peer, const Frame& frame)
 void ReceiveBroadcast(const PeerPtr& peer, const Frame& frame)
 {
     std::vector<HWND> tops = TopLevelWindows();
-    if (!IsDdeMessage(frame.message) || tops.empty()) {
+    if (!IsDdeMessage(frame.message) || tops.empty() || !WordsFit(frame, true)) {
         WriteReply(peer, frame.sequence, 0);
         return;
     }

@@ -74,6 +74,9 @@ std::string AtomName(ATOM atom)
     return std::string(name, GlobalGetAtomName(atom, name, sizeof name));
 }
 
+std::string OurSession();
+fs::path SocketOf(pid_t pid, const std::string& session);
+
 class DdeTransport : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -116,6 +119,45 @@ protected:
             DispatchMessage(&msg);
         KillTimer(client, 1);
         return done();
+    }
+
+    // A connection of our own to the transport's socket, speaking frames by hand.
+    static int ConnectRaw()
+    {
+        const fs::path ours = SocketOf(getpid(), OurSession());
+        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, ours.c_str());
+        EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        return fd;
+    }
+    // Reads whatever the transport says until it closes the connection.
+    bool ClosedByUs(int fd)
+    {
+        return PumpUntil(
+            [&] {
+                pollfd p{fd, POLLIN, 0};
+                while (poll(&p, 1, 0) > 0) {
+                    char buffer[256];
+                    ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+                    if (n == 0)
+                        return true;
+                    if (n < 0)
+                        return errno != EAGAIN;
+                }
+                return false;
+            },
+            3s);
+    }
+    static std::vector<BYTE> Greeting(const std::string& session, std::uint32_t version = dde::ProtocolVersion)
+    {
+        dde::Frame frame;
+        frame.kind = dde::FrameKind::Hello;
+        frame.version = version;
+        frame.program = "hostile";
+        frame.session = session;
+        return dde::EncodeFrame(frame);
     }
 
     // Broadcasts the initiate and returns the server that answered, its atoms checked and deleted.
@@ -347,39 +389,10 @@ TEST_F(DdeTransport, OnlyProgramsOfTheSameSessionAreMet)
 
 TEST_F(DdeTransport, HostileConnectionsCostOnlyTheirConnection)
 {
-    fs::path ours = SocketOf(getpid(), OurSession());
-    auto connectRaw = [&] {
-        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strcpy(address.sun_path, ours.c_str());
-        EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        return fd;
-    };
-    // Reads whatever the transport says until it closes the connection.
-    auto closedByUs = [&](int fd) {
-        return PumpUntil(
-            [&] {
-                pollfd p{fd, POLLIN, 0};
-                while (poll(&p, 1, 0) > 0) {
-                    char buffer[256];
-                    ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-                    if (n == 0)
-                        return true;
-                    if (n < 0)
-                        return errno != EAGAIN;
-                }
-                return false;
-            },
-            3s);
-    };
+    auto connectRaw = [&] { return ConnectRaw(); };
+    auto closedByUs = [&](int fd) { return ClosedByUs(fd); };
     auto greeting = [](const std::string& session, std::uint32_t version = dde::ProtocolVersion) {
-        dde::Frame frame;
-        frame.kind = dde::FrameKind::Hello;
-        frame.version = version;
-        frame.program = "hostile";
-        frame.session = session;
-        return dde::EncodeFrame(frame);
+        return Greeting(session, version);
     };
     const std::vector<BYTE> hello = greeting(OurSession());
     // A sent initiate for a window we do not have, after a greeting.
@@ -456,6 +469,70 @@ TEST_F(DdeTransport, HostileConnectionsCostOnlyTheirConnection)
     // The transport still works for honest peers.
     server = StartPeer({"server", "TESTAPP", "TESTTOPIC"});
     EXPECT_TRUE(Initiate("TESTAPP", "TESTTOPIC"));
+}
+
+// Each word is taken by the kind its message carries there; a frame whose words
+// are of other kinds is not delivered (a sent one is answered 0), and what the
+// peer's words would have made is never made: an atom where a number belongs
+// would never be deleted, a number where an atom belongs would have the window
+// delete one of ours. The last case, of the right kinds, is delivered.
+TEST_F(DdeTransport, WordsOfKindsTheirMessageDoesNotCarryAreRefused)
+{
+    using Kind = dde::MessageWord::Kind;
+    const ATOM ours = GlobalAddAtom("OURS");
+    struct Case {
+        const char* what;
+        dde::FrameKind kind;
+        WORD message;
+        dde::MessageWord low;
+        dde::MessageWord high;
+        bool delivered;
+    };
+    const std::vector<BYTE> bytes = {'c', 'm', 'd', 0};
+    const Case cases[] = {
+        {"an atom in a terminate", dde::FrameKind::Post, WM_DDE_TERMINATE, {Kind::Atom, 0, "LEAK", {}}, {}, false},
+        {"a block as an execute's first word", dde::FrameKind::Post, WM_DDE_EXECUTE, {Kind::Block, 9, {}, bytes},
+            {Kind::Block, 9, {}, bytes}, false},
+        {"a number of ours in a poke's atom", dde::FrameKind::Post, WM_DDE_POKE, {Kind::Block, 9, {}, bytes},
+            {Kind::Raw, ours, {}, {}}, false},
+        {"a number in a data's block", dde::FrameKind::Post, WM_DDE_DATA, {Kind::Raw, 5, {}, {}},
+            {Kind::Atom, 0, "ITEM", {}}, false},
+        {"a block given back that is none of ours", dde::FrameKind::Post, WM_DDE_ACK, {},
+            {Kind::ReceiversHandle, 0x1234, {}, {}}, false},
+        {"a block in a sent initiate", dde::FrameKind::Send, WM_DDE_INITIATE, {Kind::Block, 9, {}, bytes},
+            {Kind::Atom, 0, "TOPIC", {}}, false},
+        {"a request of the right kinds", dde::FrameKind::Post, WM_DDE_REQUEST, {Kind::Raw, 1, {}, {}},
+            {Kind::Atom, 0, "ITEM", {}}, true},
+    };
+    for (const Case& c : cases) {
+        const unsigned atoms = GlobalAtomCount();
+        const std::size_t blocks = LiveHandleCount(HandleKind::GlobalMemory);
+        Inbox.clear();
+        dde::Frame frame;
+        frame.kind = c.kind;
+        frame.sequence = 7;
+        frame.target = client.value;
+        frame.message = c.message;
+        frame.low = c.low;
+        frame.high = c.high;
+        std::vector<BYTE> said = Greeting(OurSession());
+        const std::vector<BYTE> encoded = dde::EncodeFrame(frame);
+        ASSERT_FALSE(encoded.empty()) << c.what;
+        said.insert(said.end(), encoded.begin(), encoded.end());
+        int fd = ConnectRaw();
+        ASSERT_EQ(send(fd, said.data(), said.size(), MSG_NOSIGNAL), static_cast<ssize_t>(said.size()));
+        shutdown(fd, SHUT_WR);
+        EXPECT_TRUE(ClosedByUs(fd)) << c.what;
+        close(fd);
+        PumpUntil([] { return !Inbox.empty(); }, c.delivered ? 3000ms : 50ms);
+        EXPECT_EQ(Inbox.size(), c.delivered ? 1u : 0u) << c.what;
+        for (const Received& r : Inbox)
+            GlobalDeleteAtom(HIWORD(static_cast<DWORD>(r.lParam)));
+        EXPECT_EQ(GlobalAtomCount(), atoms) << c.what;
+        EXPECT_EQ(LiveHandleCount(HandleKind::GlobalMemory), blocks) << c.what;
+    }
+    EXPECT_EQ(AtomName(ours), "OURS") << "our atom is still there";
+    GlobalDeleteAtom(ours);
 }
 
 TEST_F(DdeTransport, AStaleSocketIsClearedAway)
