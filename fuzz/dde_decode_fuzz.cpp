@@ -11,8 +11,8 @@
 // The input is frames as the transport reads them (dde_frame_fuzz holds the
 // syntax); each is sent as the kind its own kind picks, to our window or to a
 // number of its own, with the words the message carries in their own kinds, so
-// that the frames get past the checks and into the decoding; or, for an odd
-// sequence number, with the words' kinds as the input has them, which a hostile
+// that the frames get past the checks and into the decoding; or, when the
+// target's second bit is set, with the words' kinds as the input has them, which a hostile
 // peer may send: an atom where a number belongs, a number in a block's place.
 // Those the transport must refuse, or take in a way that the receiver, taking
 // the words by the message alone, lets go of whole.
@@ -232,13 +232,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         static const FrameKind kinds[] = {FrameKind::Post, FrameKind::Send, FrameKind::Broadcast, FrameKind::WindowOp};
         frame.kind = kinds[static_cast<unsigned>(frame.kind) % 4];
         frame.message = static_cast<WORD>(WM_DDE_FIRST + frame.message % (WM_DDE_LAST - WM_DDE_FIRST + 1));
+        const bool kindsAsGiven = (frame.target & 2) != 0;
         if (frame.target & 1)
             frame.target = setup.server.value;
         if (frame.kind == FrameKind::Broadcast && frame.message != WM_DDE_INITIATE)
             frame.message = WM_DDE_INITIATE;
         Frame wellKinded = frame;
         GiveWordsTheirKinds(wellKinded);
-        if (frame.sequence & 1) {
+        if (kindsAsGiven) {
             if (frame.low.kind != wellKinded.low.kind || frame.high.kind != wellKinded.high.kind)
                 IllKinded.Hit();
         } else {
