@@ -172,6 +172,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::abort();
             Pointer.Hit();
             break;
+        case InputEvent::Type::Wheel:
+            // One notch a press, in a window of ours, at a place X can say.
+            if (window == host.windows.end() || (e.wheel != 1 && e.wheel != -1) || e.screen.x < low || e.screen.x > high
+                || e.screen.y < low || e.screen.y > high)
+                std::abort();
+            Pointer.Hit();
+            break;
         case InputEvent::Type::KeyDown:
         case InputEvent::Type::KeyUp:
             if (e.key == 0 || e.key > 0xFF)
