@@ -701,7 +701,7 @@ LONG DoWindowOp(const Frame& frame)
             return 0;
         ShowWindow(hwnd, frame.argument);
         return 1;
-    case WindowOpKind::Enable: EnableWindow(hwnd, frame.argument ? TRUE : FALSE); return 1;
+    case WindowOpKind::Enable: EnableWindowForPeer(hwnd, frame.argument ? TRUE : FALSE); return 1;
     }
     return 0;
 }

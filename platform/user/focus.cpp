@@ -2,6 +2,7 @@
 // hides or is disabled.
 #include "internal.h"
 #include "loop.h"
+#include "user/remote_windows.h"
 #include "user/user.h"
 
 #include <mutex>
@@ -69,10 +70,16 @@ HWND SetActiveWindow(HWND hwnd)
     Window* w = TopLevelOf(WindowOf(hwnd));
     if (!w)
         return old;
-    // A disabled window hands the activation to the popup that disabled it.
+    // A disabled window hands the activation to the popup that disabled it; with
+    // none of ours, the window that waits on it is another program's, and
+    // keeps it: ours only comes forward.
     if (w->style & WS_DISABLED) {
-        if (Window* popup = EnabledPopupOf(w))
-            w = popup;
+        Window* popup = EnabledPopupOf(w);
+        if (!popup) {
+            BringToTop(w);
+            return old;
+        }
+        w = popup;
     }
     hwnd = w->self;
     BringToTop(w);
@@ -88,6 +95,24 @@ HWND SetActiveWindow(HWND hwnd)
         SendMessage(hwnd, WM_ACTIVATE, WA_ACTIVE, MAKELPARAM(old.value, 0));
     }
     return old;
+}
+
+BOOL EnableWindowForPeer(HWND hwnd, BOOL enable)
+{
+    const BOOL wasDisabled = EnableWindow(hwnd, enable);
+    Window* w = WindowOf(hwnd);
+    InputState& s = Input();
+    if (enable || !w || !(w->style & WS_DISABLED) || s.active != hwnd)
+        return wasDisabled;
+    if (Window* popup = EnabledPopupOf(w)) {
+        SetActiveWindow(popup->self);
+        return wasDisabled;
+    }
+    s.active = nullptr;
+    SendMessage(hwnd, WM_NCACTIVATE, FALSE, 0);
+    if (WindowOf(hwnd))
+        SendMessage(hwnd, WM_ACTIVATE, WA_INACTIVE, 0);
+    return wasDisabled;
 }
 
 HWND SetCapture(HWND hwnd)

@@ -87,7 +87,7 @@ LRESULT ServerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             status = 0;
         if (command == "[state]")
             status = static_cast<WORD>(0x8000 | (GlobalAtomCount() & 0x3F) | (IsWindowEnabled(hwnd) ? 0x40 : 0)
-                | (IsWindowVisible(hwnd) ? 0x80 : 0));
+                | (IsWindowVisible(hwnd) ? 0x80 : 0) | (GetActiveWindow() == hwnd ? 0x100 : 0));
         PostMessage(HWND{wParam}, WM_DDE_ACK, hwnd.value, MAKELPARAM(status, block.value));
         if (command == "[quit]")
             PostQuitMessage(0);

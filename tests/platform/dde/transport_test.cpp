@@ -302,6 +302,30 @@ TEST_F(DdeTransport, ConversationWithAnotherProgram)
     EXPECT_FALSE(PostMessage(peer, WM_DDE_EXECUTE, client.value, 0));
 }
 
+// A window that another program disables and holds in front, as an installer
+// holds Program Manager while it works, is not its program's active window:
+// the activation is the other program's. Given back, it may be activated again.
+TEST_F(DdeTransport, AWindowThatAPeerDisablesGivesUpTheActivation)
+{
+    server = StartPeer({"server", "TESTAPP", "TESTTOPIC"});
+    HWND peer = Initiate("TESTAPP", "TESTTOPIC");
+    ASSERT_TRUE(peer);
+    constexpr WORD Active = 0x100;
+    EXPECT_TRUE(ShowWindow(peer, SW_SHOW));
+    EXPECT_TRUE(Status(Execute(peer, "[state]")) & Active) << "shown, and so active in its program";
+    // The installer's order: forward, restored, disabled; then forward again.
+    EXPECT_TRUE(BringWindowToTop(peer));
+    EXPECT_TRUE(ShowWindow(peer, SW_RESTORE));
+    EnableWindow(peer, FALSE);
+    EXPECT_FALSE(Status(Execute(peer, "[state]")) & Active) << "disabled by us";
+    EXPECT_TRUE(BringWindowToTop(peer));
+    EXPECT_TRUE(ShowWindow(peer, SW_RESTORE));
+    EXPECT_FALSE(Status(Execute(peer, "[state]")) & Active) << "brought forward while disabled";
+    EnableWindow(peer, TRUE);
+    EXPECT_TRUE(Status(Execute(peer, "[state]")) & 0x40);
+    EXPECT_EQ(Status(Execute(peer, "[quit]")), 0x8000);
+}
+
 TEST_F(DdeTransport, AServerThatDiesDuringTheWaitEndsIt)
 {
     server = StartPeer({"server", "TESTAPP", "TESTTOPIC"});

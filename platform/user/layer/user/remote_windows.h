@@ -34,6 +34,12 @@ public:
     virtual void Broadcast(UINT message, WPARAM wParam, LPARAM lParam) = 0;
 };
 
+// EnableWindow as a peer asks it of one of our windows. A program that disables
+// a window of ours holds it for a window of its own, which has the activation
+// while ours waits (an installer holds Program Manager so): a disabled window
+// that no popup of ours waits on gives the activation up.
+BOOL EnableWindowForPeer(HWND hwnd, BOOL enable);
+
 // The transport installs itself once; nullptr takes it away.
 void SetRemoteBroadcaster(RemoteBroadcaster* broadcaster);
 
