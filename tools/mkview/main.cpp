@@ -551,7 +551,7 @@ void RemoveStaleStaging(const fs::path& beside, const std::string& folderName)
 {
     std::error_code code;
     for (const fs::directory_entry& entry : fs::directory_iterator(beside, code)) {
-        const fs::path path = entry.path();
+        const fs::path& path = entry.path();
         if (!IsStagingName(path.filename().string(), folderName))
             continue;
         const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
