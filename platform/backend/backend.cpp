@@ -6,6 +6,7 @@
 #include "backend/settings.h"
 #include "gdi/dc.h"
 #include "gdi/surface_dc.h"
+#include "kernel/exec.h"
 #include "real/real_screen.h"
 
 #include <atomic>
@@ -79,12 +80,7 @@ WindowClass WindowClassForProgram(std::string_view argv0)
         std::error_code error;
         name = std::filesystem::read_symlink("/proc/self/exe", error).filename().string();
     }
-    WindowClass windowClass{name, name};
-    // ASCII only: the upper case of a byte of a multi-byte name would be no
-    // character at all, and file names are no code page's text.
-    if (!windowClass.name.empty() && windowClass.name[0] >= 'a' && windowClass.name[0] <= 'z')
-        windowClass.name[0] = static_cast<char>(windowClass.name[0] - 'a' + 'A');
-    return windowClass;
+    return WindowClass{name, ProgramClassName(name)};
 }
 
 void SetProgramWindowClass(WindowClass windowClass)

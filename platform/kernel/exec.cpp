@@ -432,6 +432,24 @@ void SetStartedProgramWait(StartedProgramWait wait)
     TheWait().store(wait ? wait : WaitForDescriptor);
 }
 
+std::string ProgramClassName(std::string_view fileName)
+{
+    std::string name(fileName);
+    // ASCII only: the upper case of a byte of a multi-byte name would be no
+    // character at all, and file names are no code page's text.
+    if (!name.empty() && name[0] >= 'a' && name[0] <= 'z')
+        name[0] = static_cast<char>(name[0] - 'a' + 'A');
+    return name;
+}
+
+std::optional<std::string> WindowClassOfProgram(const std::string& hostPath)
+{
+    const std::size_t slash = hostPath.rfind('/');
+    if (slash == std::string::npos || slash + 1 == hostPath.size() || !CarriesReadyMark(hostPath))
+        return std::nullopt;
+    return ProgramClassName(std::string_view(hostPath).substr(slash + 1));
+}
+
 UINT WinExec(const char* commandLine, UINT show)
 {
     if (!commandLine)

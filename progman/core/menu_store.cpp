@@ -7,6 +7,7 @@
 #include "gdi/png.h"
 #include "kernel/codepage.h"
 #include "kernel/command_line.h"
+#include "kernel/exec.h"
 #include "kernel/files.h"
 
 #include <algorithm>
@@ -1259,6 +1260,11 @@ StoreResult MenuStore::WriteItem(const ProgmanGroup& group, ProgmanItem& item)
         if (dir && !HasControl(*dir) && w16::IsValidUtf8(*dir))
             entry += "Path=" + EntryString(*dir) + "\n";
     }
+    // A program on the layer names its windows' class after its file: with it, a
+    // dock puts the program's windows under this entry.
+    if (std::optional<std::string> windowClass = w16::WindowClassOfProgram(words->front());
+        windowClass && !HasControl(*windowClass) && w16::IsValidUtf8(*windowClass))
+        entry += "StartupWMClass=" + EntryString(*windowClass) + "\n";
     // The session starts the same program at login; a menu's category has no place there.
     std::string autostart = entry;
     entry += "Categories=X-" + options_.prefix + "-" + group.slug + ";\n";

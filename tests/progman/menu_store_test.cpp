@@ -1034,3 +1034,32 @@ TEST_F(MenuStoreTest, AnExecuteSaysWhereItsChangesBegin)
         EXPECT_EQ(result.firstChanged, c.first) << c.commands;
     }
 }
+
+// A dock puts a program's windows under its entry by their class: a program on
+// the layer names it after its file, and only such a program's entry says so.
+TEST_F(MenuStoreTest, AnEntryNamesTheWindowClassOfAProgramOnTheLayer)
+{
+    fs::create_directories(drive / "tools");
+    fs::copy_file(LAYER_PROGRAM_PATH, drive / "tools" / "tool");
+    fs::permissions(drive / "tools" / "tool", fs::perms::owner_all);
+    {
+        MenuStore store(options);
+        store.Load();
+        ASSERT_TRUE(ExecuteProgmanCommands(store,
+            "[CreateGroup(Tools)][AddItem(c:\\tools\\tool.exe,Tool)][AddItem(c:\\keldowan\\keldowan.exe,Script)]")
+                        .ok);
+    }
+    MenuStore store(options);
+    store.Load();
+    const ProgmanGroup* group = store.FindGroup("Tools");
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->items.size(), 2u);
+    const fs::path tool = store.DesktopFilePath(group->items[0]);
+    std::map<std::string, std::string> keys = EntryKeys(ReadFile(tool));
+    EXPECT_EQ(keys["StartupWMClass"], "Tool");
+    if (auto verdict = Validate(tool)) {
+        EXPECT_TRUE(verdict->first) << verdict->second;
+    }
+    EXPECT_EQ(EntryKeys(ReadFile(store.DesktopFilePath(group->items[1]))).count("StartupWMClass"), 0u)
+        << "a program not on the layer names its windows' class itself";
+}

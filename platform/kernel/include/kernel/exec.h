@@ -3,6 +3,10 @@
 
 #include "kernel/types.h"
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 namespace w16 {
 
 // Starts the program that `commandLine` names, with the rest of the line as its
@@ -35,5 +39,15 @@ namespace w16 {
 //  11  not a valid program: the file exists but may not be run, or is not in a
 //      format the host can run
 UINT WinExec(const char* commandLine, UINT show);
+
+// The window class a program on the layer gives its windows, by which a dock
+// matches them to a desktop entry (StartupWMClass): its file's name with an
+// ASCII first letter in upper case ("keldowan", "Keldowan").
+std::string ProgramClassName(std::string_view fileName);
+
+// The class the program at `hostPath` will give its windows, when it is a
+// program on the layer (its file carries the layer's mark); nothing for any
+// other file, whose windows' class is its own affair.
+std::optional<std::string> WindowClassOfProgram(const std::string& hostPath);
 
 } // namespace w16
